@@ -1,0 +1,190 @@
+#include "app/game_app.h"
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "engine/core/date_time.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
+#include "engine/data/data_error.h"
+#include "engine/data/resources.h"
+#include "engine/data/scenes.h"
+#include "engine/prefs/player_prefs.h"
+#include "game/foundation/global_data.h"
+
+namespace app {
+
+namespace {
+constexpr double kFrameTime = 1.0 / 60.0;
+std::atomic<bool> g_stop{false};
+
+void OnSignal(int) { g_stop = true; }
+
+bool ParseInt(const std::string& text, long long lo, long long hi, long long& out) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  long long v = std::strtoll(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || v < lo || v > hi) return false;
+  out = v;
+  return true;
+}
+}  // namespace
+
+std::string Usage() {
+  return "usage: vesko [--headless [--frames N]] [--data-dir DIR] [--seed N] [--screenshot FILE]\n"
+         "             [--platform FILE] [--help]\n"
+         "  --headless        run without a window at a fixed frame time of 1/60 s\n"
+         "  --frames N        with --headless: run N frames, print a summary and exit\n"
+         "  --data-dir DIR    keep preferences and files in DIR\n"
+         "  --seed N          fix the random sequence\n"
+         "  --screenshot FILE write the last frame as PNG\n"
+         "  --platform FILE   outcomes for the local platform stand-ins\n"
+         "  --help            show this text\n";
+}
+
+bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) {
+        error = "option " + a + " needs a value";
+        return false;
+      }
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    long long n = 0;
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--frames") {
+      if (!value(v)) return false;
+      if (!ParseInt(v, 0, 100'000'000, n)) {
+        error = "--frames takes a whole number from 0 to 100000000, not '" + v + "'";
+        return false;
+      }
+      o.frames = static_cast<int>(n);
+    } else if (a == "--seed") {
+      if (!value(v)) return false;
+      if (!ParseInt(v, 0, 4294967295LL, n)) {
+        error = "--seed takes a whole number from 0 to 4294967295, not '" + v + "'";
+        return false;
+      }
+      o.seed = static_cast<uint32_t>(n);
+    } else if (a == "--data-dir") {
+      if (!value(o.dataDir)) return false;
+    } else if (a == "--screenshot") {
+      if (!value(o.screenshot)) return false;
+    } else if (a == "--platform") {
+      if (!value(o.platform)) return false;
+    } else {
+      error = "unknown option '" + a + "' (see --help)";
+      return false;
+    }
+  }
+  if (o.frames >= 0 && !o.headless) {
+    error = "--frames needs --headless";
+    return false;
+  }
+  return true;
+}
+
+std::string DefaultDataDir() {
+  namespace fs = std::filesystem;
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  fs::path base;
+  if (xdg && *xdg) {
+    base = xdg;
+  } else if (const char* home = std::getenv("HOME"); home && *home) {
+    base = fs::path(home) / ".local" / "share";
+  } else {
+    base = fs::temp_directory_path();
+  }
+  return (base / "quorvane" / "vesko").string();
+}
+
+int Run(const Options& o) {
+  using namespace engine;
+  if (o.help) {
+    std::fputs(Usage().c_str(), stdout);
+    return kOk;
+  }
+  if (!o.screenshot.empty()) {
+    std::fprintf(stderr, "vesko: --screenshot needs the renderer, which this build does not have yet\n");
+    return kBadOption;
+  }
+  if (!o.platform.empty()) {
+    std::fprintf(stderr, "vesko: --platform needs the platform stand-ins, which this build does not have yet\n");
+    return kBadOption;
+  }
+
+  if (o.headless) Log::SetMinimumLevel(LogLevel::Warning);
+  Log::ResetErrorCount();
+  if (o.seed) Random::InitState(*o.seed);
+
+  PlayerPrefs::Open(o.dataDir.empty() ? DefaultDataDir() : o.dataDir);
+  World& world = World::Get();
+  world.AddSystem(Phase::EndOfFrame, [] { PlayerPrefs::EndOfFrame(); });
+
+  // Headless runs keep the local clock in step with game frames so rate limits behave as in play.
+  if (o.headless) {
+    DateTime start = DateTime::SystemNow();
+    DateTime::SetClock([start] { return start.AddSeconds(Time::unscaledTime); });
+  }
+
+  try {
+    InstallScenes();
+    if (world.SceneCount() == 0) throw DataError(Resources::DisplayName(SceneFile(0)) + ": no scene file");
+    world.LoadSceneNow(0);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "vesko: %s\n", e.what());
+    PlayerPrefs::Close();
+    return kBadData;
+  }
+
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+  int frames = 0;
+  if (o.headless) {
+    while (!g_stop && (o.frames < 0 || frames < o.frames)) {
+      world.Frame(kFrameTime);
+      ++frames;
+    }
+  } else {
+    Log::Info("no renderer in this build yet: the game runs without a window (Ctrl-C to quit)");
+    auto last = std::chrono::steady_clock::now();
+    while (!g_stop) {
+      auto now = std::chrono::steady_clock::now();
+      double dt = std::chrono::duration<double>(now - last).count();
+      last = now;
+      world.Frame(dt);
+      ++frames;
+      std::this_thread::sleep_until(now + std::chrono::microseconds(16667));
+    }
+  }
+
+  std::printf("vesko: %d frames, scene %d, %zu objects, stored level %d, in play %s, game over %s, %d errors\n",
+              frames, world.ActiveSceneIndex(), world.ObjectCount(), PlayerPrefs::GetInt("Level", 0),
+              GlobalData::isInGamePlay ? "yes" : "no", GlobalData::isGameOver ? "yes" : "no", Log::ErrorCount());
+  int errors = Log::ErrorCount();
+  std::string first = Log::FirstError();
+  world.Reset();
+  PlayerPrefs::Close();
+  if (errors > 0) {
+    std::fprintf(stderr, "vesko: %d error(s) during the run; first: %s\n", errors, first.c_str());
+    return kRunErrors;
+  }
+  return kOk;
+}
+
+}  // namespace app

@@ -1,0 +1,32 @@
+#pragma once
+// The vesko executable's work, callable from tests: options, set-up, the frame loop, the summary.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct Options {
+  bool help = false;
+  bool headless = false;
+  int frames = -1;  // headless: frames to run; -1 runs until stopped
+  std::string dataDir;
+  std::optional<uint32_t> seed;
+  std::string screenshot;
+  std::string platform;
+};
+
+// Fills `options` from the command line; false with a one-line reason in `error` for a bad option.
+bool ParseOptions(const std::vector<std::string>& args, Options& options, std::string& error);
+std::string Usage();
+
+// Where preferences live when no --data-dir is given.
+std::string DefaultDataDir();
+
+enum ExitCode { kOk = 0, kRunErrors = 1, kBadOption = 2, kBadData = 3 };
+
+// Runs the game; writes the summary line to standard output and any one-line reason to standard error.
+int Run(const Options& options);
+
+}  // namespace app

@@ -1,0 +1,40 @@
+// A frame of the game scene standing at its menu, and a reload of that scene.
+#include <benchmark/benchmark.h>
+
+#include "engine/core/date_time.h"
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
+#include "engine/data/scenes.h"
+#include "engine/prefs/player_prefs.h"
+
+namespace {
+void StartScene0() {
+  engine::Log::SetMinimumLevel(engine::LogLevel::Error);
+  engine::World::Get().Reset();
+  engine::PlayerPrefs::DeleteAll();
+  engine::InstallScenes();
+  engine::World::Get().LoadSceneNow(0);
+  for (int i = 0; i < 10; ++i) engine::World::Get().Frame(1.0 / 60.0);
+}
+
+void BM_IdleFrameScene0(benchmark::State& state) {
+  StartScene0();
+  for (auto _ : state) engine::World::Get().Frame(1.0 / 60.0);
+  state.counters["objects"] = static_cast<double>(engine::World::Get().ObjectCount());
+  engine::World::Get().Reset();
+}
+BENCHMARK(BM_IdleFrameScene0);
+
+void BM_ReloadScene0(benchmark::State& state) {
+  StartScene0();
+  for (auto _ : state) {
+    engine::World::Get().LoadSceneNow(0);
+    engine::World::Get().Frame(1.0 / 60.0);  // the first frame runs every start-up step
+  }
+  engine::World::Get().Reset();
+}
+BENCHMARK(BM_ReloadScene0)->Unit(benchmark::kMicrosecond);
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,393 @@
+#include "engine/core/game_object.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cxxabi.h>
+
+#include "engine/core/log.h"
+#include "engine/core/registry.h"
+#include "engine/core/world.h"
+
+namespace engine {
+
+// ---- Object and handles ----
+
+namespace {
+uint64_t g_nextId = 0;
+}
+
+Object::Object() : life_(std::make_shared<detail::Life>()), id_(++g_nextId) { life_->object = this; }
+
+Object::~Object() { life_->object = nullptr; }
+
+namespace detail {
+std::string TypeNameOf(const std::type_info& type) {
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+  std::string name = status == 0 && demangled ? demangled : type.name();
+  std::free(demangled);
+  if (name.rfind("engine::", 0) == 0) name = name.substr(8);
+  return name;
+}
+
+void ThrowMissing(const Life* life, const std::type_info& type) {
+  if (!life) throw MissingReference("the " + TypeNameOf(type) + " reference is not set");
+  throw MissingReference("the " + TypeNameOf(type) + " '" + life->lastName +
+                         "' has been destroyed but is still being accessed");
+}
+}  // namespace detail
+
+const char* ArgKindName(const MessageArg& arg) {
+  switch (arg.index()) {
+    case 0: return "nothing";
+    case 1: return "int";
+    case 2: return "float";
+    case 3: return "bool";
+    case 4: return "text";
+    case 5: return "object";
+    default: return "callback";
+  }
+}
+
+// ---- Component ----
+
+Component::~Component() {
+  LifeToken()->lastName = gameObject_ ? gameObject_->name : std::string();
+}
+
+Transform* Component::transform() const { return gameObject_->transform(); }
+const std::string& Component::GetName() const { return gameObject_->name; }
+const std::string& Component::tag() const { return gameObject_->tag; }
+
+const TypeInfo& Component::StaticType() {
+  static TypeInfo* type = [] {
+    auto* t = new TypeInfo();
+    t->name = "Component";
+    return t;
+  }();
+  return *type;
+}
+const TypeInfo& Component::Type() const { return StaticType(); }
+int Component::ExecutionOrder() const { return Type().executionOrder; }
+
+void Component::SetEnabled(bool value) {
+  if (enabled_ == value) return;
+  enabled_ = value;
+  if (!gameObject_ || !gameObject_->activeInHierarchy() || !awoken_) return;
+  if (value)
+    World::Get().EnableComponent(this);
+  else
+    World::Get().DisableComponent(this);
+}
+
+bool Component::isActiveAndEnabled() const { return enabled_ && onEnabled_ && gameObject_->activeInHierarchy(); }
+
+Coroutine Component::StartCoroutine(Routine routine) { return World::Get().Start(this, std::move(routine)); }
+void Component::StopCoroutine(const Coroutine& routine) {
+  if (routine.State() && routine.State()->owner == this) World::Get().Stop(routine.State());
+}
+void Component::StopAllCoroutines() { World::Get().StopAll(this); }
+
+bool Component::SendMessage(const std::string& method, const MessageArg& arg) const {
+  return gameObject_->SendMessage(method, arg);
+}
+
+// ---- Transform ----
+
+const TypeInfo& Transform::StaticType() {
+  static TypeInfo* type = [] {
+    auto* t = new TypeInfo();
+    t->name = "Transform";
+    t->base = &Component::StaticType();
+    return t;
+  }();
+  return *type;
+}
+const TypeInfo& Transform::Type() const { return StaticType(); }
+
+void Transform::Touch() { ++version_; }
+
+uint64_t Transform::Version() const {
+  uint64_t v = 0;
+  for (const Transform* t = this; t; t = t->parent_) v += t->version_;
+  return v;
+}
+
+Transform* Transform::GetChild(int index) const {
+  if (index < 0 || index >= childCount())
+    throw std::out_of_range("child index " + std::to_string(index) + " out of range on '" + name() + "'");
+  return children_[index];
+}
+
+int Transform::GetSiblingIndex() const {
+  if (!parent_) return 0;
+  auto& s = parent_->children_;
+  return static_cast<int>(std::find(s.begin(), s.end(), this) - s.begin());
+}
+
+void Transform::SetSiblingIndex(int index) {
+  if (!parent_) return;
+  auto& s = parent_->children_;
+  s.erase(std::find(s.begin(), s.end(), this));
+  index = std::clamp(index, 0, static_cast<int>(s.size()));
+  s.insert(s.begin() + index, this);
+}
+
+void Transform::SetAsLastSibling() { SetSiblingIndex(parent_ ? parent_->childCount() : 0); }
+
+Transform* Transform::Find(const std::string& path) const {
+  const Transform* current = this;
+  size_t start = 0;
+  while (current) {
+    size_t slash = path.find('/', start);
+    std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    const Transform* next = nullptr;
+    for (Transform* c : current->children_)
+      if (c->name() == part) {
+        next = c;
+        break;
+      }
+    if (!next) return nullptr;
+    if (slash == std::string::npos) return const_cast<Transform*>(next);
+    current = next;
+    start = slash + 1;
+  }
+  return nullptr;
+}
+
+Transform* Transform::root() const {
+  const Transform* t = this;
+  while (t->parent_) t = t->parent_;
+  return const_cast<Transform*>(t);
+}
+
+bool Transform::IsChildOf(const Transform* other) const {
+  for (const Transform* t = this; t; t = t->parent_)
+    if (t == other) return true;
+  return false;
+}
+
+void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
+  if (newParent == parent_) return;
+  if (newParent && newParent->IsChildOf(this)) {
+    Log::Error("cannot parent '" + name() + "' under its own descendant '" + newParent->name() + "'");
+    return;
+  }
+  GameObject* go = gameObject();
+  bool wasActive = go->activeInHierarchy();
+  Vector3 worldPos = position();
+  Quaternion worldRot = rotation();
+  Vector3 worldScale = lossyScale();
+  if (parent_) {
+    auto& s = parent_->children_;
+    s.erase(std::find(s.begin(), s.end(), this));
+  }
+  parent_ = newParent;
+  if (parent_) parent_->children_.push_back(this);
+  if (worldPositionStays) {
+    SetPosition(worldPos);
+    SetRotation(worldRot);
+    Vector3 ps = parent_ ? parent_->lossyScale() : Vector3(1);
+    localScale_ = {ps.x != 0 ? worldScale.x / ps.x : 0, ps.y != 0 ? worldScale.y / ps.y : 0,
+                   ps.z != 0 ? worldScale.z / ps.z : 0};
+  }
+  Touch();
+  // A child follows its parent's scene (keep-alive or the loaded one).
+  if (parent_ && !go->IsTemplate() && parent_->gameObject()->sceneId_ != go->sceneId_) {
+    int scene = parent_->gameObject()->sceneId_;
+    std::vector<Transform*> stack{this};
+    while (!stack.empty()) {
+      Transform* t = stack.back();
+      stack.pop_back();
+      t->gameObject()->sceneId_ = scene;
+      for (Transform* c : t->children_) stack.push_back(c);
+    }
+  }
+  bool nowActive = go->activeInHierarchy();
+  if (!wasActive && nowActive)
+    World::Get().Activate(go);
+  else if (wasActive && !nowActive)
+    World::Get().Deactivate(go);
+}
+
+void Transform::SetLocalPosition(const Vector3& v) {
+  localPosition_ = v;
+  Touch();
+}
+void Transform::SetLocalRotation(const Quaternion& q) {
+  localRotation_ = glm::normalize(q);
+  Touch();
+}
+void Transform::SetLocalScale(const Vector3& v) {
+  localScale_ = v;
+  Touch();
+}
+
+Matrix4 Transform::localToWorldMatrix() const {
+  Matrix4 local = glm::translate(Matrix4(1), localPosition_) * glm::mat4_cast(localRotation_) *
+                  glm::scale(Matrix4(1), localScale_);
+  return parent_ ? parent_->localToWorldMatrix() * local : local;
+}
+
+Vector3 Transform::position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
+Quaternion Transform::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
+Vector3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
+
+void Transform::SetPosition(const Vector3& v) {
+  localPosition_ = parent_ ? parent_->InverseTransformPoint(v) : v;
+  Touch();
+}
+void Transform::SetRotation(const Quaternion& q) {
+  localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);
+  Touch();
+}
+void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& q) {
+  SetPosition(p);
+  SetRotation(q);
+}
+
+Vector3 Transform::TransformPoint(const Vector3& p) const { return Vector3(localToWorldMatrix() * Vector4(p, 1)); }
+Vector3 Transform::InverseTransformPoint(const Vector3& p) const {
+  return Vector3(glm::inverse(localToWorldMatrix()) * Vector4(p, 1));
+}
+
+void Transform::Translate(const Vector3& delta) { SetPosition(position() + delta); }
+void Transform::Rotate(const Vector3& eulerDegrees) { SetLocalRotation(localRotation_ * math::Euler(eulerDegrees)); }
+void Transform::LookAt(const Vector3& worldPoint, const Vector3& up) {
+  SetRotation(math::LookRotation(worldPoint - position(), up));
+}
+
+// ---- GameObject ----
+
+GameObject::GameObject() {
+  auto t = std::make_unique<Transform>();
+  transform_ = t.get();
+  Attach(std::move(t));
+}
+
+GameObject::~GameObject() {
+  LifeToken()->lastName = name;
+  // Components go first, the transform last, so their destructors may still read the object.
+  while (components_.size() > 1) components_.pop_back();
+  components_.clear();
+}
+
+GameObject* GameObject::Create(const std::string& name) {
+  World& w = World::Get();
+  return w.NewObject(name, w.CurrentSceneId());
+}
+
+bool GameObject::IsTemplate() const { return sceneId_ == 0; }
+
+bool GameObject::activeInHierarchy() const {
+  for (const GameObject* g = this; g; g = g->transform_->parent_ ? g->transform_->parent_->gameObject_ : nullptr)
+    if (!g->activeSelf_) return false;
+  return sceneId_ != 0;
+}
+
+void GameObject::SetActive(bool value) {
+  if (activeSelf_ == value) return;
+  bool was = activeInHierarchy();
+  activeSelf_ = value;
+  bool now = activeInHierarchy();
+  if (!was && now)
+    World::Get().Activate(this);
+  else if (was && !now)
+    World::Get().Deactivate(this);
+}
+
+Component* GameObject::Attach(std::unique_ptr<Component> component) {
+  component->gameObject_ = this;
+  components_.push_back(std::move(component));
+  return components_.back().get();
+}
+
+Component* GameObject::AddComponent(const TypeInfo& type) {
+  if (!type.create) {
+    Log::Error("cannot add " + type.name + " to '" + name + "': the type cannot be created");
+    return nullptr;
+  }
+  Component* c = Attach(type.create());
+  if (!IsTemplate()) World::Get().OnAttached(c);
+  return c;
+}
+
+Component* GameObject::GetComponent(const TypeInfo& type) const {
+  for (const auto& c : components_)
+    if (c->Type().IsA(type)) return c.get();
+  return nullptr;
+}
+
+bool GameObject::SendMessage(const std::string& method, const MessageArg& arg) const {
+  if (!activeInHierarchy()) return false;
+  bool received = false;
+  for (size_t i = 0; i < components_.size(); ++i) {
+    Component* c = components_[i].get();
+    if (c == transform_ || !c->enabled()) continue;
+    const MethodInfo* m = c->Type().FindMethod(method);
+    if (!m) continue;
+    received = true;
+    World::Guard(c, method.c_str(), [&] { m->call(c, arg); });
+  }
+  return received;
+}
+
+GameObject* GameObject::Find(const std::string& name) { return World::Get().FindObject(name); }
+
+// ---- object-level operations ----
+
+Object* InstantiateObject(Object* original, Transform* parent, const Vector3* position, const Quaternion* rotation) {
+  if (!original) throw MissingReference("the object to instantiate is not set");
+  World& w = World::Get();
+  auto* asComponent = dynamic_cast<Component*>(original);
+  GameObject* source = asComponent ? asComponent->gameObject() : static_cast<GameObject*>(original);
+  int componentIndex = -1;
+  if (asComponent) {
+    const auto& list = source->components();
+    for (size_t i = 0; i < list.size(); ++i)
+      if (list[i].get() == asComponent) componentIndex = static_cast<int>(i);
+  }
+  GameObject* copy = w.CloneHierarchy(source);
+  copy->name = source->name + "(Clone)";
+  Transform* t = copy->transform();
+  if (parent) {
+    t->parent_ = parent;
+    parent->children_.push_back(t);
+  }
+  if (position) t->SetPosition(*position);
+  if (rotation) t->SetRotation(*rotation);
+  w.Adopt(copy, parent ? parent->gameObject()->SceneId() : w.CurrentSceneId());
+  if (copy->activeInHierarchy()) w.Activate(copy);
+  if (asComponent) return copy->components()[componentIndex].get();
+  return copy;
+}
+
+void Destroy(Object* object, float delay) {
+  if (object) World::Get().QueueDestroy(object, delay);
+}
+
+void DestroyImmediate(Object* object) {
+  if (object) World::Get().DestroyNow(object);
+}
+
+void DontDestroyOnLoad(GameObject* object) {
+  if (!object) return;
+  if (object->transform()->parent()) {
+    Log::Warning("keep-alive works only for root objects; '" + object->name + "' has a parent");
+    return;
+  }
+  if (object->IsTemplate()) return;
+  std::vector<Transform*> stack{object->transform()};
+  while (!stack.empty()) {
+    Transform* t = stack.back();
+    stack.pop_back();
+    const_cast<GameObject*>(t->gameObject())->sceneId_ = World::kKeepAliveScene;
+    for (Transform* c : t->children()) stack.push_back(c);
+  }
+}
+
+void DontDestroyOnLoad(Component* component) {
+  if (component) DontDestroyOnLoad(component->gameObject());
+}
+
+}  // namespace engine

@@ -1,0 +1,66 @@
+#pragma once
+// Vectors, rotations and colours shared by the engine and the game.
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace engine {
+
+using Vector2 = glm::vec2;
+using Vector3 = glm::vec3;
+using Vector4 = glm::vec4;
+using Quaternion = glm::quat;
+using Matrix4 = glm::mat4;
+
+inline constexpr float kRad2Deg = 57.29578f;
+inline constexpr float kDeg2Rad = 0.017453292f;
+
+struct Color {
+  float r = 0, g = 0, b = 0, a = 1;
+  constexpr Color() = default;
+  constexpr Color(float r_, float g_, float b_, float a_ = 1.0f) : r(r_), g(g_), b(b_), a(a_) {}
+  friend bool operator==(const Color&, const Color&) = default;
+  static constexpr Color White() { return {1, 1, 1, 1}; }
+  static constexpr Color Black() { return {0, 0, 0, 1}; }
+  static constexpr Color Clear() { return {0, 0, 0, 0}; }
+};
+
+namespace math {
+
+// Rotation of `degrees` about `axis` (normalised here).
+inline Quaternion AngleAxis(float degrees, const Vector3& axis) {
+  return glm::angleAxis(degrees * kDeg2Rad, glm::normalize(axis));
+}
+
+// Euler angles in degrees, applied about z, then x, then y (the convention the data uses).
+inline Quaternion Euler(const Vector3& degrees) {
+  return AngleAxis(degrees.y, {0, 1, 0}) * AngleAxis(degrees.x, {1, 0, 0}) * AngleAxis(degrees.z, {0, 0, 1});
+}
+Vector3 EulerAngles(const Quaternion& q);
+
+// Rotation that looks along `forward` with `up` as the up hint; identity for a zero forward.
+Quaternion LookRotation(const Vector3& forward, const Vector3& up = {0, 1, 0});
+
+inline float Clamp(float v, float lo, float hi) { return std::max(lo, std::min(hi, v)); }
+inline float Clamp01(float v) { return Clamp(v, 0.0f, 1.0f); }
+inline float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
+inline Vector3 Lerp(const Vector3& a, const Vector3& b, float t) { return a + (b - a) * Clamp01(t); }
+inline Color Lerp(const Color& a, const Color& b, float t) {
+  t = Clamp01(t);
+  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+}
+inline float Distance(const Vector3& a, const Vector3& b) { return glm::length(a - b); }
+inline float Magnitude(const Vector3& v) { return glm::length(v); }
+inline Vector3 Normalized(const Vector3& v) {
+  float m = glm::length(v);
+  return m > 1e-5f ? v / m : Vector3(0);
+}
+inline bool Approximately(float a, float b) {
+  return std::fabs(b - a) < std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)), 1.1920929e-7f * 8);
+}
+
+}  // namespace math
+}  // namespace engine

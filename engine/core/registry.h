@@ -1,0 +1,331 @@
+#pragma once
+// Component types: their names, fields (for scene data and copies), methods callable by name and
+// execution order. Each component class declares VESKO_COMPONENT in its body and registers once
+// with VESKO_REGISTER in its source file.
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+
+namespace engine {
+
+using Json = nlohmann::json;
+
+// What field readers need from the loader: objects of the same file, templates by path, and a way
+// to fail with the file, object and field named.
+class LoadContext {
+ public:
+  virtual ~LoadContext() = default;
+  virtual GameObject* FindObject(const std::string& id) = 0;
+  virtual GameObject* LoadTemplate(const std::string& path) = 0;
+  [[noreturn]] virtual void Fail(const std::string& problem) = 0;
+};
+
+// Maps an object of the original hierarchy to its copy (or returns it unchanged when outside).
+using RemapFn = std::function<Object*(Object*)>;
+
+struct FieldInfo {
+  std::string name;
+  std::string typeName;
+  std::function<void(Component*, const Json&, LoadContext&)> read;
+  std::function<void(Component* dst, const Component* src, const RemapFn&)> copy;
+};
+
+struct MethodInfo {
+  std::string name;
+  std::string argName;  // "", "int", "float", "bool", "text", "object", "callback"
+  std::function<void(Component*, const MessageArg&)> call;
+};
+
+struct TypeInfo {
+  std::string name;
+  const TypeInfo* base = nullptr;
+  int executionOrder = 0;
+  std::function<std::unique_ptr<Component>()> create;  // empty for abstract types
+  std::vector<FieldInfo> fields;
+  std::map<std::string, MethodInfo> methods;
+
+  bool IsA(const TypeInfo& other) const;
+  const FieldInfo* FindField(const std::string& field) const;  // own or inherited
+  const MethodInfo* FindMethod(const std::string& method) const;
+  // Own fields after the base's.
+  std::vector<const FieldInfo*> AllFields() const;
+};
+
+class Registry {
+ public:
+  static void Add(TypeInfo* type);
+  static const TypeInfo* Find(const std::string& name);
+  static std::vector<const TypeInfo*> All();
+};
+
+// Calls `method` on `component` if its type has it; false when it does not, or the argument does not fit
+// (logged).
+bool InvokeMethod(Component* component, const std::string& method, const MessageArg& arg);
+
+// ---- field codecs ----
+
+template <class T, class = void>
+struct FieldCodec;  // specialise for each field type
+
+template <class T>
+struct IsRef : std::false_type {};
+template <class T>
+struct IsRef<Ref<T>> : std::true_type {
+  using Target = T;
+};
+
+namespace detail {
+[[noreturn]] void WrongType(LoadContext& ctx, const char* expected, const Json& got);
+Object* ResolveReference(const Json& value, LoadContext& ctx, const TypeInfo* componentType, bool wantGameObject,
+                         const char* typeName);
+Vector3 ReadVector(const Json& value, int n, LoadContext& ctx);
+}  // namespace detail
+
+template <>
+struct FieldCodec<bool> {
+  static constexpr const char* kName = "bool";
+  static bool Read(const Json& v, LoadContext& ctx) {
+    if (!v.is_boolean()) detail::WrongType(ctx, kName, v);
+    return v.get<bool>();
+  }
+  static void Copy(bool& dst, const bool& src, const RemapFn&) { dst = src; }
+};
+
+template <class T>
+struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
+  static constexpr const char* kName = "integer";
+  static T Read(const Json& v, LoadContext& ctx) {
+    if (!v.is_number_integer()) detail::WrongType(ctx, kName, v);
+    return v.get<T>();
+  }
+  static void Copy(T& dst, const T& src, const RemapFn&) { dst = src; }
+};
+
+template <class T>
+struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
+  static constexpr const char* kName = "number";
+  static T Read(const Json& v, LoadContext& ctx) {
+    if (!v.is_number()) detail::WrongType(ctx, kName, v);
+    return v.get<T>();
+  }
+  static void Copy(T& dst, const T& src, const RemapFn&) { dst = src; }
+};
+
+template <class T>
+struct FieldCodec<T, std::enable_if_t<std::is_enum_v<T>>> {
+  static constexpr const char* kName = "integer (enumeration)";
+  static T Read(const Json& v, LoadContext& ctx) {
+    if (!v.is_number_integer()) detail::WrongType(ctx, kName, v);
+    return static_cast<T>(v.get<int>());
+  }
+  static void Copy(T& dst, const T& src, const RemapFn&) { dst = src; }
+};
+
+template <>
+struct FieldCodec<std::string> {
+  static constexpr const char* kName = "text";
+  static std::string Read(const Json& v, LoadContext& ctx) {
+    if (!v.is_string()) detail::WrongType(ctx, kName, v);
+    return v.get<std::string>();
+  }
+  static void Copy(std::string& dst, const std::string& src, const RemapFn&) { dst = src; }
+};
+
+template <>
+struct FieldCodec<Vector2> {
+  static constexpr const char* kName = "[x, y]";
+  static Vector2 Read(const Json& v, LoadContext& ctx) {
+    Vector3 r = detail::ReadVector(v, 2, ctx);
+    return {r.x, r.y};
+  }
+  static void Copy(Vector2& dst, const Vector2& src, const RemapFn&) { dst = src; }
+};
+
+template <>
+struct FieldCodec<Vector3> {
+  static constexpr const char* kName = "[x, y, z]";
+  static Vector3 Read(const Json& v, LoadContext& ctx) { return detail::ReadVector(v, 3, ctx); }
+  static void Copy(Vector3& dst, const Vector3& src, const RemapFn&) { dst = src; }
+};
+
+template <>
+struct FieldCodec<Quaternion> {
+  static constexpr const char* kName = "[x, y, z] Euler degrees";
+  static Quaternion Read(const Json& v, LoadContext& ctx) { return math::Euler(detail::ReadVector(v, 3, ctx)); }
+  static void Copy(Quaternion& dst, const Quaternion& src, const RemapFn&) { dst = src; }
+};
+
+template <>
+struct FieldCodec<Color> {
+  static constexpr const char* kName = "[r, g, b, a] or \"#rrggbb(aa)\"";
+  static Color Read(const Json& v, LoadContext& ctx);
+  static void Copy(Color& dst, const Color& src, const RemapFn&) { dst = src; }
+};
+
+template <class T>
+struct FieldCodec<Ref<T>> {
+  static constexpr const char* kName = "object reference";
+  static Ref<T> Read(const Json& v, LoadContext& ctx) {
+    if (v.is_null()) return {};
+    const TypeInfo* type = nullptr;
+    if constexpr (!std::is_same_v<T, GameObject> && !std::is_same_v<T, Object>) type = &T::StaticType();
+    Object* o = detail::ResolveReference(v, ctx, type, std::is_same_v<T, GameObject>, typeid(T).name());
+    return Ref<T>(dynamic_cast<T*>(o));
+  }
+  static void Copy(Ref<T>& dst, const Ref<T>& src, const RemapFn& remap) {
+    T* p = src.TryGet();
+    dst = p ? Ref<T>(dynamic_cast<T*>(remap(p))) : Ref<T>();
+  }
+};
+
+template <class T>
+struct FieldCodec<std::vector<T>> {
+  static constexpr const char* kName = "list";
+  static std::vector<T> Read(const Json& v, LoadContext& ctx) {
+    if (!v.is_array()) detail::WrongType(ctx, kName, v);
+    std::vector<T> out;
+    out.reserve(v.size());
+    for (const auto& item : v) out.push_back(FieldCodec<T>::Read(item, ctx));
+    return out;
+  }
+  static void Copy(std::vector<T>& dst, const std::vector<T>& src, const RemapFn& remap) {
+    dst.resize(src.size());
+    for (size_t i = 0; i < src.size(); ++i) FieldCodec<T>::Copy(dst[i], src[i], remap);
+  }
+};
+
+// ---- method binding ----
+
+namespace detail {
+template <class P>
+struct ArgOf;
+template <>
+struct ArgOf<int> {
+  static constexpr const char* kName = "int";
+};
+template <>
+struct ArgOf<float> {
+  static constexpr const char* kName = "float";
+};
+template <>
+struct ArgOf<bool> {
+  static constexpr const char* kName = "bool";
+};
+template <>
+struct ArgOf<std::string> {
+  static constexpr const char* kName = "text";
+};
+template <>
+struct ArgOf<Ref<GameObject>> {
+  static constexpr const char* kName = "object";
+};
+template <>
+struct ArgOf<YesNo> {
+  static constexpr const char* kName = "callback";
+};
+
+// The argument as P, or nullptr when it does not fit. Whole numbers are accepted for float parameters.
+template <class P>
+const P* ArgAs(const MessageArg& arg, P& scratch) {
+  if (auto* p = std::get_if<P>(&arg)) return p;
+  if constexpr (std::is_same_v<P, float>) {
+    if (auto* i = std::get_if<int>(&arg)) {
+      scratch = static_cast<float>(*i);
+      return &scratch;
+    }
+  }
+  return nullptr;
+}
+void LogBadArgument(Component* c, const std::string& method, const char* expected, const MessageArg& arg);
+}  // namespace detail
+
+template <class C>
+class TypeBuilder {
+ public:
+  explicit TypeBuilder(TypeInfo& t) : t_(t) {}
+
+  template <class M>
+  TypeBuilder& Field(const std::string& name, M C::*member) {
+    using Codec = FieldCodec<std::remove_cv_t<M>>;
+    t_.fields.push_back(FieldInfo{
+        name, Codec::kName,
+        [member](Component* c, const Json& v, LoadContext& ctx) { static_cast<C*>(c)->*member = Codec::Read(v, ctx); },
+        [member](Component* dst, const Component* src, const RemapFn& remap) {
+          Codec::Copy(static_cast<C*>(dst)->*member, static_cast<const C*>(src)->*member, remap);
+        }});
+    return *this;
+  }
+
+  template <class R>
+  TypeBuilder& Method(const std::string& name, R (C::*fn)()) {
+    t_.methods[name] = MethodInfo{name, "", [fn](Component* c, const MessageArg&) { (static_cast<C*>(c)->*fn)(); }};
+    return *this;
+  }
+
+  template <class R, class P>
+  TypeBuilder& Method(const std::string& name, R (C::*fn)(P)) {
+    using Arg = std::remove_cvref_t<P>;
+    t_.methods[name] = MethodInfo{name, detail::ArgOf<Arg>::kName, [fn, name](Component* c, const MessageArg& arg) {
+                                    Arg scratch{};
+                                    const Arg* value = detail::ArgAs<Arg>(arg, scratch);
+                                    if (!value) {
+                                      detail::LogBadArgument(c, name, detail::ArgOf<Arg>::kName, arg);
+                                      return;
+                                    }
+                                    (static_cast<C*>(c)->*fn)(*value);
+                                  }};
+    return *this;
+  }
+
+  TypeBuilder& Order(int order) {
+    t_.executionOrder = order;
+    return *this;
+  }
+
+ private:
+  TypeInfo& t_;
+};
+
+template <class C, class Base>
+TypeInfo& MakeType(const char* name, void (*configure)(TypeBuilder<C>&)) {
+  auto* t = new TypeInfo();
+  t->name = name;
+  t->base = &Base::StaticType();
+  t->executionOrder = t->base->executionOrder;
+  if constexpr (!std::is_abstract_v<C>) t->create = [] { return std::unique_ptr<Component>(new C()); };
+  TypeBuilder<C> builder(*t);
+  if (configure) configure(builder);
+  Registry::Add(t);
+  return *t;
+}
+
+}  // namespace engine
+
+// In a component class body.
+#define VESKO_COMPONENT(Class, Base)                                           \
+ public:                                                                       \
+  using Super = Base;                                                          \
+  static const ::engine::TypeInfo& StaticType();                               \
+  const ::engine::TypeInfo& Type() const override { return StaticType(); }
+
+#define VESKO_CAT2(a, b) a##b
+#define VESKO_CAT(a, b) VESKO_CAT2(a, b)
+
+// In the class's source file, at namespace scope of the class; the lambda configures fields, methods
+// and execution order: VESKO_REGISTER(Foo, "Foo", [](auto& t) { t.Field("speed", &Foo::speed); })
+#define VESKO_REGISTER(Class, Name, ...)                                                              \
+  const ::engine::TypeInfo& Class::StaticType() {                                                     \
+    static const ::engine::TypeInfo& type =                                                           \
+        ::engine::MakeType<Class, Class::Super>(Name, +[](::engine::TypeBuilder<Class>& t) { (__VA_ARGS__)(t); }); \
+    return type;                                                                                      \
+  }                                                                                                   \
+  namespace {                                                                                         \
+  [[maybe_unused]] const ::engine::TypeInfo& VESKO_CAT(vesko_registered_, __COUNTER__) = Class::StaticType(); \
+  }

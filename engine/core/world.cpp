@@ -1,0 +1,627 @@
+#include "engine/core/world.h"
+
+#include <algorithm>
+#include <limits>
+#include <unordered_map>
+
+#include "engine/core/log.h"
+#include "engine/core/registry.h"
+#include "engine/core/time.h"
+
+namespace engine {
+
+namespace {
+constexpr double kTimeEpsilon = 1e-6;
+
+// Pre-order list of the hierarchy under `root`, as handles (callbacks may destroy parts of it).
+std::vector<Ref<GameObject>> Subtree(GameObject* root) {
+  std::vector<Ref<GameObject>> out;
+  std::vector<Transform*> stack{root->transform()};
+  while (!stack.empty()) {
+    Transform* t = stack.back();
+    stack.pop_back();
+    out.emplace_back(t->gameObject());
+    const auto& kids = t->children();
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(*it);
+  }
+  return out;
+}
+
+// Components of the objects, in object order, then stably by execution order.
+std::vector<Ref<Component>> Batch(const std::vector<Ref<GameObject>>& objects) {
+  std::vector<Ref<Component>> out;
+  for (const auto& go : objects)
+    if (GameObject* g = go.TryGet())
+      for (const auto& c : g->components())
+        if (c.get() != g->transform()) out.emplace_back(c.get());
+  std::stable_sort(out.begin(), out.end(), [](const Ref<Component>& a, const Ref<Component>& b) {
+    return a.TryGet()->ExecutionOrder() < b.TryGet()->ExecutionOrder();
+  });
+  return out;
+}
+}  // namespace
+
+World& World::Get() {
+  static World* world = new World();  // never destroyed: statics may hold handles into it at exit
+  return *world;
+}
+
+bool World::Guard(const Component* c, const char* step, const std::function<void()>& fn) {
+  try {
+    fn();
+    return true;
+  } catch (const std::exception& e) {
+    std::string who = c ? c->Type().name + " on '" + c->GetName() + "'" : std::string("engine");
+    Log::Error(std::string(step) + " of " + who + ": " + e.what());
+  } catch (...) {
+    std::string who = c ? c->Type().name + " on '" + c->GetName() + "'" : std::string("engine");
+    Log::Error(std::string(step) + " of " + who + ": unknown exception");
+  }
+  return false;
+}
+
+void World::SetSceneBuilder(SceneBuilder builder, int sceneCount) {
+  builder_ = std::move(builder);
+  sceneCount_ = sceneCount;
+}
+
+void World::AddSystem(Phase phase, std::function<void()> system) { systems_[phase].push_back(std::move(system)); }
+void World::ClearSystems() { systems_.clear(); }
+
+void World::RunSystems(Phase phase) {
+  auto it = systems_.find(phase);
+  if (it == systems_.end()) return;
+  for (auto& system : it->second) Guard(nullptr, "system", system);
+}
+
+// ---- objects ----
+
+GameObject* World::NewDetached(const std::string& name) {
+  auto* go = new GameObject();
+  go->name = name;
+  return go;
+}
+
+void World::DeleteDetached(GameObject* root) {
+  if (!root) return;
+  for (Transform* child : std::vector<Transform*>(root->transform()->children())) DeleteDetached(child->gameObject());
+  delete root;
+}
+
+GameObject* World::NewObject(const std::string& name, int sceneId) {
+  GameObject* go = NewDetached(name);
+  Adopt(go, sceneId);
+  return go;
+}
+
+void World::Adopt(GameObject* root, int sceneId) {
+  for (const auto& ref : Subtree(root)) {
+    GameObject* go = ref.TryGet();
+    go->sceneId_ = sceneId;
+    go->worldIndex_ = static_cast<int>(objects_.size());
+    objects_.emplace_back(go);
+    for (const auto& c : go->components())
+      if (c.get() != go->transform()) Enlist(c.get());
+  }
+}
+
+GameObject* World::CloneHierarchy(GameObject* root) {
+  std::unordered_map<Object*, Object*> map;
+  std::vector<std::pair<Component*, Component*>> pairs;
+  std::function<GameObject*(GameObject*, Transform*)> copy = [&](GameObject* src, Transform* parent) {
+    GameObject* dst = NewDetached(src->name);
+    dst->tag = src->tag;
+    dst->layer = src->layer;
+    dst->activeSelf_ = src->activeSelf_;
+    Transform* st = src->transform();
+    Transform* dt = dst->transform();
+    dt->localPosition_ = st->localPosition_;
+    dt->localRotation_ = st->localRotation_;
+    dt->localScale_ = st->localScale_;
+    if (parent) {
+      dt->parent_ = parent;
+      parent->children_.push_back(dt);
+    }
+    map[src] = dst;
+    map[st] = dt;
+    for (const auto& c : src->components()) {
+      if (c.get() == st) continue;
+      const TypeInfo& type = c->Type();
+      if (!type.create) continue;
+      Component* made = dst->Attach(type.create());
+      made->enabled_ = c->enabled_;
+      map[c.get()] = made;
+      pairs.emplace_back(made, c.get());
+    }
+    for (Transform* child : st->children()) copy(child->gameObject(), dt);
+    return dst;
+  };
+  GameObject* result = copy(root, nullptr);
+  RemapFn remap = [&map](Object* o) -> Object* {
+    auto it = map.find(o);
+    return it == map.end() ? o : it->second;
+  };
+  for (auto& [dst, src] : pairs)
+    for (const FieldInfo* f : src->Type().AllFields()) f->copy(dst, src, remap);
+  return result;
+}
+
+GameObject* World::FindObject(const std::string& name) const {
+  for (const auto& o : objects_)
+    if (o->name == name && o->activeInHierarchy()) return o.get();
+  return nullptr;
+}
+
+// ---- the schedule's component list ----
+
+void World::Enlist(Component* c) {
+  auto& bucket = listed_[c->ExecutionOrder()];
+  c->listIndex_ = static_cast<int>(bucket.size());
+  bucket.push_back(c);
+}
+
+void World::Delist(Component* c) {
+  if (c->listIndex_ < 0) return;
+  auto& bucket = listed_[c->ExecutionOrder()];
+  if (c->listIndex_ < static_cast<int>(bucket.size()) && bucket[c->listIndex_] == c) bucket[c->listIndex_] = nullptr;
+  c->listIndex_ = -1;
+  listDirty_ = true;
+}
+
+void World::Compact() {
+  if (listDirty_) {
+    for (auto& [order, bucket] : listed_) {
+      bucket.erase(std::remove(bucket.begin(), bucket.end(), nullptr), bucket.end());
+      for (size_t i = 0; i < bucket.size(); ++i) bucket[i]->listIndex_ = static_cast<int>(i);
+    }
+    listDirty_ = false;
+  }
+  routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](const auto& s) { return s->done; }),
+                  routines_.end());
+}
+
+template <class F>
+void World::ForEachListed(F&& fn) {
+  for (auto& [order, bucket] : listed_) {
+    for (size_t i = 0; i < bucket.size(); ++i) {
+      Component* c = bucket[i];
+      if (c && c->started_ && c->isActiveAndEnabled()) fn(c);
+    }
+  }
+}
+
+// ---- lifecycle ----
+
+void World::OnAttached(Component* c) {
+  Enlist(c);
+  GameObject* go = c->gameObject();
+  if (!go->activeInHierarchy()) return;
+  Ref<Component> ref(c);
+  c->awoken_ = true;
+  Guard(c, "Awake", [c] { c->Awake(); });
+  if (ref && c->enabled_ && !c->onEnabled_ && go->activeInHierarchy()) EnableComponent(c);
+}
+
+void World::Activate(GameObject* root) { Activate(std::vector<GameObject*>{root}); }
+
+void World::Activate(const std::vector<GameObject*>& roots) {
+  std::vector<Ref<GameObject>> objects;
+  for (GameObject* r : roots)
+    for (auto& o : Subtree(r)) objects.push_back(std::move(o));
+  for (const auto& ref : Batch(objects)) {
+    Component* c = ref.TryGet();
+    if (!c || !c->gameObject()->activeInHierarchy()) continue;
+    if (!c->awoken_) {
+      c->awoken_ = true;
+      Guard(c, "Awake", [c] { c->Awake(); });
+    }
+    if (ref && c->enabled_ && !c->onEnabled_ && c->gameObject()->activeInHierarchy()) EnableComponent(c);
+  }
+}
+
+void World::EnableComponent(Component* c) {
+  if (c->onEnabled_) return;
+  c->onEnabled_ = true;
+  Ref<Component> ref(c);
+  Guard(c, "OnEnable", [c] { c->OnEnable(); });
+  if (ref && !c->started_ && !c->startQueued_) {
+    c->startQueued_ = true;
+    pendingStart_.emplace_back(c);
+  }
+}
+
+void World::DisableComponent(Component* c) {
+  if (!c->onEnabled_) return;
+  c->onEnabled_ = false;
+  Guard(c, "OnDisable", [c] { c->OnDisable(); });
+}
+
+void World::Deactivate(GameObject* root) {
+  auto objects = Subtree(root);
+  for (const auto& go : objects)
+    if (GameObject* g = go.TryGet())
+      for (const auto& c : g->components()) StopAll(c.get());
+  for (const auto& ref : Batch(objects))
+    if (Component* c = ref.TryGet(); c && c->onEnabled_ && !c->gameObject()->activeInHierarchy()) DisableComponent(c);
+}
+
+void World::RunStarts() {
+  while (!pendingStart_.empty()) {
+    std::vector<Ref<Component>> batch;
+    batch.swap(pendingStart_);
+    std::stable_sort(batch.begin(), batch.end(), [](const Ref<Component>& a, const Ref<Component>& b) {
+      Component* x = a.TryGet();
+      Component* y = b.TryGet();
+      return (x ? x->ExecutionOrder() : 0) < (y ? y->ExecutionOrder() : 0);
+    });
+    for (const auto& ref : batch) {
+      Component* c = ref.TryGet();
+      if (!c) continue;
+      c->startQueued_ = false;
+      if (c->started_ || !c->isActiveAndEnabled()) continue;
+      c->started_ = true;
+      Guard(c, "Start", [c] { c->Start(); });
+    }
+  }
+}
+
+void World::ApplicationPause(bool paused) {
+  for (auto& [order, bucket] : listed_)
+    for (size_t i = 0; i < bucket.size(); ++i)
+      if (Component* c = bucket[i]; c && c->awoken_ && c->isActiveAndEnabled())
+        Guard(c, "OnApplicationPause", [c, paused] { c->OnApplicationPause(paused); });
+}
+
+// ---- destroying ----
+
+void World::QueueDestroy(Object* object, float delay) {
+  if (delay <= 0 && !inFrame_) {
+    // Outside a frame (set-up code, tests) there is no end of frame to wait for.
+    DestroyNow(object);
+    return;
+  }
+  double at = delay > 0 ? Time::time + delay : -std::numeric_limits<double>::infinity();
+  destroys_.push_back({Ref<Object>(object), at});
+}
+
+void World::FlushDestroys() {
+  bool any = true;
+  while (any) {
+    any = false;
+    std::vector<PendingDestroy> due;
+    for (auto it = destroys_.begin(); it != destroys_.end();) {
+      if (!it->object) {
+        it = destroys_.erase(it);
+      } else if (it->at <= Time::time + kTimeEpsilon) {
+        due.push_back(*it);
+        it = destroys_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    for (auto& d : due)
+      if (Object* o = d.object.TryGet()) {
+        DestroyNow(o);
+        any = true;
+      }
+  }
+}
+
+void World::DestroyNow(Object* object) {
+  if (auto* go = dynamic_cast<GameObject*>(object)) {
+    if (go->IsTemplate()) {
+      Log::Error("cannot destroy the template '" + go->name + "'");
+      return;
+    }
+    DestroyObjectTree(go);
+  } else if (auto* c = dynamic_cast<Component*>(object)) {
+    if (c == c->gameObject()->transform()) {
+      Log::Error("cannot destroy the transform of '" + c->GetName() + "'; destroy the object instead");
+      return;
+    }
+    if (c->gameObject()->IsTemplate()) {
+      Log::Error("cannot destroy a component of the template '" + c->GetName() + "'");
+      return;
+    }
+    DestroyComponent(c);
+  }
+}
+
+void World::DestroyComponent(Component* c) {
+  if (c->destroyQueued_) return;
+  c->destroyQueued_ = true;
+  Ref<Component> ref(c);
+  StopAll(c);
+  DisableComponent(c);
+  if (ref && c->awoken_) Guard(c, "OnDestroy", [c] { c->OnDestroy(); });
+  if (!ref) return;
+  StopAll(c);
+  Delist(c);
+  GameObject* go = c->gameObject();
+  auto& list = go->components_;
+  for (auto it = list.begin(); it != list.end(); ++it)
+    if (it->get() == c) {
+      list.erase(it);
+      break;
+    }
+}
+
+void World::DestroyObjectTree(GameObject* root) {
+  if (root->destroyQueued_) return;
+  auto objects = Subtree(root);
+  for (const auto& o : objects)
+    if (GameObject* g = o.TryGet()) g->destroyQueued_ = true;
+  for (const auto& o : objects)
+    if (GameObject* g = o.TryGet())
+      for (const auto& c : g->components()) StopAll(c.get());
+  auto batch = Batch(objects);
+  for (const auto& ref : batch)
+    if (Component* c = ref.TryGet()) DisableComponent(c);
+  for (const auto& ref : batch)
+    if (Component* c = ref.TryGet(); c && c->awoken_) Guard(c, "OnDestroy", [c] { c->OnDestroy(); });
+  GameObject* live = objects.front().TryGet();
+  if (!live) return;
+  if (Transform* parent = live->transform()->parent_) {
+    auto& s = parent->children_;
+    s.erase(std::find(s.begin(), s.end(), live->transform()));
+    live->transform()->parent_ = nullptr;
+  }
+  // Free children before parents; callbacks above may have re-parented things, so walk afresh.
+  auto now = Subtree(live);
+  for (auto it = now.rbegin(); it != now.rend(); ++it)
+    if (GameObject* g = it->TryGet()) ReleaseObject(g);
+}
+
+void World::ReleaseObject(GameObject* go) {
+  for (const auto& c : go->components()) {
+    StopAll(c.get());
+    Delist(c.get());
+  }
+  for (Transform* child : go->transform()->children_) child->parent_ = nullptr;
+  go->transform()->children_.clear();
+  if (Transform* parent = go->transform()->parent_) {
+    auto& s = parent->children_;
+    s.erase(std::remove(s.begin(), s.end(), go->transform()), s.end());
+    go->transform()->parent_ = nullptr;
+  }
+  int index = go->worldIndex_;
+  if (index >= 0 && index < static_cast<int>(objects_.size()) && objects_[index].get() == go) {
+    std::unique_ptr<GameObject> owned = std::move(objects_[index]);
+    if (index != static_cast<int>(objects_.size()) - 1) {
+      objects_[index] = std::move(objects_.back());
+      objects_[index]->worldIndex_ = index;
+    }
+    objects_.pop_back();
+    owned.reset();
+  } else {
+    delete go;
+  }
+}
+
+// ---- scenes ----
+
+void World::LoadScene(int buildIndex) {
+  if (buildIndex < 0 || buildIndex >= sceneCount_) {
+    Log::Error("scene " + std::to_string(buildIndex) + " is not in the build (" + std::to_string(sceneCount_) +
+               " scenes)");
+    return;
+  }
+  if (!inFrame_) {
+    LoadSceneNow(buildIndex);
+    return;
+  }
+  pendingLoad_ = buildIndex;
+}
+
+void World::LoadSceneNow(int buildIndex) {
+  if (!builder_ || buildIndex < 0 || buildIndex >= sceneCount_)
+    throw std::out_of_range("scene " + std::to_string(buildIndex) + " is not in the build");
+  std::vector<GameObject*> roots = builder_(buildIndex);  // throws on bad data, before anything changes
+  std::vector<GameObject*> old;
+  for (const auto& o : objects_)
+    if (o->sceneId_ == sceneId_ && !o->transform()->parent()) old.push_back(o.get());
+  std::vector<Ref<GameObject>> oldRefs(old.begin(), old.end());
+  for (const auto& r : oldRefs)
+    if (GameObject* g = r.TryGet()) DestroyObjectTree(g);
+  sceneId_ = ++nextSceneId_;
+  activeScene_ = buildIndex;
+  for (GameObject* r : roots) Adopt(r, sceneId_);
+  std::vector<GameObject*> active;
+  for (GameObject* r : roots)
+    if (r->activeInHierarchy()) active.push_back(r);
+  Activate(active);
+  sceneLoaded.Raise(buildIndex);
+}
+
+void World::Reset() {
+  pendingLoad_ = -1;
+  std::vector<Ref<GameObject>> roots;
+  for (const auto& o : objects_)
+    if (!o->transform()->parent()) roots.emplace_back(o.get());
+  bool wasInFrame = inFrame_;
+  inFrame_ = false;
+  for (const auto& r : roots)
+    if (GameObject* g = r.TryGet()) DestroyObjectTree(g);
+  while (!objects_.empty()) ReleaseObject(objects_.back().get());
+  inFrame_ = wasInFrame;
+  listed_.clear();
+  listDirty_ = false;
+  pendingStart_.clear();
+  for (auto& r : routines_) r->done = true;
+  routines_.clear();
+  destroys_.clear();
+  activeScene_ = -1;
+  sceneId_ = nextSceneId_ = 2;
+  fixedAccumulator_ = 0;
+  sceneLoaded.Clear();
+  Time::Reset();
+}
+
+// ---- routines ----
+
+Coroutine World::Start(Component* owner, Routine routine) {
+  Routine::Handle handle = routine.Release();
+  if (!handle) return {};
+  if (!owner->gameObject()->activeInHierarchy() || owner->destroyQueued_) {
+    handle.destroy();
+    Log::Warning("a routine cannot start because the object '" + owner->GetName() + "' is inactive");
+    return {};
+  }
+  auto state = std::make_shared<RoutineState>();
+  state->owner = owner;
+  state->handle = handle;
+  owner->routines_.push_back(state);
+  routines_.push_back(state);
+  Step(state);
+  return Coroutine(state);
+}
+
+void World::Step(const std::shared_ptr<RoutineState>& state) {
+  while (!state->done) {
+    state->running = true;
+    state->handle.resume();
+    state->running = false;
+    auto& p = state->handle.promise();
+    if (p.error) {
+      std::exception_ptr error = std::exchange(p.error, nullptr);
+      Guard(state->owner, "routine", [&] { std::rethrow_exception(error); });
+      state->stopRequested = true;
+    }
+    if (state->stopRequested || state->handle.done()) {
+      Finish(state);
+      return;
+    }
+    state->kind = p.kind;
+    state->yieldedFrame = Time::frameCount;
+    switch (p.kind) {
+      case WaitKind::Seconds: state->until = Time::time + p.seconds; return;
+      case WaitKind::Realtime: state->until = Time::unscaledTime + p.seconds; return;
+      case WaitKind::Until: state->predicate = std::move(p.predicate); return;
+      case WaitKind::Child: {
+        std::shared_ptr<RoutineState> child = std::exchange(p.waitFor, nullptr);
+        if (p.child) {
+          child = std::make_shared<RoutineState>();
+          child->owner = state->owner;
+          child->handle = std::exchange(p.child, {});
+          state->owner->routines_.push_back(child);
+          routines_.push_back(child);
+          Step(child);
+        }
+        if (!child || child->done) continue;  // ended at once: go on in this same frame
+        state->waitingOn = child;
+        child->waiters.push_back(state);
+        return;
+      }
+      default: return;
+    }
+  }
+}
+
+void World::Finish(const std::shared_ptr<RoutineState>& state) {
+  if (state->done) return;
+  bool natural = !state->stopRequested;
+  state->done = true;
+  if (!state->running && state->handle) {
+    state->handle.destroy();
+    state->handle = {};
+  }
+  if (Component* owner = state->owner) {
+    auto& list = owner->routines_;
+    list.erase(std::remove(list.begin(), list.end(), state), list.end());
+  }
+  if (!natural) return;
+  auto waiters = std::move(state->waiters);
+  for (auto& weak : waiters)
+    if (auto w = weak.lock(); w && !w->done && w->waitingOn == state) {
+      w->waitingOn = nullptr;
+      Step(w);
+    }
+}
+
+void World::Stop(const std::shared_ptr<RoutineState>& state) {
+  if (!state || state->done) return;
+  state->stopRequested = true;
+  if (!state->running) Finish(state);
+}
+
+void World::StopAll(Component* owner) {
+  auto list = owner->routines_;
+  for (auto& s : list) Stop(s);
+  owner->routines_.clear();
+}
+
+void World::RunRoutines(bool endOfFrame) {
+  auto snapshot = routines_;
+  for (const auto& s : snapshot) {
+    if (s->done || s->running) continue;
+    bool due = false;
+    if (endOfFrame) {
+      due = s->kind == WaitKind::EndOfFrame;
+    } else if (s->yieldedFrame < Time::frameCount) {
+      switch (s->kind) {
+        case WaitKind::NextFrame: due = true; break;
+        case WaitKind::Seconds: due = Time::time + kTimeEpsilon >= s->until; break;
+        case WaitKind::Realtime: due = Time::unscaledTime + kTimeEpsilon >= s->until; break;
+        case WaitKind::Until: {
+          bool ok = false;
+          Guard(s->owner, "routine condition", [&] { ok = s->predicate && s->predicate(); });
+          due = ok;
+          break;
+        }
+        default: break;
+      }
+    }
+    if (due) Step(s);
+  }
+}
+
+// ---- the frame ----
+
+void World::Frame(double unscaledDelta) {
+  inFrame_ = true;
+  Time::frameCount += 1;
+  Time::unscaledDeltaTime = static_cast<float>(unscaledDelta);
+  Time::deltaTime = static_cast<float>(unscaledDelta * Time::timeScale);
+  Time::time += Time::deltaTime;
+  Time::unscaledTime += unscaledDelta;
+  Time::realtimeSinceStartup += unscaledDelta;
+
+  RunStarts();
+
+  fixedAccumulator_ += std::min<double>(Time::deltaTime, Time::maximumDeltaTime);
+  const float frameDelta = Time::deltaTime;
+  while (Time::fixedDeltaTime > 0 && fixedAccumulator_ + kTimeEpsilon >= Time::fixedDeltaTime) {
+    fixedAccumulator_ -= Time::fixedDeltaTime;
+    Time::inFixedTimeStep = true;
+    Time::deltaTime = Time::fixedDeltaTime;
+    Time::fixedTime += Time::fixedDeltaTime;
+    ForEachListed([](Component* c) { Guard(c, "FixedUpdate", [c] { c->FixedUpdate(); }); });
+    RunSystems(Phase::FixedStep);
+    Time::inFixedTimeStep = false;
+    Time::deltaTime = frameDelta;
+  }
+
+  RunSystems(Phase::Input);
+  RunStarts();
+  ForEachListed([](Component* c) { Guard(c, "Update", [c] { c->Update(); }); });
+  RunSystems(Phase::Tweens);
+  RunRoutines(false);
+  RunSystems(Phase::Animation);
+  ForEachListed([](Component* c) { Guard(c, "LateUpdate", [c] { c->LateUpdate(); }); });
+  FlushDestroys();
+  if (pendingLoad_ >= 0) {
+    int index = std::exchange(pendingLoad_, -1);
+    try {
+      LoadSceneNow(index);
+    } catch (const std::exception& e) {
+      Log::Error("scene " + std::to_string(index) + " failed to load: " + e.what());
+    }
+  }
+  RunSystems(Phase::Render);
+  RunRoutines(true);
+  RunSystems(Phase::EndOfFrame);
+  Compact();
+  inFrame_ = false;
+}
+
+}  // namespace engine

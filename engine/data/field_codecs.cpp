@@ -1,0 +1,109 @@
+// Field readers shared by every registered field type: kinds, vectors, colours and references.
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "engine/core/registry.h"
+
+namespace engine {
+namespace {
+
+// Kind first, value kept short: "text \"abc\"", "number 2.5", "a list of 3: [...]".
+std::string DescribeValue(const Json& value) {
+  constexpr size_t kMaxShown = 40;
+  auto shorten = [](std::string s) { return s.size() > kMaxShown ? s.substr(0, kMaxShown) + "..." : s; };
+  switch (value.type()) {
+    case Json::value_t::null: return "null";
+    case Json::value_t::boolean: return value.get<bool>() ? "true" : "false";
+    case Json::value_t::string: return "text " + shorten(value.dump());
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+    case Json::value_t::number_float: return "number " + value.dump();
+    case Json::value_t::array: return "a list of " + std::to_string(value.size()) + ": " + shorten(value.dump());
+    case Json::value_t::object: return "an object: " + shorten(value.dump());
+    default: return shorten(value.dump());
+  }
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+namespace detail {
+
+void WrongType(LoadContext& ctx, const char* expected, const Json& got) {
+  ctx.Fail(std::string("expected ") + expected + ", got " + DescribeValue(got));
+  throw std::logic_error("LoadContext::Fail returned");  // Fail is declared noreturn; keep it honest
+}
+
+Vector3 ReadVector(const Json& value, int n, LoadContext& ctx) {
+  const char* expected = n == 2 ? "[x, y]" : "[x, y, z]";
+  if (!value.is_array() || static_cast<int>(value.size()) != n) WrongType(ctx, expected, value);
+  Vector3 out(0);
+  for (int i = 0; i < n; ++i) {
+    if (!value[i].is_number()) WrongType(ctx, expected, value);
+    float f = value[i].get<float>();
+    if (!std::isfinite(f)) ctx.Fail("number " + value[i].dump() + " is out of range");
+    out[i] = f;
+  }
+  return out;
+}
+
+Object* ResolveReference(const Json& value, LoadContext& ctx, const TypeInfo* componentType, bool wantGameObject,
+                         const char* typeName) {
+  GameObject* go = nullptr;
+  std::string what;
+  if (value.is_string()) {
+    const std::string& id = value.get_ref<const std::string&>();
+    go = ctx.FindObject(id);
+    if (!go) {
+      size_t slash = id.find('/');
+      if (slash == std::string::npos) ctx.Fail("no object with id \"" + id + "\" in this file");
+      std::string first = id.substr(0, slash);
+      if (!ctx.FindObject(first)) ctx.Fail("no object with id \"" + first + "\" in this file (path \"" + id + "\")");
+      ctx.Fail("object \"" + first + "\" has nothing at \"" + id.substr(slash + 1) + "\" (path of child names)");
+    }
+    what = "object \"" + id + "\"";
+  } else if (value.is_object() && value.size() == 1 && value.contains("template") && value["template"].is_string()) {
+    const std::string& path = value["template"].get_ref<const std::string&>();
+    go = ctx.LoadTemplate(path);
+    if (!go) ctx.Fail("no template \"" + path + "\"");
+    what = "template \"" + path + "\"";
+  } else {
+    WrongType(ctx, "object reference (\"id\", \"id/Child\", {\"template\": \"path\"} or null)", value);
+  }
+  if (wantGameObject || !componentType) return go;
+  Component* c = go->GetComponent(*componentType);
+  if (!c) ctx.Fail(what + " has no " + componentType->name + " component");
+  return c;
+}
+
+}  // namespace detail
+
+Color FieldCodec<Color>::Read(const Json& v, LoadContext& ctx) {
+  float c[4] = {0, 0, 0, 1};
+  if (v.is_string()) {
+    const std::string& s = v.get_ref<const std::string&>();
+    if ((s.size() != 7 && s.size() != 9) || s[0] != '#') detail::WrongType(ctx, kName, v);
+    for (size_t i = 1; i < s.size(); i += 2) {
+      int hi = HexDigit(s[i]), lo = HexDigit(s[i + 1]);
+      if (hi < 0 || lo < 0) detail::WrongType(ctx, kName, v);
+      c[i / 2] = static_cast<float>(hi * 16 + lo) / 255.0f;
+    }
+    return {c[0], c[1], c[2], c[3]};
+  }
+  if (!v.is_array() || v.size() < 3 || v.size() > 4) detail::WrongType(ctx, kName, v);
+  for (size_t i = 0; i < v.size(); ++i) {
+    if (!v[i].is_number()) detail::WrongType(ctx, kName, v);
+    c[i] = v[i].get<float>();
+    if (!std::isfinite(c[i])) ctx.Fail("number " + v[i].dump() + " is out of range");
+  }
+  return {c[0], c[1], c[2], c[3]};
+}
+
+}  // namespace engine

@@ -1,0 +1,127 @@
+#include "engine/data/resources.h"
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/data/loader.h"
+
+#ifndef VESKO_ASSETS_DIR
+#define VESKO_ASSETS_DIR "assets"
+#endif
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path Normalised(const fs::path& root) {
+  fs::path p = root.lexically_normal();
+  if (p.has_parent_path() && p.filename().empty()) p = p.parent_path();  // "a/b/" -> "a/b"
+  return p;
+}
+
+struct State {
+  fs::path root = Normalised(VESKO_ASSETS_DIR);
+  std::map<std::string, GameObject*> cache;  // by normalised path
+  std::vector<std::string> loading;          // templates being built, outermost first
+  uint64_t generation = 0;
+};
+
+State& S() {
+  static auto* state = new State();  // never destroyed: templates outlive static destructors
+  return *state;
+}
+
+std::string Key(const std::string& path) { return fs::path(path).lexically_normal().generic_string(); }
+
+std::string Chain(const std::vector<std::string>& from, const std::string& back) {
+  std::string out;
+  for (auto it = std::find(from.begin(), from.end(), back); it != from.end(); ++it) out += "\"" + *it + "\" -> ";
+  return out + "\"" + back + "\"";
+}
+
+}  // namespace
+
+fs::path Resources::FileOf(const std::string& path) {
+  if (path.empty()) throw DataError("template path \"\" is empty");
+  fs::path p(path);
+  if (p.is_absolute() || p.has_root_path())
+    throw DataError("template path \"" + path + "\" is absolute; paths are relative to the Resources folder");
+  for (const fs::path& part : p)
+    if (part == "..") throw DataError("template path \"" + path + "\" leaves the Resources folder");
+  return S().root / "Resources" / (Key(path) + ".json");
+}
+
+GameObject* Resources::LoadOrThrow(const std::string& path) {
+  State& s = S();
+  fs::path file = FileOf(path);
+  std::string key = Key(path);
+  if (auto it = s.cache.find(key); it != s.cache.end()) return it->second;
+  std::string shown = DisplayName(file);
+  if (std::find(s.loading.begin(), s.loading.end(), key) != s.loading.end())
+    throw DataError(shown + ": templates refer to each other in a cycle: " + Chain(s.loading, key));
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) throw DataError(shown + ": no such template file");
+
+  s.loading.push_back(key);
+  struct Pop {
+    ~Pop() { S().loading.pop_back(); }
+  } pop;
+  std::vector<GameObject*> roots = LoadObjectsFromFile(file, shown);
+  if (roots.size() != 1) {
+    for (GameObject* r : roots) World::DeleteDetached(r);
+    throw DataError(shown + ": a template file holds exactly one root object, found " + std::to_string(roots.size()));
+  }
+  s.cache[key] = roots[0];
+  return roots[0];
+}
+
+GameObject* Resources::Load(const std::string& path) {
+  fs::path file;
+  try {
+    file = FileOf(path);
+  } catch (const DataError& e) {
+    Log::Warning(std::string("Resources: ") + e.what());
+    return nullptr;
+  }
+  std::error_code ec;
+  if (!S().cache.count(Key(path)) && !fs::is_regular_file(file, ec)) {
+    Log::Warning("Resources: no template \"" + path + "\" (" + DisplayName(file) + " does not exist)");
+    return nullptr;
+  }
+  try {
+    return LoadOrThrow(path);
+  } catch (const DataError& e) {
+    Log::Error(e.what());
+    return nullptr;
+  }
+}
+
+void Resources::SetAssetRoot(const fs::path& root) {
+  Clear();
+  S().root = Normalised(root);
+}
+
+const fs::path& Resources::AssetRoot() { return S().root; }
+
+std::string Resources::DisplayName(const fs::path& file) {
+  const fs::path& root = S().root;
+  fs::path rel = file.lexically_normal().lexically_relative(root);
+  if (rel.empty() || *rel.begin() == "..") return file.generic_string();
+  return (root.filename() / rel).generic_string();
+}
+
+void Resources::Clear() {
+  State& s = S();
+  std::map<std::string, GameObject*> cache;
+  cache.swap(s.cache);
+  for (auto& [key, root] : cache) World::DeleteDetached(root);
+  ++s.generation;
+}
+
+uint64_t Resources::Generation() { return S().generation; }
+
+}  // namespace engine

@@ -1,0 +1,407 @@
+#include "engine/prefs/player_prefs.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <system_error>
+#include <variant>
+
+#include "engine/core/log.h"
+
+// File format: one JSON object, {"key": value}. The JSON number kind carries the value's kind:
+//   int   -> JSON integer, written without fraction or exponent (42)
+//   float -> JSON number always written with a fraction or exponent (1.0, 0.10000000149011612,
+//            1e+20); it is written as the double nearest to the float, which reads back exactly
+//   text  -> JSON string
+// Anything else (null, bool, array, object, out-of-range number) makes the whole file damaged.
+
+namespace engine {
+namespace {
+
+using Value = std::variant<int, float, std::string>;
+using Values = std::map<std::string, Value>;
+
+constexpr const char* kFileName = "prefs.json";
+
+struct State {
+  Values values;
+  std::filesystem::path folder;  // empty: in memory only
+  bool dirty = false;
+  bool writeFailing = false;  // the last flush failed; its error is not repeated every frame
+};
+
+State& S() {
+  static State state;
+  return state;
+}
+
+std::string Quote(const std::string& text) { return "\"" + text + "\""; }
+
+std::string ErrnoText(int error) { return std::strerror(error); }
+
+bool IsValidUtf8(const std::string& text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = p + text.size();
+  while (p < end) {
+    unsigned char c = *p++;
+    if (c < 0x80) continue;
+    int more;
+    char32_t code;
+    char32_t least;
+    if ((c & 0xE0) == 0xC0) {
+      more = 1, code = c & 0x1F, least = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+      more = 2, code = c & 0x0F, least = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+      more = 3, code = c & 0x07, least = 0x10000;
+    } else {
+      return false;
+    }
+    if (end - p < more) return false;
+    for (int i = 0; i < more; ++i) {
+      if ((p[i] & 0xC0) != 0x80) return false;
+      code = (code << 6) | (p[i] & 0x3F);
+    }
+    p += more;
+    // Overlong forms, UTF-16 surrogates and code points past Unicode are not text.
+    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+  }
+  return true;
+}
+
+std::filesystem::path FileIn(const std::filesystem::path& folder) { return folder / kFileName; }
+
+const Value* Find(const std::string& key) {
+  auto it = S().values.find(key);
+  return it == S().values.end() ? nullptr : &it->second;
+}
+
+void Put(const std::string& key, Value value) {
+  S().values.insert_or_assign(key, std::move(value));
+  S().dirty = true;
+}
+
+// ---- Loading ----
+
+enum class ReadResult { Ok, Missing, Failed };
+
+ReadResult ReadAll(const std::filesystem::path& path, std::string& bytes, std::string& problem) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return ReadResult::Missing;
+    problem = ErrnoText(errno);
+    return ReadResult::Failed;
+  }
+  bytes.clear();
+  char buffer[1 << 16];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      problem = ErrnoText(errno);
+      ::close(fd);
+      return ReadResult::Failed;
+    }
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return ReadResult::Ok;
+}
+
+const char* KindName(const nlohmann::json& value) {
+  switch (value.type()) {
+    case nlohmann::json::value_t::null: return "null";
+    case nlohmann::json::value_t::boolean: return "a boolean";
+    case nlohmann::json::value_t::array: return "an array";
+    case nlohmann::json::value_t::object: return "an object";
+    case nlohmann::json::value_t::binary: return "binary data";
+    default: return "a number";
+  }
+}
+
+// Turns the file's bytes into values; on failure says what is wrong and may leave `out` half filled.
+bool Decode(const std::string& bytes, Values& out, std::string& problem) {
+  nlohmann::json doc;
+  try {
+    doc = nlohmann::json::parse(bytes);
+  } catch (const nlohmann::json::parse_error& e) {
+    // Drop the library's "[json.exception...] " prefix; the rest says where and why.
+    std::string what = e.what();
+    auto end = what.find("] ");
+    problem = "not JSON: " + (end == std::string::npos ? what : what.substr(end + 2));
+    return false;
+  }
+  if (!doc.is_object()) {
+    problem = std::string("not a JSON object but ") + KindName(doc);
+    return false;
+  }
+  out.clear();
+  for (const auto& [key, value] : doc.items()) {
+    if (value.is_number_integer()) {
+      // Unsigned covers positive integers, which the parser keeps unsigned.
+      bool fits = value.is_number_unsigned() ? value.get<std::uint64_t>() <= INT_MAX
+                                             : value.get<std::int64_t>() >= INT_MIN &&
+                                                   value.get<std::int64_t>() <= INT_MAX;
+      if (!fits) {
+        problem = "the value of key " + Quote(key) + " is out of the int range";
+        return false;
+      }
+      out.emplace(key, static_cast<int>(value.get<std::int64_t>()));
+    } else if (value.is_number_float()) {
+      double d = value.get<double>();
+      if (!(std::fabs(d) <= FLT_MAX)) {
+        problem = "the value of key " + Quote(key) + " is out of the float range";
+        return false;
+      }
+      out.emplace(key, static_cast<float>(d));
+    } else if (value.is_string()) {
+      out.emplace(key, value.get<std::string>());
+    } else {
+      problem = "the value of key " + Quote(key) + " is " + KindName(value) +
+                ", not an int, float or text";
+      return false;
+    }
+  }
+  return true;
+}
+
+// Moves a damaged file to the first free "<name>.damaged-<n>" so earlier copies survive.
+// Returns the new path, or empty with `problem` set.
+std::filesystem::path SetAside(const std::filesystem::path& path, std::string& problem) {
+  for (int n = 1; n < 10000; ++n) {
+    std::filesystem::path aside = path;
+    aside += ".damaged-" + std::to_string(n);
+    struct stat st;
+    if (::lstat(aside.c_str(), &st) == 0) continue;
+    if (errno != ENOENT) {
+      problem = "cannot look at " + aside.string() + ": " + ErrnoText(errno);
+      return {};
+    }
+    if (::rename(path.c_str(), aside.c_str()) != 0) {
+      problem = ErrnoText(errno);
+      return {};
+    }
+    return aside;
+  }
+  problem = "too many damaged copies already";
+  return {};
+}
+
+void Load(const std::filesystem::path& path) {
+  std::string bytes, problem;
+  switch (ReadAll(path, bytes, problem)) {
+    case ReadResult::Missing: return;
+    case ReadResult::Failed:
+      Log::Warning("PlayerPrefs: cannot read " + path.string() + " (" + problem +
+                   "); starting with no preferences");
+      return;
+    case ReadResult::Ok: break;
+  }
+  Values loaded;
+  if (Decode(bytes, loaded, problem)) {
+    S().values = std::move(loaded);
+    return;
+  }
+  std::string text = "PlayerPrefs: " + path.string() + " is damaged (" + problem + "); ";
+  std::filesystem::path aside = SetAside(path, problem);
+  if (!aside.empty()) {
+    text += "kept it as " + aside.string();
+  } else {
+    // The next flush replaces it; the folder is probably unwritable, so that may fail too.
+    text += "could not keep a copy (" + problem + ")";
+  }
+  Log::Warning(text + "; starting with no preferences");
+}
+
+// ---- Writing ----
+
+std::string Encode(const Values& values) {
+  nlohmann::json doc = nlohmann::json::object();
+  for (const auto& [key, value] : values) {
+    std::visit([&](const auto& v) { doc[key] = v; }, value);
+  }
+  return doc.dump(2) + "\n";
+}
+
+bool WriteFully(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Writes a temporary file, syncs it and renames it over the old one, then syncs the folder so
+// the rename itself survives a power cut. Returns an empty text, or what went wrong.
+std::string Replace(const std::filesystem::path& folder, const std::string& bytes) {
+  const std::filesystem::path path = FileIn(folder);
+  std::filesystem::path temp = path;
+  temp += ".tmp";
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return "creating " + temp.string() + ": " + ErrnoText(errno);
+  std::string failure;
+  if (!WriteFully(fd, bytes)) {
+    failure = "writing " + temp.string() + ": " + ErrnoText(errno);
+  } else if (::fsync(fd) != 0) {
+    failure = "syncing " + temp.string() + ": " + ErrnoText(errno);
+  }
+  if (::close(fd) != 0 && failure.empty()) {
+    failure = "writing " + temp.string() + ": " + ErrnoText(errno);
+  }
+  if (failure.empty() && ::rename(temp.c_str(), path.c_str()) != 0) {
+    failure = "renaming " + temp.string() + ": " + ErrnoText(errno);
+  }
+  if (!failure.empty()) {
+    ::unlink(temp.c_str());
+    return failure;
+  }
+  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    // Some file systems cannot sync a folder at all; the file is in place either way.
+    if (::fsync(dir) != 0 && errno != EINVAL && errno != ENOTSUP) {
+      failure = "syncing " + folder.string() + ": " + ErrnoText(errno);
+    }
+    ::close(dir);
+  }
+  return failure;
+}
+
+void Flush() {
+  State& s = S();
+  if (!s.dirty || s.folder.empty()) return;
+  std::string failure;
+  try {
+    failure = Replace(s.folder, Encode(s.values));
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  if (failure.empty()) {
+    s.dirty = false;
+    if (s.writeFailing) Log::Info("PlayerPrefs: wrote " + FileIn(s.folder).string() + " again");
+    s.writeFailing = false;
+    return;
+  }
+  // The values stay in memory and dirty, so the next flush tries again.
+  if (!s.writeFailing) {
+    Log::Error("PlayerPrefs: cannot save " + FileIn(s.folder).string() + " (" + failure +
+               "); keeping the preferences in memory");
+  }
+  s.writeFailing = true;
+}
+
+}  // namespace
+
+int PlayerPrefs::GetInt(const std::string& key, int defaultValue) {
+  const Value* v = Find(key);
+  if (v && std::holds_alternative<int>(*v)) return std::get<int>(*v);
+  return defaultValue;
+}
+
+float PlayerPrefs::GetFloat(const std::string& key, float defaultValue) {
+  const Value* v = Find(key);
+  if (!v) return defaultValue;
+  if (std::holds_alternative<float>(*v)) return std::get<float>(*v);
+  if (std::holds_alternative<int>(*v)) return static_cast<float>(std::get<int>(*v));
+  return defaultValue;
+}
+
+std::string PlayerPrefs::GetString(const std::string& key, const std::string& defaultValue) {
+  const Value* v = Find(key);
+  if (v && std::holds_alternative<std::string>(*v)) return std::get<std::string>(*v);
+  return defaultValue;
+}
+
+void PlayerPrefs::SetInt(const std::string& key, int value) {
+  if (!IsValidUtf8(key)) {
+    Log::Warning("PlayerPrefs: SetInt refused a key that is not valid UTF-8");
+    return;
+  }
+  Put(key, value);
+}
+
+void PlayerPrefs::SetFloat(const std::string& key, float value) {
+  if (!IsValidUtf8(key)) {
+    Log::Warning("PlayerPrefs: SetFloat refused a key that is not valid UTF-8");
+    return;
+  }
+  if (!std::isfinite(value)) {
+    Log::Warning("PlayerPrefs: SetFloat refused a value that is not finite for key " + Quote(key));
+    return;
+  }
+  Put(key, value);
+}
+
+void PlayerPrefs::SetString(const std::string& key, const std::string& value) {
+  if (!IsValidUtf8(key)) {
+    Log::Warning("PlayerPrefs: SetString refused a key that is not valid UTF-8");
+    return;
+  }
+  if (!IsValidUtf8(value)) {
+    Log::Warning("PlayerPrefs: SetString refused a text that is not valid UTF-8 for key " +
+                 Quote(key));
+    return;
+  }
+  Put(key, value);
+}
+
+bool PlayerPrefs::HasKey(const std::string& key) { return Find(key) != nullptr; }
+
+void PlayerPrefs::DeleteKey(const std::string& key) {
+  if (S().values.erase(key) > 0) S().dirty = true;
+}
+
+void PlayerPrefs::DeleteAll() {
+  if (S().values.empty()) return;
+  S().values.clear();
+  S().dirty = true;
+}
+
+void PlayerPrefs::Save() { Flush(); }
+
+void PlayerPrefs::EndOfFrame() { Flush(); }
+
+void PlayerPrefs::Open(const std::filesystem::path& folder) {
+  Close();
+  if (folder.empty()) {
+    Log::Error("PlayerPrefs: no folder given; keeping the preferences in memory only");
+    return;
+  }
+  S().folder = folder;
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) {
+    // Later flushes keep trying and report the failure.
+    Log::Error("PlayerPrefs: cannot create " + folder.string() + ": " + ec.message());
+    return;
+  }
+  Load(FileIn(folder));
+}
+
+void PlayerPrefs::Close() {
+  Flush();
+  if (S().dirty && !S().folder.empty()) {
+    Log::Error("PlayerPrefs: closing with changes that could not be written to " +
+               FileIn(S().folder).string());
+  }
+  S() = State{};
+}
+
+std::filesystem::path PlayerPrefs::FilePath() {
+  return S().folder.empty() ? std::filesystem::path() : FileIn(S().folder);
+}
+
+}  // namespace engine

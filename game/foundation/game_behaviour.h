@@ -1,0 +1,34 @@
+#pragma once
+// Rotations toward a point, child searches and unique random draws.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/game_object.h"
+#include "engine/core/math.h"
+
+class GameBehaviour {
+ public:
+  GameBehaviour() = delete;
+
+  // Heading from current to target on the ground plane, about the up axis; heights are ignored.
+  static engine::Quaternion LookAt(const engine::Vector3& current, const engine::Vector3& target);
+  static engine::Quaternion LookAt(const engine::Vector3& dir);
+  // Rotation about the forward axis toward target, on the x-y plane.
+  static engine::Quaternion LookAt2(const engine::Vector3& current, const engine::Vector3& target);
+
+  // Direct children only, in child order, whose tag equals `tag` exactly.
+  static std::vector<engine::GameObject*> FindGameObjectsWithTagInChild(engine::GameObject* parentGameObject,
+                                                                        const std::string& tag);
+  // First descendant named `name`, depth first in child order; logs every child it visits.
+  static engine::Transform* GetChildTransform(engine::Transform* trans, const std::string& name);
+  // Calls result for each match the walk reaches. A match ends its own level: neither its children nor
+  // its later siblings are searched.
+  static void GetTransform(engine::Transform* trans, const std::string& name,
+                           const std::function<void(engine::Transform*)>& result);
+
+  // A number in 0..maxNum-1 that is not yet in list, appended to it; -1 (logged) when none is free.
+  static int UniqueRandomNumber(int maxNum, std::vector<int>& list);
+  // Same, but draws even numbers 0..2*(maxNum-1). offset is not used.
+  static int UniqueRandomNumber(int maxNum, int offset, std::vector<int>& list);
+};

@@ -1,0 +1,31 @@
+#include "game/foundation/utility_service.h"
+
+#include <cmath>
+
+double UtilityService::GetAbsTimeDifference(const engine::DateTime& dateTime) {
+  return std::fabs(SecondsBetween(dateTime, engine::DateTime::Now()));
+}
+
+engine::Vector3 UtilityService::ClampRadius(const engine::Vector3& currentPosition,
+                                            const engine::Vector3& centerPosition, float radius) {
+  const engine::Vector3 d = currentPosition - centerPosition;
+  const float r = std::sqrt(d.x * d.x + d.y * d.y);
+  if (r > radius) return centerPosition + d * (radius / r);
+  return currentPosition;
+}
+
+engine::Vector3 UtilityService::MoveAround(const engine::Vector3& currentPosition,
+                                           const engine::Vector3& centerPosition, const engine::Vector3& radius) {
+  const engine::Vector3 d = currentPosition - centerPosition;
+  const float r = std::sqrt(d.x * d.x + d.y * d.y);
+  engine::Vector3 result = currentPosition;
+  if (r > radius.x) {
+    const float k = radius.x / r;
+    result.x = centerPosition.x + d.x * k;
+    result.y = centerPosition.y + d.y * k;
+  }
+  const float length = glm::length(d);
+  const float n = length > 0.00001f ? d.z / length : 0.0f;
+  result.z = centerPosition.z + radius.z * n;
+  return result;
+}

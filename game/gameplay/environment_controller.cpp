@@ -1,0 +1,70 @@
+#include "game/gameplay/environment_controller.h"
+
+#include "engine/core/log.h"
+#include "engine/data/resources.h"
+#include "engine/prefs/player_prefs.h"
+#include "engine/ui/graphics.h"
+#include "game/gameplay/level_view.h"
+
+VESKO_REGISTER(EnvironmentView, "EnvironmentView", [](auto& t) {
+  t.Field("color1", &EnvironmentView::color1);
+  t.Field("color2", &EnvironmentView::color2);
+  t.Field("color3", &EnvironmentView::color3);
+  t.Field("skyboxColor", &EnvironmentView::skyboxColor);
+})
+
+VESKO_REGISTER(EnvironmentController, "EnvironmentController", [](auto& t) {
+  t.Field("max", &EnvironmentController::max);
+  t.Field("debugEnv", &EnvironmentController::debugEnv);
+  t.Field("postProccessing", &EnvironmentController::postProccessing);
+  t.Field("environmentImages", &EnvironmentController::environmentImages);
+  t.Field("levelInfoView", &EnvironmentController::levelInfoView);
+})
+
+namespace {
+const char* const kEnvironmentKey = "Environment";
+}
+
+int EnvironmentController::GetCurrentIndex() {
+  int e = engine::PlayerPrefs::GetInt(kEnvironmentKey, 0);
+  if (e < 0 || e >= max) {
+    engine::Log::Warning("stored \"Environment\" " + std::to_string(e) + " is outside 0.." + std::to_string(max - 1) +
+                         "; using 0");
+    return 0;
+  }
+  return e;
+}
+
+void EnvironmentController::Increase() {
+  int next = GetCurrentIndex() + 1;
+  engine::PlayerPrefs::SetInt(kEnvironmentKey, next < max ? next : 0);
+}
+
+void EnvironmentController::CheckToUnlock(int levelNo) {
+  if (levelNo % 5 == 0) Increase();
+}
+
+void EnvironmentController::Initialise() {
+  int e = debugEnv >= 0 ? debugEnv : GetCurrentIndex();
+  std::string path = "Prefabs/Environments/Environment" + std::to_string(e);
+  if (engine::GameObject* source = engine::Resources::Load(path)) {
+    engine::GameObject* environment = engine::Instantiate(source);
+    current = environment->GetComponent<EnvironmentView>();
+    environment->SetActive(true);
+  } else {
+    engine::Log::Error("EnvironmentController: no environment template \"" + path + "\"");
+  }
+
+  if (!levelInfoView) {
+    engine::Log::Error("EnvironmentController on '" + gameObject()->name + "': no levelInfoView for the pictures");
+    return;
+  }
+  int next = e + 1 < max ? e + 1 : 0;
+  int count = static_cast<int>(environmentImages.size());
+  if (e >= count || next >= count) {
+    engine::Log::Warning("EnvironmentController: " + std::to_string(count) + " environment pictures, environment " +
+                         std::to_string(e) + " and next " + std::to_string(next) + " need one each");
+  }
+  if (e < count) levelInfoView->currentLevelImage->sprite = environmentImages[e];
+  if (next < count) levelInfoView->nextLevelImage->sprite = environmentImages[next];
+}

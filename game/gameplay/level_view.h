@@ -1,0 +1,30 @@
+#pragma once
+// The root component of a level template, and the progress widget of the current group of five levels.
+#include <vector>
+
+#include "engine/core/registry.h"
+#include "engine/render/particle_system.h"
+#include "engine/ui/graphics.h"
+
+class LevelView : public engine::Component {
+  VESKO_COMPONENT(LevelView, engine::Component)
+ public:
+  engine::Ref<engine::Transform> finishLine;
+  engine::Ref<engine::ParticleSystem> confetti;
+  bool navmeshBuild = false;
+  bool autoGenerate = false;
+  // Each bot takes one and removes it from the list.
+  std::vector<engine::Ref<engine::Transform>> finishPointsOfBots;
+};
+
+class LevelInfoView : public engine::Component {
+  VESKO_COMPONENT(LevelInfoView, engine::Component)
+ public:
+  engine::Ref<engine::Image> currentLevelImage;
+  engine::Ref<engine::Image> nextLevelImage;
+  std::vector<engine::Ref<engine::Image>> dots;
+  engine::Color completedColor = engine::Color::White();
+  engine::Color uncompltedColor = engine::Color::White();
+
+  void Start() override;
+};

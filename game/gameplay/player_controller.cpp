@@ -1,0 +1,95 @@
+#include "game/gameplay/player_controller.h"
+
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "game/gameplay/player_view.h"
+
+VESKO_REGISTER(Follower, "Follower", [](auto& t) {
+  t.Field("target", &Follower::target);
+  t.Field("offset", &Follower::offset);
+})
+
+VESKO_REGISTER(PlayerNameView, "PlayerNameView", [](auto& t) {
+  t.Field("text", &PlayerNameView::text);
+  t.Field("spriteRenderer", &PlayerNameView::spriteRenderer);
+  t.Field("follower", &PlayerNameView::follower);
+})
+
+VESKO_REGISTER(PlayerController, "PlayerController", [](auto& t) {
+  t.Field("heelHeight", &PlayerController::heelHeight);
+  t.Field("selfPlayer", &PlayerController::selfPlayer);
+  t.Field("playerViews", &PlayerController::playerViews);
+  t.Field("reachedPlayer", &PlayerController::reachedPlayer);
+  t.Field("crown", &PlayerController::crown);
+  t.Field("playerNamePrefab", &PlayerController::playerNamePrefab);
+  t.Field("selfPlayerCrownOffset", &PlayerController::selfPlayerCrownOffset);
+  t.Field("notPlayerCrownOffset", &PlayerController::notPlayerCrownOffset);
+  t.Field("splashPrefab", &PlayerController::splashPrefab);
+  t.Field("names", &PlayerController::names);
+  t.Field("flags", &PlayerController::flags);
+})
+
+void Follower::Update() {
+  if (target) transform()->SetPosition(target->position() + offset);
+}
+
+void PlayerNameView::Set(const std::string& name, const std::string& image, engine::Ref<engine::Transform> target) {
+  follower->target = target;
+  text->text = name;
+  if (image.empty()) {
+    spriteRenderer->gameObject()->SetActive(false);
+  } else {
+    spriteRenderer->gameObject()->SetActive(true);
+    spriteRenderer->sprite = image;
+  }
+}
+
+void PlayerController::Start() {
+  // Multi-touch off and runner bodies (layer 6) never colliding with layer 15 come with input and physics.
+  if (!crown) {
+    engine::Log::Error("PlayerController on '" + gameObject()->name + "': no crown; the leader goes unmarked");
+    SetEnabled(false);
+    return;
+  }
+  crown->gameObject()->SetActive(false);
+}
+
+void PlayerController::Update() {
+  // Once someone has finished, the crown stays on the last leader.
+  if (!reachedPlayer.empty()) return;
+  PlayerView* leader = nullptr;
+  for (const auto& ref : playerViews) {
+    PlayerView* view = ref.TryGet();
+    // Strictly closer only: on a tie the runner that registered first keeps the crown.
+    if (view && (!leader || view->distanceFromFinishLine < leader->distanceFromFinishLine)) leader = view;
+  }
+  if (!leader) {
+    if (!reportedNoRunners_) engine::Log::Warning("PlayerController: no runner registered; the crown has no leader");
+    reportedNoRunners_ = true;
+    return;
+  }
+  crown->offset = leader->self ? selfPlayerCrownOffset : notPlayerCrownOffset;
+  crown->target = leader->rig;
+}
+
+bool PlayerController::isWin(PlayerView* playerView) {
+  return playerView && !reachedPlayer.empty() && reachedPlayer[0] == playerView;
+}
+
+float PlayerController::GetHeightNeeded(float height) { return heelHeight * height; }
+
+namespace {
+std::string TakeRandom(std::vector<std::string>& list, const char* what) {
+  if (list.empty()) {
+    engine::Log::Warning(std::string("PlayerController: no bot ") + what + " left; handing out none");
+    return "";
+  }
+  int index = engine::Random::Range(0, static_cast<int>(list.size()));
+  std::string taken = std::move(list[index]);
+  list.erase(list.begin() + index);
+  return taken;
+}
+}  // namespace
+
+std::string PlayerController::GetName() { return TakeRandom(names, "names"); }
+std::string PlayerController::GetFlag() { return TakeRandom(flags, "flags"); }

@@ -1,0 +1,38 @@
+#include "game/ui/ui_controller.h"
+
+#include <string>
+
+VESKO_REGISTER(UIController, "UIController", [](auto& t) {
+  t.Field("menu", &UIController::menu);
+  t.Field("gamePlay", &UIController::gamePlay);
+  t.Field("gameOver", &UIController::gameOver);
+  t.Field("levelCompleteFailText", &UIController::levelCompleteFailText);
+  t.Field("coinPoint", &UIController::coinPoint);
+  t.Field("coinWorldPoint", &UIController::coinWorldPoint);
+  t.Field("bossKillTutorial", &UIController::bossKillTutorial);
+  t.Field("winParticle", &UIController::winParticle);
+  t.Field("tutorial", &UIController::tutorial);
+  t.Field("bossLevelUI", &UIController::bossLevelUI);
+  t.Field("countDownView", &UIController::countDownView);
+  t.Field("healthbarPrefab", &UIController::healthbarPrefab);
+  t.Field("orbText", &UIController::orbText);
+  t.Field("currentOrb", &UIController::currentOrb);
+  t.Method("HideMenu", &UIController::HideMenu);
+  t.Method("ShowGameOver", &UIController::ShowGameOver);
+  t.Method("UpdateOrb", &UIController::UpdateOrb);
+})
+
+void UIController::HideMenu() {
+  menu->SetActive(false);
+  gamePlay->SetActive(true);
+}
+
+void UIController::ShowGameOver() {
+  gamePlay->SetActive(false);
+  gameOver->SetActive(true);
+}
+
+void UIController::UpdateOrb(int value) {
+  currentOrb += value;
+  orbText->text = std::to_string(currentOrb);
+}

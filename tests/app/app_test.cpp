@@ -1,0 +1,125 @@
+// The vesko executable: options, a headless run and the one-line reasons for bad input.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "app/game_app.h"
+#include "engine/data/resources.h"
+#include "tests/support/game_scene.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RunResult {
+  int exitCode;
+  std::string out;  // standard output and standard error together
+};
+
+RunResult RunBinary(const std::string& args) {
+  std::string command = std::string(VESKO_BINARY) + " " + args + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  std::string out;
+  std::array<char, 4096> buf{};
+  while (size_t n = fread(buf.data(), 1, buf.size(), pipe)) out.append(buf.data(), n);
+  int status = pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+fs::path TempDir(const std::string& name) {
+  fs::path dir = fs::temp_directory_path() / ("vesko-" + name + "-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+int Lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+
+TEST(AppTest, BadOptionsExitWithOneLineNamingTheProblem) {
+  struct Case {
+    const char* args;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"--bogus", "unknown option '--bogus'"},
+      {"--headless --frames", "--frames needs a value"},
+      {"--headless --frames ten", "not 'ten'"},
+      {"--headless --frames -3", "not '-3'"},
+      {"--frames 10", "--frames needs --headless"},
+      {"--seed 99999999999", "--seed takes a whole number"},
+      {"--data-dir", "--data-dir needs a value"},
+  };
+  for (const auto& c : cases) {
+    RunResult r = RunBinary(c.args);
+    EXPECT_EQ(r.exitCode, app::kBadOption) << c.args;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << " printed: " << r.out;
+    EXPECT_EQ(Lines(r.out), 1) << c.args << " printed: " << r.out;
+  }
+}
+
+TEST(AppTest, HelpListsTheOptions) {
+  RunResult r = RunBinary("--help");
+  EXPECT_EQ(r.exitCode, 0);
+  for (const char* option : {"--headless", "--frames", "--data-dir", "--seed", "--help"})
+    EXPECT_NE(r.out.find(option), std::string::npos) << option;
+}
+
+TEST(AppTest, HeadlessRunPrintsASummaryAndKeepsPreferences) {
+  fs::path data = TempDir("run");
+  RunResult r = RunBinary("--headless --frames 120 --seed 7 --data-dir " + data.string());
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_NE(r.out.find("vesko: 120 frames, scene 0"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("0 errors"), std::string::npos) << r.out;
+  fs::remove_all(data);
+}
+
+// Runs the app in this process with a private asset folder holding `scene0` as the game scene.
+int RunWithScene(const std::string& scene0, const fs::path& root, std::string& stderrText) {
+  fs::create_directories(root / "scenes");
+  std::ofstream(root / "scenes" / "0.json") << scene0;
+  engine::Resources::SetAssetRoot(root);
+  app::Options o;
+  o.headless = true;
+  o.frames = 2;
+  o.dataDir = (root / "data").string();
+  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
+  int code = app::Run(o);
+  testing::internal::GetCapturedStdout();
+  stderrText = testing::internal::GetCapturedStderr();
+  engine::Resources::SetAssetRoot(VESKO_ASSETS_DIR);
+  return code;
+}
+
+TEST(AppTest, BrokenSceneDataExitsWithTheFileObjectAndField) {
+  struct Case {
+    const char* scene;
+    std::vector<std::string> says;
+  };
+  const Case cases[] = {
+      {R"({"objects": [{"id": "gc", "components": [{"type": "GameController", "fields": {"debugUnits": 3}}]}]})",
+       {"scenes/0.json", "\"gc\"", "debugUnits"}},
+      {R"({"objects": [{"id": "reg", "components": [{"type": "Controller", "fields": {"gameController": "nope"}}]}]})",
+       {"scenes/0.json", "\"reg\"", "gameController", "nope"}},
+      {R"({"objects": [{"id": "lvl", "template": "Prefabs/Missing/Thing"}]})",
+       {"scenes/0.json", "\"lvl\"", "Prefabs/Missing/Thing"}},
+      {R"({"objects": [ {"id": )", {"scenes/0.json"}},
+  };
+  fs::path root = TempDir("broken");
+  for (const auto& c : cases) {
+    std::string err;
+    int code = RunWithScene(c.scene, root, err);
+    EXPECT_EQ(code, app::kBadData) << c.scene;
+    EXPECT_EQ(Lines(err), 1) << err;
+    for (const auto& part : c.says) EXPECT_NE(err.find(part), std::string::npos) << part << " in: " << err;
+  }
+  testing_support::Shutdown();
+  fs::remove_all(root);
+}
+
+}  // namespace

@@ -1,0 +1,849 @@
+// Lifecycle, frame order, destroying, scene loading, references and copies of the engine core.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/core/registry.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
+
+namespace engine {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+Lines g_events;
+
+// "a:Start b:Update" -> {"a:Start", "b:Update"}
+Lines Seq(const std::string& text) {
+  std::istringstream in(text);
+  Lines out;
+  for (std::string word; in >> word;) out.push_back(word);
+  return out;
+}
+
+Lines Take() { return std::exchange(g_events, {}); }
+
+// Records "<label>:<step>" for each callback, then runs the hook set for that step.
+class Recorder : public Component {
+  VESKO_COMPONENT(Recorder, Component)
+ public:
+  // Taken by the next recorder made, so that components waking inside AddComponent are labelled already.
+  static inline std::string nextLabel;
+  std::string label = std::exchange(nextLabel, {});
+  std::map<std::string, std::function<void(Recorder&)>> hooks;
+
+  void Awake() override { Note("Awake"); }
+  void OnEnable() override { Note("OnEnable"); }
+  void Start() override { Note("Start"); }
+  void FixedUpdate() override { Note("FixedUpdate"); }
+  void Update() override { Note("Update"); }
+  void LateUpdate() override { Note("LateUpdate"); }
+  void OnDisable() override { Note("OnDisable"); }
+  void OnDestroy() override { Note("OnDestroy"); }
+  void OnApplicationPause(bool paused) override { Note(paused ? "Pause" : "Resume"); }
+
+ private:
+  void Note(const std::string& step) {
+    g_events.push_back((label.empty() ? name() : label) + ":" + step);
+    auto it = hooks.find(step);
+    if (it == hooks.end()) return;
+    auto hook = it->second;  // a hook may remove itself
+    hook(*this);
+  }
+};
+
+class EarlyRecorder : public Recorder {
+  VESKO_COMPONENT(EarlyRecorder, Recorder)
+};
+class LateRecorder : public Recorder {
+  VESKO_COMPONENT(LateRecorder, Recorder)
+};
+class LastRecorder : public Recorder {
+  VESKO_COMPONENT(LastRecorder, Recorder)
+};
+
+// Notes only its own destruction.
+class Tomb : public Component {
+  VESKO_COMPONENT(Tomb, Component)
+ public:
+  void OnDestroy() override { g_events.push_back(name() + ":OnDestroy"); }
+};
+
+// Counts physics steps and what the clock said during them.
+class Stepper : public Component {
+  VESKO_COMPONENT(Stepper, Component)
+ public:
+  int fixedSteps = 0;
+  bool fixedClockRight = true;
+  float updateDelta = -1;
+  void FixedUpdate() override {
+    ++fixedSteps;
+    if (!Time::inFixedTimeStep || Time::deltaTime != Time::fixedDeltaTime) fixedClockRight = false;
+  }
+  void Update() override { updateDelta = Time::deltaTime; }
+};
+
+// Keeps the first copy alive across loads; later copies destroy themselves when they wake.
+class Singleton : public Component {
+  VESKO_COMPONENT(Singleton, Component)
+ public:
+  static inline Ref<Singleton> instance;
+  void Awake() override {
+    if (instance && instance.TryGet() != this) {
+      Destroy(gameObject());
+    } else {
+      instance = this;
+      DontDestroyOnLoad(gameObject());
+    }
+    g_events.push_back(name() + ":Awake");
+  }
+  void Start() override { g_events.push_back(name() + ":Start"); }
+  void OnDestroy() override { g_events.push_back(name() + ":OnDestroy"); }
+};
+
+// References of every kind a copy has to remap.
+class Linker : public Component {
+  VESKO_COMPONENT(Linker, Component)
+ public:
+  Ref<GameObject> target;
+  Ref<Linker> peer;
+  Ref<Transform> anchor;
+  std::vector<Ref<GameObject>> many;
+  int value = 0;
+  void Awake() override { g_events.push_back(name() + ":Awake>" + (target ? target->name : "none")); }
+};
+
+VESKO_REGISTER(Recorder, "CoreTestRecorder", [](auto&) {})
+VESKO_REGISTER(EarlyRecorder, "CoreTestEarlyRecorder", [](auto& t) { t.Order(-100); })
+VESKO_REGISTER(LateRecorder, "CoreTestLateRecorder", [](auto& t) { t.Order(100); })
+VESKO_REGISTER(LastRecorder, "CoreTestLastRecorder", [](auto& t) { t.Order(111); })
+VESKO_REGISTER(Tomb, "CoreTestTomb", [](auto&) {})
+VESKO_REGISTER(Stepper, "CoreTestStepper", [](auto&) {})
+VESKO_REGISTER(Singleton, "CoreTestSingleton", [](auto&) {})
+VESKO_REGISTER(Linker, "CoreTestLinker", [](auto& t) {
+  t.Field("target", &Linker::target)
+      .Field("peer", &Linker::peer)
+      .Field("anchor", &Linker::anchor)
+      .Field("many", &Linker::many)
+      .Field("value", &Linker::value);
+})
+
+class WorldTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Clean(); }
+  void TearDown() override { Clean(); }
+
+  static void Clean() {
+    World& w = World::Get();
+    w.Reset();
+    w.ClearSystems();
+    w.SetSceneBuilder(nullptr, 0);
+    Singleton::instance.Reset();
+    g_events.clear();
+  }
+  // An inactive object, so hooks can be set before its components wake.
+  static GameObject* Dormant(const std::string& name) {
+    GameObject* go = GameObject::Create(name);
+    go->SetActive(false);
+    return go;
+  }
+  static GameObject* ChildOf(GameObject* parent, const std::string& name) {
+    GameObject* go = GameObject::Create(name);
+    go->transform()->SetParent(parent->transform());
+    return go;
+  }
+  template <class T = Recorder>
+  static T* Add(GameObject* go, const std::string& label = "") {
+    Recorder::nextLabel = label;
+    return go->AddComponent<T>();
+  }
+  static void Frames(int n, double dt = 0.02) {
+    for (int i = 0; i < n; ++i) World::Get().Frame(dt);
+  }
+  static GameObject* Named(const std::string& name) {
+    for (const auto& o : World::Get().Objects())
+      if (o->name == name) return o.get();
+    return nullptr;
+  }
+};
+
+class LifecycleTest : public WorldTest {};
+class CoreFrameTest : public WorldTest {};
+class SceneTest : public WorldTest {};
+class RefTest : public WorldTest {};
+class CoreInstantiateTest : public WorldTest {};
+
+// ---- waking, enabling, first frames ----
+
+TEST_F(LifecycleTest, SceneLoadWakesActiveObjectsInExecutionOrder) {
+  World& w = World::Get();
+  w.SetSceneBuilder(
+      [](int) {
+        GameObject* a = World::NewDetached("A");
+        Add<LateRecorder>(a, "a100");
+        Add<Recorder>(a, "a0");
+        GameObject* b = World::NewDetached("B");
+        Add<LastRecorder>(b, "b111");
+        GameObject* c = World::NewDetached("C");
+        Add<EarlyRecorder>(c, "c-100");
+        GameObject* off = World::NewDetached("Off");
+        Add<Recorder>(off, "off");
+        off->SetActive(false);
+        return std::vector<GameObject*>{a, b, c, off};
+      },
+      1);
+  w.sceneLoaded.Add([](int index) { g_events.push_back("sceneLoaded:" + std::to_string(index)); });
+
+  w.LoadSceneNow(0);
+  EXPECT_EQ(Take(), Seq("c-100:Awake c-100:OnEnable a0:Awake a0:OnEnable a100:Awake a100:OnEnable "
+                        "b111:Awake b111:OnEnable sceneLoaded:0"));
+  EXPECT_EQ(w.ActiveSceneIndex(), 0);
+
+  Frames(2);
+  Lines expected;
+  for (const char* step : {"Start", "FixedUpdate", "Update", "LateUpdate", "FixedUpdate", "Update", "LateUpdate"})
+    for (const char* who : {"c-100", "a0", "a100", "b111"}) expected.push_back(std::string(who) + ":" + step);
+  EXPECT_EQ(Take(), expected);
+
+  // Never active: no wake, and no disable or destroy either.
+  GameObject* off = Named("Off");
+  ASSERT_NE(off, nullptr);
+  Destroy(off);
+  EXPECT_EQ(Named("Off"), nullptr);
+  EXPECT_EQ(Take(), Lines{});
+}
+
+TEST_F(LifecycleTest, ActivationAndEnablingCallTheRightSteps) {
+  enum class Act { Activate, Deactivate, Enable, Disable, Destroy };
+  struct Case {
+    const char* name;
+    std::vector<Act> acts;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"never active", {Act::Destroy}, ""},
+      {"activate", {Act::Activate}, "x:Awake x:OnEnable"},
+      {"reactivate", {Act::Activate, Act::Deactivate, Act::Activate}, "x:Awake x:OnEnable x:OnDisable x:OnEnable"},
+      {"destroy active", {Act::Activate, Act::Destroy}, "x:Awake x:OnEnable x:OnDisable x:OnDestroy"},
+      {"destroy deactivated", {Act::Activate, Act::Deactivate, Act::Destroy},
+       "x:Awake x:OnEnable x:OnDisable x:OnDestroy"},
+      {"disabled component wakes only", {Act::Disable, Act::Activate}, "x:Awake"},
+      {"enabled after waking", {Act::Disable, Act::Activate, Act::Enable}, "x:Awake x:OnEnable"},
+      {"enabled while inactive", {Act::Disable, Act::Enable, Act::Activate}, "x:Awake x:OnEnable"},
+      {"disable and enable", {Act::Activate, Act::Disable, Act::Enable}, "x:Awake x:OnEnable x:OnDisable x:OnEnable"},
+      {"destroy disabled", {Act::Activate, Act::Disable, Act::Destroy}, "x:Awake x:OnEnable x:OnDisable x:OnDestroy"},
+      {"repeated calls", {Act::Activate, Act::Activate, Act::Enable, Act::Deactivate, Act::Deactivate},
+       "x:Awake x:OnEnable x:OnDisable"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Clean();
+    GameObject* go = Dormant("X");
+    Recorder* r = Add(go, "x");
+    for (Act act : c.acts) {
+      switch (act) {
+        case Act::Activate: go->SetActive(true); break;
+        case Act::Deactivate: go->SetActive(false); break;
+        case Act::Enable: r->SetEnabled(true); break;
+        case Act::Disable: r->SetEnabled(false); break;
+        case Act::Destroy: Destroy(go); break;
+      }
+    }
+    EXPECT_EQ(Take(), Seq(c.expected));
+  }
+}
+
+TEST_F(LifecycleTest, ActivationReachesTheHierarchyAsOneBatch) {
+  GameObject* parent = Dormant("P");
+  Add<LateRecorder>(parent, "p100");
+  GameObject* child = ChildOf(parent, "C");
+  Add<EarlyRecorder>(child, "c-100");
+  GameObject* hidden = ChildOf(child, "H");
+  hidden->SetActive(false);
+  Add(hidden, "h");
+  EXPECT_EQ(Take(), Lines{});
+
+  parent->SetActive(true);
+  EXPECT_EQ(Take(), Seq("c-100:Awake c-100:OnEnable p100:Awake p100:OnEnable"));
+  Add(child, "c0");  // on an active object it wakes inside the call
+  EXPECT_EQ(Take(), Seq("c0:Awake c0:OnEnable"));
+
+  parent->SetActive(false);
+  EXPECT_EQ(Take(), Seq("c-100:OnDisable c0:OnDisable p100:OnDisable"));
+  hidden->SetActive(true);  // still under an inactive parent
+  EXPECT_EQ(Take(), Lines{});
+  parent->SetActive(true);
+  EXPECT_EQ(Take(), Seq("c-100:OnEnable c0:OnEnable h:Awake h:OnEnable p100:OnEnable"));
+
+  // Moving under an inactive parent deactivates; moving out again activates.
+  GameObject* shelf = Dormant("Shelf");
+  hidden->transform()->SetParent(shelf->transform());
+  EXPECT_EQ(Take(), Seq("h:OnDisable"));
+  hidden->transform()->SetParent(nullptr);
+  EXPECT_EQ(Take(), Seq("h:OnEnable"));
+}
+
+TEST_F(LifecycleTest, FirstFrameComesBeforeTheFirstPhysicsStepAndUpdate) {
+  // S makes a new object N from inside one of its steps; N must get its first frame before any step of its own.
+  struct Case {
+    const char* spawnIn;
+    const char* frame1;
+    const char* frame2;
+  };
+  const char* steady = "S:FixedUpdate N:FixedUpdate S:Update N:Update S:LateUpdate N:LateUpdate";
+  const std::string late = std::string("N:Start ") + steady;
+  const Case cases[] = {
+      {"Start", "S:Start N:Awake N:OnEnable N:Start S:FixedUpdate N:FixedUpdate S:Update N:Update S:LateUpdate N:LateUpdate",
+       steady},
+      {"FixedUpdate", "S:Start S:FixedUpdate N:Awake N:OnEnable N:Start S:Update N:Update S:LateUpdate N:LateUpdate",
+       steady},
+      {"Update", "S:Start S:FixedUpdate S:Update N:Awake N:OnEnable S:LateUpdate", late.c_str()},
+      {"LateUpdate", "S:Start S:FixedUpdate S:Update S:LateUpdate N:Awake N:OnEnable", late.c_str()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.spawnIn);
+    Clean();
+    GameObject* s = Dormant("S");
+    Recorder* r = Add(s);
+    std::string step = c.spawnIn;
+    r->hooks[step] = [step](Recorder& self) {
+      self.hooks.erase(step);
+      Add(GameObject::Create("N"));
+    };
+    s->SetActive(true);
+    Take();
+    Frames(1);
+    EXPECT_EQ(Take(), Seq(c.frame1));
+    Frames(1);
+    EXPECT_EQ(Take(), Seq(c.frame2));
+  }
+}
+
+TEST_F(LifecycleTest, FirstFrameRunsOnceAndOnlyWhileActiveAndEnabled) {
+  GameObject* go = Dormant("X");
+  Recorder* r = Add(go, "x");
+  r->SetEnabled(false);
+  go->SetActive(true);
+  Frames(2);
+  EXPECT_EQ(Take(), Seq("x:Awake"));
+
+  r->SetEnabled(true);
+  go->SetActive(false);
+  Frames(1);
+  EXPECT_EQ(Take(), Seq("x:OnEnable x:OnDisable"));
+
+  go->SetActive(true);
+  Frames(1);
+  EXPECT_EQ(Take(), Seq("x:OnEnable x:Start x:FixedUpdate x:Update x:LateUpdate"));
+
+  r->SetEnabled(false);
+  r->SetEnabled(true);
+  go->SetActive(false);
+  go->SetActive(true);
+  Frames(1);
+  EXPECT_EQ(Take(), Seq("x:OnDisable x:OnEnable x:OnDisable x:OnEnable x:FixedUpdate x:Update x:LateUpdate"));
+}
+
+TEST_F(LifecycleTest, ApplicationPauseReachesEveryActiveEnabledComponent) {
+  GameObject* on = GameObject::Create("On");
+  Add<LateRecorder>(on, "on100");
+  Add(on, "on");
+  Add<EarlyRecorder>(GameObject::Create("Early"), "early");
+  Add(GameObject::Create("Disabled"), "disabled")->SetEnabled(false);
+  Add(Dormant("Never"), "never");
+  GameObject* sleeping = GameObject::Create("Sleeping");
+  Add(sleeping, "sleeping");
+  sleeping->SetActive(false);
+  GameObject* parent = Dormant("Parent");
+  Add(ChildOf(parent, "Child"), "child");
+  Take();
+
+  World::Get().ApplicationPause(true);
+  EXPECT_EQ(Take(), Seq("early:Pause on:Pause on100:Pause"));
+  World::Get().ApplicationPause(false);
+  EXPECT_EQ(Take(), Seq("early:Resume on:Resume on100:Resume"));
+}
+
+// ---- the frame ----
+
+Routine NoteAfterNextFrame() {
+  co_yield nullptr;
+  g_events.push_back("routine:nextFrame");
+}
+Routine NoteAfterSeconds() {
+  co_yield WaitForSeconds{0.02f};
+  g_events.push_back("routine:seconds");
+}
+Routine NoteAtEndOfFrame() {
+  co_yield WaitForEndOfFrame{};
+  g_events.push_back("routine:endOfFrame");
+}
+
+TEST_F(CoreFrameTest, OneFrameRunsItsStepsInOrder) {
+  World& w = World::Get();
+  w.SetSceneBuilder(
+      [](int) {
+        g_events.push_back("build");
+        GameObject* fresh = World::NewDetached("Fresh");
+        Add(fresh, "fresh");
+        return std::vector<GameObject*>{fresh};
+      },
+      1);
+  w.sceneLoaded.Add([](int) { g_events.push_back("sceneLoaded"); });
+  bool spawned = false;
+  w.AddSystem(Phase::FixedStep, [] { g_events.push_back("physics"); });
+  w.AddSystem(Phase::Input, [&spawned] {
+    g_events.push_back("input");
+    if (!std::exchange(spawned, true)) Add(GameObject::Create("Late"), "late");
+  });
+  w.AddSystem(Phase::Tweens, [] { g_events.push_back("tweens"); });
+  w.AddSystem(Phase::Animation, [] { g_events.push_back("animators"); });
+  w.AddSystem(Phase::Render, [] { g_events.push_back("render"); });
+  w.AddSystem(Phase::EndOfFrame, [] { g_events.push_back("endOfFrame"); });
+
+  GameObject* keeper = Dormant("Keeper");
+  DontDestroyOnLoad(keeper);
+  Recorder* r = Add(keeper, "r");
+  GameObject* victim = GameObject::Create("victim");
+  victim->AddComponent<Tomb>();
+  r->hooks["LateUpdate"] = [victim](Recorder& self) {
+    self.hooks.erase("LateUpdate");
+    Destroy(victim);
+    World::Get().LoadScene(0);
+  };
+  keeper->SetActive(true);
+  r->StartCoroutine(NoteAfterNextFrame());
+  r->StartCoroutine(NoteAfterSeconds());
+  r->StartCoroutine(NoteAtEndOfFrame());
+  Take();
+
+  w.Frame(0.02);
+  EXPECT_EQ(Take(), Seq("r:Start r:FixedUpdate physics input late:Awake late:OnEnable late:Start r:Update late:Update "
+                        "tweens routine:nextFrame routine:seconds animators r:LateUpdate late:LateUpdate "
+                        "victim:OnDestroy build late:OnDisable late:OnDestroy fresh:Awake fresh:OnEnable sceneLoaded "
+                        "render routine:endOfFrame endOfFrame"));
+}
+
+TEST_F(CoreFrameTest, PhysicsStepsFollowTheAccumulatedScaledTime) {
+  struct Case {
+    float timeScale;
+    std::vector<double> deltas;
+    std::vector<int> steps;
+  };
+  const Case cases[] = {
+      {1, {0.02, 0.02}, {1, 1}},
+      {1, {0.1}, {5}},
+      {1, {0.05, 0.05}, {2, 3}},
+      {0.5f, {0.1, 0.1}, {2, 3}},
+      {0, {0.1, 0.1}, {0, 0}},
+      {1, {0.01, 0.01, 0.01}, {0, 1, 0}},
+      {1, {1.0}, {16}},  // a long frame feeds at most a third of a second
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "time scale " << c.timeScale << ", first delta " << c.deltas[0]);
+    Clean();
+    Time::timeScale = c.timeScale;
+    auto* s = GameObject::Create("S")->AddComponent<Stepper>();
+    for (size_t i = 0; i < c.deltas.size(); ++i) {
+      s->fixedSteps = 0;
+      World::Get().Frame(c.deltas[i]);
+      EXPECT_EQ(s->fixedSteps, c.steps[i]) << "frame " << i + 1;
+      EXPECT_FLOAT_EQ(s->updateDelta, static_cast<float>(c.deltas[i] * c.timeScale));
+    }
+    EXPECT_TRUE(s->fixedClockRight);
+  }
+}
+
+TEST_F(CoreFrameTest, ExceptionsInCallbacksAreLoggedAndTheFrameGoesOn) {
+  const char* all = "t:Awake t:OnEnable after:Awake after:OnEnable t:Start after:Start t:FixedUpdate after:FixedUpdate "
+                    "t:Update after:Update t:LateUpdate after:LateUpdate t:OnDisable after:OnDisable t:OnDestroy "
+                    "after:OnDestroy";
+  for (const char* step : {"Awake", "OnEnable", "Start", "FixedUpdate", "Update", "LateUpdate", "OnDisable", "OnDestroy"}) {
+    SCOPED_TRACE(step);
+    Clean();
+    LogCapture log;
+    GameObject* go = Dormant("Root");
+    Recorder* thrower = Add(go, "t");
+    Add<LateRecorder>(go, "after");
+    thrower->hooks[step] = [](Recorder&) { throw std::runtime_error("boom"); };
+    go->SetActive(true);
+    Frames(1);
+    Destroy(go);
+    EXPECT_EQ(Take(), Seq(all));
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].level, LogLevel::Error);
+    EXPECT_EQ(log.Lines()[0].text, std::string(step) + " of CoreTestRecorder on 'Root': boom");
+  }
+}
+
+// ---- destroying ----
+
+TEST_F(LifecycleTest, DestroyInAFrameTakesEffectAtItsEnd) {
+  GameObject* a = Dormant("A");
+  Recorder* ra = Add<EarlyRecorder>(a, "a");
+  GameObject* b = Dormant("B");
+  Add(b, "b");
+  GameObject* child = ChildOf(b, "BC");
+  Add(child, "bc");
+  Ref<GameObject> bRef(b), childRef(child);
+  Ref<Transform> childTransform(child->transform());
+  a->SetActive(true);
+  b->SetActive(true);
+  Frames(1);
+  Take();
+
+  ra->hooks["Update"] = [b](Recorder& self) {
+    self.hooks.erase("Update");
+    Destroy(b);
+  };
+  World::Get().AddSystem(Phase::Animation, [&] { g_events.push_back(bRef ? "b:alive" : "b:gone"); });
+  World::Get().AddSystem(Phase::Render, [&] { g_events.push_back(bRef || childRef ? "b:alive" : "b:gone"); });
+  Frames(1);
+  EXPECT_EQ(Take(), Seq("a:FixedUpdate b:FixedUpdate bc:FixedUpdate a:Update b:Update bc:Update b:alive a:LateUpdate "
+                        "b:LateUpdate bc:LateUpdate b:OnDisable bc:OnDisable b:OnDestroy bc:OnDestroy b:gone"));
+  EXPECT_TRUE(childTransform == nullptr);
+  EXPECT_EQ(World::Get().ObjectCount(), 1u);
+  Frames(1);
+  EXPECT_EQ(Take(), Seq("a:FixedUpdate a:Update b:gone a:LateUpdate b:gone"));
+}
+
+TEST_F(LifecycleTest, DelayedDestroyWaitsForScaledTime) {
+  struct Case {
+    float timeScale;
+    float delay;
+    int goneAfterFrame;  // -1: never
+  };
+  const Case cases[] = {{1, 1, 4}, {0.5f, 1, 8}, {0, 1, -1}, {1, 0, 0}, {2, 1, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "time scale " << c.timeScale << ", delay " << c.delay);
+    Clean();
+    Time::timeScale = c.timeScale;
+    GameObject* go = GameObject::Create("Doomed");
+    Add(go, "d");
+    Ref<GameObject> ref(go);
+    Destroy(go, c.delay);
+    int gone = ref ? -1 : 0;
+    for (int frame = 1; frame <= 20 && gone < 0; ++frame) {
+      World::Get().Frame(0.25);
+      if (!ref) gone = frame;
+    }
+    EXPECT_EQ(gone, c.goneAfterFrame);
+    Lines events = Take();
+    if (c.goneAfterFrame >= 0) {
+      ASSERT_GE(events.size(), 2u);
+      EXPECT_EQ(Lines(events.end() - 2, events.end()), Seq("d:OnDisable d:OnDestroy"));
+    }
+  }
+}
+
+TEST_F(LifecycleTest, DestroyingOneComponentLeavesTheObject) {
+  GameObject* go = GameObject::Create("Go");
+  Recorder* first = Add(go, "first");
+  Add<LateRecorder>(go, "second");
+  Ref<Recorder> firstRef(first);
+  Frames(1);
+  Take();
+
+  Destroy(first);
+  EXPECT_EQ(Take(), Seq("first:OnDisable first:OnDestroy"));
+  EXPECT_FALSE(firstRef);
+  EXPECT_EQ(go->GetComponent<LateRecorder>()->label, "second");
+  EXPECT_EQ(go->GetComponents<Recorder>().size(), 1u);
+  Frames(1);
+  EXPECT_EQ(Take(), Seq("second:FixedUpdate second:Update second:LateUpdate"));
+
+  LogCapture log;
+  Destroy(go->transform());
+  EXPECT_EQ(log.Count(LogLevel::Error, "cannot destroy the transform"), 1);
+  EXPECT_NE(go->transform(), nullptr);
+}
+
+// ---- references ----
+
+std::string MissingText(const std::function<void()>& reach) {
+  try {
+    reach();
+  } catch (const MissingReference& e) {
+    return e.what();
+  }
+  return "(nothing thrown)";
+}
+
+TEST_F(RefTest, DestroyedObjectsTestAsAbsentAndThrowWhenReached) {
+  GameObject* go = GameObject::Create("Target");
+  Recorder* r = Add(go, "t");
+  Ref<GameObject> object(go);
+  Ref<Recorder> component(r);
+  Ref<Component> base(r);
+  Ref<Transform> transform(go->transform());
+  EXPECT_TRUE(object && component && base && transform);
+  EXPECT_FALSE(object == nullptr);
+  EXPECT_TRUE(base == component);
+  EXPECT_TRUE(component == r);
+  EXPECT_TRUE(base.As<Recorder>() == r);
+  EXPECT_FALSE(base.As<LateRecorder>());
+  EXPECT_EQ(object->name, "Target");
+
+  Destroy(go);
+  EXPECT_FALSE(object);
+  EXPECT_FALSE(component);
+  EXPECT_FALSE(base);
+  EXPECT_FALSE(transform);
+  EXPECT_TRUE(object == nullptr);
+  EXPECT_TRUE(nullptr == component);
+  EXPECT_EQ(transform.TryGet(), nullptr);
+  EXPECT_FALSE(base.As<Recorder>());
+  EXPECT_NE(MissingText([&] { (void)object->name; }).find("'Target' has been destroyed"), std::string::npos);
+  EXPECT_NE(MissingText([&] { (void)component->label; }).find("'Target'"), std::string::npos);
+  EXPECT_NE(MissingText([&] { (void)*transform; }).find("'Target'"), std::string::npos);
+
+  Ref<GameObject> unset;
+  EXPECT_TRUE(unset == nullptr);
+  EXPECT_NE(MissingText([&] { (void)unset->name; }).find("not set"), std::string::npos);
+  EXPECT_THROW(Instantiate(unset), MissingReference);
+}
+
+TEST_F(RefTest, ReachingThroughADeadReferenceInACallbackIsLogged) {
+  GameObject* gone = GameObject::Create("Gone");
+  Ref<GameObject> goneRef(gone);
+  Destroy(gone);
+  GameObject* go = Dormant("Reacher");
+  Recorder* r = Add(go, "r");
+  Add<LateRecorder>(go, "after");
+  r->hooks["Update"] = [goneRef](Recorder&) { g_events.push_back(goneRef->name); };
+  go->SetActive(true);
+  LogCapture log;
+  Frames(1);
+  EXPECT_EQ(Take(), Seq("r:Awake r:OnEnable after:Awake after:OnEnable r:Start after:Start r:FixedUpdate "
+                        "after:FixedUpdate r:Update after:Update r:LateUpdate after:LateUpdate"));
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_NE(log.Lines()[0].text.find("Update of CoreTestRecorder on 'Reacher'"), std::string::npos);
+  EXPECT_NE(log.Lines()[0].text.find("'Gone'"), std::string::npos);
+}
+
+// ---- scenes ----
+
+TEST_F(SceneTest, LoadingDestroysTheOldSceneBeforeTheNewOneWakes) {
+  World& w = World::Get();
+  w.SetSceneBuilder(
+      [](int index) {
+        GameObject* go = World::NewDetached(index == 0 ? "Old" : "New");
+        Add(go, index == 0 ? "old" : "new");
+        GameObject* kid = World::NewDetached("Kid");
+        kid->transform()->SetParent(go->transform());
+        Add<EarlyRecorder>(kid, index == 0 ? "oldKid" : "newKid");
+        return std::vector<GameObject*>{go};
+      },
+      2);
+  w.sceneLoaded.Add([](int index) {
+    g_events.push_back("sceneLoaded:" + std::to_string(index) + "," + std::to_string(World::Get().ActiveSceneIndex()));
+  });
+  GameObject* keeper = GameObject::Create("Keeper");
+  Add(keeper, "keeper");
+  DontDestroyOnLoad(keeper);
+  GameObject* held = ChildOf(keeper, "Held");
+  Add(held, "held");
+  Ref<GameObject> keeperRef(keeper), heldRef(held);
+
+  w.LoadSceneNow(0);
+  GameObject* spawned = GameObject::Create("Spawned");  // belongs to the scene that is loaded now
+  Add(spawned, "spawned");
+  Ref<GameObject> oldRef(Named("Old")), spawnedRef(spawned);
+  Frames(1);
+  Take();
+
+  w.LoadSceneNow(1);
+  EXPECT_EQ(Take(), Seq("oldKid:OnDisable old:OnDisable oldKid:OnDestroy old:OnDestroy spawned:OnDisable "
+                        "spawned:OnDestroy newKid:Awake newKid:OnEnable new:Awake new:OnEnable sceneLoaded:1,1"));
+  EXPECT_FALSE(oldRef);
+  EXPECT_FALSE(spawnedRef);
+  EXPECT_TRUE(keeperRef && heldRef);
+  EXPECT_EQ(w.ActiveSceneIndex(), 1);
+  EXPECT_EQ(w.ObjectCount(), 4u);
+}
+
+TEST_F(SceneTest, LoadInsideAFrameHappensAtItsEndAndTheLastRequestWins) {
+  World& w = World::Get();
+  w.SetSceneBuilder(
+      [](int index) {
+        g_events.push_back("build:" + std::to_string(index));
+        const char* names[] = {"zero", "one", "two"};
+        GameObject* go = World::NewDetached(names[index]);
+        Add(go);
+        return std::vector<GameObject*>{go};
+      },
+      3);
+  w.sceneLoaded.Add([](int index) { g_events.push_back("sceneLoaded:" + std::to_string(index)); });
+  w.LoadSceneNow(0);
+  Frames(1);
+  Recorder* zero = Named("zero")->GetComponent<Recorder>();
+  zero->hooks["Update"] = [](Recorder&) {
+    World::Get().LoadScene(1);
+    World::Get().LoadScene(2);
+    g_events.push_back("requested:" + std::to_string(World::Get().ActiveSceneIndex()));
+  };
+  w.AddSystem(Phase::Render, [] { g_events.push_back("render:" + std::to_string(World::Get().ActiveSceneIndex())); });
+  Take();
+
+  Frames(1);
+  EXPECT_EQ(Take(), Seq("zero:FixedUpdate zero:Update requested:0 zero:LateUpdate build:2 zero:OnDisable zero:OnDestroy "
+                        "two:Awake two:OnEnable sceneLoaded:2 render:2"));
+  Frames(1);
+  EXPECT_EQ(Take(), Seq("two:Start two:FixedUpdate two:Update two:LateUpdate render:2"));
+}
+
+TEST_F(SceneTest, KeepAliveCopyThatDestroysItselfOnWakeLeavesExactlyOne) {
+  struct Case {
+    const char* name;
+    bool insideFrame;
+  };
+  for (const Case& c : {Case{"loaded between frames", false}, Case{"loaded inside a frame", true}}) {
+    SCOPED_TRACE(c.name);
+    Clean();
+    int builds = 0;
+    World& w = World::Get();
+    w.SetSceneBuilder(
+        [&builds](int) {
+          GameObject* go = World::NewDetached("Manager#" + std::to_string(++builds));
+          go->AddComponent<Singleton>();
+          GameObject* other = World::NewDetached("Level");
+          Add(other, "level");
+          return std::vector<GameObject*>{go, other};
+        },
+        1);
+    w.LoadSceneNow(0);
+    Frames(1);
+    EXPECT_EQ(Take(), Seq("Manager#1:Awake level:Awake level:OnEnable Manager#1:Start level:Start level:FixedUpdate "
+                          "level:Update level:LateUpdate"));
+
+    bool once = false;
+    if (c.insideFrame) {
+      w.AddSystem(Phase::Input, [&once] {
+        if (!std::exchange(once, true)) World::Get().LoadScene(0);
+      });
+      Frames(1);
+    } else {
+      w.LoadSceneNow(0);
+    }
+    int managers = 0;
+    for (const auto& o : w.Objects()) managers += o->GetComponent<Singleton>() != nullptr;
+    EXPECT_EQ(managers, 1);
+    ASSERT_TRUE(Singleton::instance);
+    EXPECT_EQ(Singleton::instance->name(), "Manager#1");
+    Frames(1);
+    Lines events;
+    for (const std::string& e : Take())
+      if (e.rfind("Manager", 0) == 0) events.push_back(e);
+    EXPECT_EQ(events, Seq("Manager#2:Awake Manager#2:OnDestroy"));
+  }
+}
+
+TEST_F(SceneTest, BadLoadsLeaveTheSceneAsItWas) {
+  World& w = World::Get();
+  w.SetSceneBuilder(
+      [](int index) -> std::vector<GameObject*> {
+        if (index == 1) throw std::runtime_error("broken scene");
+        GameObject* go = World::NewDetached("Home");
+        Add(go, "home");
+        return {go};
+      },
+      2);
+  w.LoadSceneNow(0);
+  Frames(1);
+  Take();
+  LogCapture log;
+
+  w.LoadScene(-1);
+  w.LoadScene(2);
+  EXPECT_EQ(log.Count(LogLevel::Error, "scene -1 is not in the build"), 1);
+  EXPECT_EQ(log.Count(LogLevel::Error, "scene 2 is not in the build"), 1);
+  EXPECT_THROW(w.LoadSceneNow(7), std::out_of_range);
+  EXPECT_THROW(w.LoadSceneNow(1), std::runtime_error);
+  EXPECT_EQ(Take(), Lines{});
+
+  w.AddSystem(Phase::Input, [] { World::Get().LoadScene(1); });
+  Frames(1);
+  EXPECT_EQ(log.Count(LogLevel::Error, "scene 1 failed to load: broken scene"), 1);
+  EXPECT_EQ(Take(), Seq("home:FixedUpdate home:Update home:LateUpdate"));
+  EXPECT_EQ(w.ActiveSceneIndex(), 0);
+  EXPECT_NE(Named("Home"), nullptr);
+}
+
+// ---- copies ----
+
+TEST_F(CoreInstantiateTest, ReferencesInsideTheCopyPointIntoItAndOthersStay) {
+  GameObject* outside = GameObject::Create("Outside");
+  GameObject* root = Dormant("Root");
+  GameObject* child = ChildOf(root, "Child");
+  auto* rootLinker = root->AddComponent<Linker>();
+  auto* childLinker = child->AddComponent<Linker>();
+  rootLinker->target = child;
+  rootLinker->peer = childLinker;
+  rootLinker->anchor = outside->transform();
+  rootLinker->many = {root, outside, child};
+  rootLinker->value = 7;
+  childLinker->target = root;
+  childLinker->peer = rootLinker;
+  childLinker->anchor = child->transform();
+  root->SetActive(true);
+  EXPECT_EQ(Take(), Seq("Root:Awake>Child Child:Awake>Root"));
+
+  GameObject* copy = Instantiate(root);
+  EXPECT_EQ(Take(), Seq("Root(Clone):Awake>Child Child:Awake>Root(Clone)"));  // woke inside the call
+  ASSERT_EQ(copy->transform()->childCount(), 1);
+  GameObject* copyChild = copy->transform()->GetChild(0)->gameObject();
+  auto* copyLinker = copy->GetComponent<Linker>();
+  auto* copyChildLinker = copyChild->GetComponent<Linker>();
+  ASSERT_TRUE(copyLinker && copyChildLinker);
+  EXPECT_NE(copyChild, child);
+  EXPECT_TRUE(copyLinker->target == copyChild);
+  EXPECT_TRUE(copyLinker->peer == copyChildLinker);
+  EXPECT_TRUE(copyLinker->anchor == outside->transform());
+  ASSERT_EQ(copyLinker->many.size(), 3u);
+  EXPECT_TRUE(copyLinker->many[0] == copy);
+  EXPECT_TRUE(copyLinker->many[1] == outside);
+  EXPECT_TRUE(copyLinker->many[2] == copyChild);
+  EXPECT_EQ(copyLinker->value, 7);
+  EXPECT_TRUE(copyChildLinker->target == copy);
+  EXPECT_TRUE(copyChildLinker->peer == copyLinker);
+  EXPECT_TRUE(copyChildLinker->anchor == copyChild->transform());
+  // The original is untouched.
+  EXPECT_TRUE(rootLinker->target == child);
+  EXPECT_TRUE(childLinker->peer == rootLinker);
+
+  // A copy of a component is the same component of the copied object.
+  Linker* third = Instantiate(childLinker);
+  EXPECT_EQ(third->name(), "Child(Clone)");
+  EXPECT_TRUE(third->target == root);  // outside the copied hierarchy
+  EXPECT_TRUE(third->anchor == third->transform());
+  EXPECT_EQ(Take(), Seq("Child(Clone):Awake>Root"));
+}
+
+TEST_F(CoreInstantiateTest, ACopyWakesOnlyWhenActive) {
+  GameObject* original = Dormant("Original");
+  Add(original, "o");
+  GameObject* parent = Dormant("Parent");
+  GameObject* asleep = Instantiate(original);
+  GameObject* underInactive = Instantiate(GameObject::Create("Loose"), parent->transform());
+  Add(underInactive, "under");
+  EXPECT_FALSE(asleep->activeSelf());
+  EXPECT_EQ(Take(), Lines{});
+
+  asleep->SetActive(true);
+  EXPECT_EQ(Take(), Seq("Original(Clone):Awake Original(Clone):OnEnable"));
+  Instantiate(asleep);
+  EXPECT_EQ(Take(), Seq("Original(Clone)(Clone):Awake Original(Clone)(Clone):OnEnable"));
+  parent->SetActive(true);
+  EXPECT_EQ(Take(), Seq("under:Awake under:OnEnable"));
+}
+
+}  // namespace
+}  // namespace engine

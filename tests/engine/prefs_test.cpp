@@ -1,0 +1,538 @@
+#include "engine/prefs/player_prefs.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cfloat>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/log.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kIntDefault = -99;
+constexpr float kFloatDefault = -99.5f;
+const std::string kTextDefault = "<default>";
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+struct stat StatOf(const fs::path& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st;
+}
+
+class PlayerPrefsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PlayerPrefs::Close();
+    char pattern[] = "/tmp/vesko-prefs-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    PlayerPrefs::Close();
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  fs::path File() const { return dir_ / "prefs.json"; }
+  void Restart() {
+    PlayerPrefs::EndOfFrame();
+    PlayerPrefs::Close();
+    PlayerPrefs::Open(dir_);
+  }
+
+  fs::path dir_;
+};
+
+// What every getter gives for a key (with the defaults above).
+struct Expect {
+  std::string key;
+  bool has;
+  int asInt;
+  float asFloat;
+  std::string asText;
+};
+
+void CheckValues(const std::vector<Expect>& expects) {
+  for (const auto& e : expects) {
+    SCOPED_TRACE("key \"" + e.key + "\"");
+    EXPECT_EQ(PlayerPrefs::HasKey(e.key), e.has);
+    EXPECT_EQ(PlayerPrefs::GetInt(e.key, kIntDefault), e.asInt);
+    // Bitwise, so -0.0 and 0.0 differ.
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(PlayerPrefs::GetFloat(e.key, kFloatDefault)),
+              std::bit_cast<std::uint32_t>(e.asFloat))
+        << PlayerPrefs::GetFloat(e.key, kFloatDefault) << " vs " << e.asFloat;
+    EXPECT_EQ(PlayerPrefs::GetString(e.key, kTextDefault), e.asText);
+  }
+}
+
+Expect Int(const std::string& key, int v) { return {key, true, v, static_cast<float>(v), kTextDefault}; }
+Expect Float(const std::string& key, float v) { return {key, true, kIntDefault, v, kTextDefault}; }
+Expect Text(const std::string& key, const std::string& v) {
+  return {key, true, kIntDefault, kFloatDefault, v};
+}
+Expect Absent(const std::string& key) { return {key, false, kIntDefault, kFloatDefault, kTextDefault}; }
+
+struct RoundTripCase {
+  const char* name;
+  std::function<void()> write;
+  std::vector<Expect> expect;
+};
+
+TEST_F(PlayerPrefsTest, ValuesAndKindsSurviveRestart) {
+  using P = PlayerPrefs;
+  const std::string withZero("a\0b", 3);
+  const std::vector<RoundTripCase> cases = {
+      {"ints", [] { P::SetInt("lives", -7); P::SetInt("min", INT_MIN); P::SetInt("max", INT_MAX); },
+       {Int("lives", -7), Int("min", INT_MIN), Int("max", INT_MAX)}},
+      {"whole floats stay floats",
+       [] { P::SetFloat("one", 1.0f); P::SetFloat("zero", -0.0f); P::SetFloat("big", 3.0e7f); },
+       {Float("one", 1.0f), Float("zero", -0.0f), Float("big", 3.0e7f)}},
+      {"floats are exact",
+       [] {
+         P::SetFloat("tenth", 0.1f);
+         P::SetFloat("huge", FLT_MAX);
+         P::SetFloat("tiny", FLT_TRUE_MIN);
+         P::SetFloat("neg", -1e20f);
+       },
+       {Float("tenth", 0.1f), Float("huge", FLT_MAX), Float("tiny", FLT_TRUE_MIN),
+        Float("neg", -1e20f)}},
+      {"texts",
+       [&] {
+         P::SetString("name", "Zo\xc3\xab \xf0\x9f\x8f\x83");
+         P::SetString("empty", "");
+         P::SetString("number", "42");
+         P::SetString("odd", "quote\" back\\ new\nline");
+         P::SetString("zero", withZero);
+       },
+       {Text("name", "Zo\xc3\xab \xf0\x9f\x8f\x83"), Text("empty", ""), Text("number", "42"),
+        Text("odd", "quote\" back\\ new\nline"), Text("zero", withZero)}},
+      {"any text is a key",
+       [] { P::SetInt("", 1); P::SetInt("\xe6\x97\xa5 key.with/odd\"chars", 2); },
+       {Int("", 1), Int("\xe6\x97\xa5 key.with/odd\"chars", 2)}},
+      {"setting another kind replaces the value",
+       [] {
+         P::SetInt("a", 1);
+         P::SetString("a", "x");
+         P::SetString("b", "x");
+         P::SetFloat("b", 2.5f);
+         P::SetFloat("c", 2.5f);
+         P::SetInt("c", 3);
+       },
+       {Text("a", "x"), Float("b", 2.5f), Int("c", 3)}},
+      {"missing keys give the defaults", [] { P::SetInt("here", 1); }, {Absent("gone"), Int("here", 1)}},
+      {"delete key",
+       [] {
+         P::SetInt("a", 1);
+         P::SetString("b", "x");
+         P::DeleteKey("a");
+         P::DeleteKey("never");
+       },
+       {Absent("a"), Text("b", "x")}},
+      {"delete all",
+       [] {
+         P::SetInt("a", 1);
+         P::SetFloat("b", 2.0f);
+         P::DeleteAll();
+         P::SetString("c", "after");
+       },
+       {Absent("a"), Absent("b"), Text("c", "after")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlayerPrefs::Open(dir_);
+    PlayerPrefs::DeleteAll();
+    c.write();
+    {
+      SCOPED_TRACE("in memory");
+      CheckValues(c.expect);
+    }
+    Restart();
+    {
+      SCOPED_TRACE("after restart");
+      CheckValues(c.expect);
+    }
+    PlayerPrefs::Close();
+  }
+}
+
+TEST_F(PlayerPrefsTest, DeletesOfFlushedValuesReachDisk) {
+  const std::vector<std::pair<const char*, std::function<void()>>> deletes = {
+      {"DeleteKey", [] { PlayerPrefs::DeleteKey("a"); }},
+      {"DeleteAll", PlayerPrefs::DeleteAll},
+  };
+  for (const auto& [name, erase] : deletes) {
+    SCOPED_TRACE(name);
+    PlayerPrefs::Open(dir_);
+    PlayerPrefs::SetInt("a", 1);
+    PlayerPrefs::EndOfFrame();
+    erase();
+    Restart();
+    CheckValues({Absent("a")});
+    PlayerPrefs::Close();
+  }
+}
+
+TEST_F(PlayerPrefsTest, InMemoryWithoutFolder) {
+  EXPECT_TRUE(PlayerPrefs::FilePath().empty());
+  PlayerPrefs::SetInt("a", 5);
+  PlayerPrefs::EndOfFrame();
+  CheckValues({Int("a", 5)});
+  PlayerPrefs::Close();
+  CheckValues({Absent("a")});
+}
+
+TEST_F(PlayerPrefsTest, FileKeepsEachKindAsItsJsonKind) {
+  PlayerPrefs::Open(dir_);
+  PlayerPrefs::SetInt("i", 3);
+  PlayerPrefs::SetFloat("f", 1.0f);
+  PlayerPrefs::SetString("s", "x");
+  PlayerPrefs::Save();
+  EXPECT_EQ(PlayerPrefs::FilePath(), File());
+  auto doc = nlohmann::json::parse(ReadFile(File()));
+  ASSERT_TRUE(doc.is_object());
+  EXPECT_EQ(doc.size(), 3u);
+  EXPECT_TRUE(doc["i"].is_number_integer());
+  EXPECT_TRUE(doc["f"].is_number_float());
+  EXPECT_TRUE(doc["s"].is_string());
+  PlayerPrefs::Close();
+
+  // A file written by hand: positive integers parse as unsigned, exponents as floats.
+  WriteFile(File(), R"({"pos": 12, "neg": -4, "exp": 2e2, "frac": 0.5, "s": "t"})");
+  LogCapture log;
+  PlayerPrefs::Open(dir_);
+  EXPECT_TRUE(log.Lines().empty());
+  CheckValues({Int("pos", 12), Int("neg", -4), Float("exp", 200.0f), Float("frac", 0.5f),
+               Text("s", "t")});
+}
+
+TEST_F(PlayerPrefsTest, MissingFileIsAnEmptyStoreWithoutWarning) {
+  const fs::path nested = dir_ / "a" / "b";
+  LogCapture log;
+  PlayerPrefs::Open(nested);
+  EXPECT_TRUE(fs::is_directory(nested));
+  EXPECT_EQ(PlayerPrefs::FilePath(), nested / "prefs.json");
+  EXPECT_FALSE(PlayerPrefs::HasKey("a"));
+  EXPECT_TRUE(log.Lines().empty());
+}
+
+TEST_F(PlayerPrefsTest, WritesReachDiskOnlyWhenFlushed) {
+  const std::vector<std::pair<const char*, std::function<void()>>> flushes = {
+      {"EndOfFrame", PlayerPrefs::EndOfFrame},
+      {"Save", PlayerPrefs::Save},
+      {"Close", PlayerPrefs::Close},
+  };
+  for (const auto& [name, flush] : flushes) {
+    SCOPED_TRACE(name);
+    fs::remove(File());
+    PlayerPrefs::Open(dir_);
+    PlayerPrefs::SetInt("a", 1);
+    PlayerPrefs::SetString("b", "x");
+    EXPECT_FALSE(fs::exists(File()));
+    flush();
+    ASSERT_TRUE(fs::exists(File()));
+    PlayerPrefs::Close();
+    PlayerPrefs::Open(dir_);
+    CheckValues({Int("a", 1), Text("b", "x")});
+    PlayerPrefs::Close();
+  }
+}
+
+TEST_F(PlayerPrefsTest, FrameWithoutWritesLeavesFileAlone) {
+  PlayerPrefs::Open(dir_);
+  PlayerPrefs::SetInt("a", 1);
+  PlayerPrefs::EndOfFrame();
+  // Each flush renames a fresh file into place, so an unchanged inode means no rewrite.
+  const auto before = StatOf(File());
+  const std::string bytes = ReadFile(File());
+  PlayerPrefs::GetInt("a");
+  PlayerPrefs::HasKey("b");
+  PlayerPrefs::DeleteKey("b");  // nothing to delete
+  PlayerPrefs::EndOfFrame();
+  PlayerPrefs::Save();
+  PlayerPrefs::Close();
+  EXPECT_EQ(StatOf(File()).st_ino, before.st_ino);
+  EXPECT_EQ(ReadFile(File()), bytes);
+
+  // Writing the same value again is still a change.
+  PlayerPrefs::Open(dir_);
+  PlayerPrefs::SetInt("a", 1);
+  PlayerPrefs::EndOfFrame();
+  EXPECT_NE(StatOf(File()).st_ino, before.st_ino);
+  EXPECT_FALSE(fs::exists(dir_ / "prefs.json.tmp"));
+}
+
+TEST_F(PlayerPrefsTest, RefusesValuesTheFileCannotHold) {
+  const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+      {"nan", [] { PlayerPrefs::SetFloat("k", std::nanf("")); }},
+      {"infinity", [] { PlayerPrefs::SetFloat("k", -INFINITY); }},
+      {"broken text", [] { PlayerPrefs::SetString("k", "ok\xc3"); }},
+      {"surrogate in text", [] { PlayerPrefs::SetString("k", "\xed\xa0\x80"); }},
+      {"overlong text", [] { PlayerPrefs::SetString("k", "\xc0\xaf"); }},
+      {"broken key", [] { PlayerPrefs::SetInt("\xff", 1); }},
+  };
+  for (const auto& [name, write] : cases) {
+    SCOPED_TRACE(name);
+    PlayerPrefs::Open(dir_);
+    PlayerPrefs::SetString("k", "old");
+    PlayerPrefs::EndOfFrame();
+    LogCapture log;
+    write();
+    EXPECT_EQ(log.Count(LogLevel::Warning, "refused"), 1);
+    EXPECT_FALSE(PlayerPrefs::HasKey("\xff"));
+    Restart();
+    EXPECT_EQ(PlayerPrefs::GetString("k"), "old");
+    EXPECT_EQ(log.Count(LogLevel::Warning, "damaged"), 0);
+    PlayerPrefs::Close();
+  }
+}
+
+TEST_F(PlayerPrefsTest, DamagedFileIsKeptAsideAndStoreStartsEmpty) {
+  const std::vector<std::tuple<const char*, std::string, const char*>> cases = {
+      // name, file bytes, part of the reason in the warning
+      {"garbage bytes", std::string("\x00\xff{oops", 7), "not JSON"},
+      {"empty file", "", "not JSON"},
+      {"cut short", R"({"a": 1, "b": "te)", "not JSON"},
+      {"array", "[1, 2]", "array"},
+      {"text at top level", R"("hello")", "not a JSON object"},
+      {"object value", R"({"a": 1, "b": {"c": 2}})", "\"b\" is an object"},
+      {"null value", R"({"a": null})", "\"a\" is null"},
+      {"boolean value", R"({"a": true})", "\"a\" is a boolean"},
+      {"list value", R"({"a": [1]})", "\"a\" is an array"},
+      {"int too big", R"({"a": 2147483648})", "int range"},
+      {"int too small", R"({"a": -2147483649})", "int range"},
+      {"float too big", R"({"a": 1e39})", "float range"},
+  };
+  for (const auto& [name, bytes, reason] : cases) {
+    SCOPED_TRACE(name);
+    fs::remove_all(dir_);
+    fs::create_directory(dir_);
+    WriteFile(File(), bytes);
+    LogCapture log;
+    PlayerPrefs::Open(dir_);
+    ASSERT_EQ(log.Lines().size(), 1u);
+    const LogLine& line = log.Lines()[0];
+    EXPECT_EQ(line.level, LogLevel::Warning);
+    EXPECT_NE(line.text.find(File().string()), std::string::npos) << line.text;
+    EXPECT_NE(line.text.find(reason), std::string::npos) << line.text;
+    EXPECT_NE(line.text.find("prefs.json.damaged-1"), std::string::npos) << line.text;
+    EXPECT_FALSE(PlayerPrefs::HasKey("a"));
+    EXPECT_FALSE(fs::exists(File()));
+    EXPECT_EQ(ReadFile(dir_ / "prefs.json.damaged-1"), bytes);
+
+    // The store is usable and writes a sound file again.
+    PlayerPrefs::SetInt("a", 9);
+    Restart();
+    EXPECT_EQ(PlayerPrefs::GetInt("a"), 9);
+    EXPECT_EQ(log.Lines().size(), 1u);
+    PlayerPrefs::Close();
+  }
+}
+
+TEST_F(PlayerPrefsTest, LaterDamagedFileDoesNotOverwriteEarlierCopy) {
+  WriteFile(File(), "first");
+  {
+    LogCapture quiet;
+    PlayerPrefs::Open(dir_);
+  }
+  PlayerPrefs::Close();
+  WriteFile(File(), "[\"second\"]");
+  LogCapture log;
+  PlayerPrefs::Open(dir_);
+  EXPECT_TRUE(log.Contains("prefs.json.damaged-2"));
+  EXPECT_EQ(ReadFile(dir_ / "prefs.json.damaged-1"), "first");
+  EXPECT_EQ(ReadFile(dir_ / "prefs.json.damaged-2"), "[\"second\"]");
+}
+
+// The tests run as root, where permission bits do not stop writes, so the folder is made
+// unusable by putting a plain file where it should be.
+TEST_F(PlayerPrefsTest, WriteFailureKeepsValuesAndRetries) {
+  const fs::path folder = dir_ / "save";
+  PlayerPrefs::Open(folder);
+  PlayerPrefs::SetInt("a", 1);
+  PlayerPrefs::SetString("b", "x");
+  fs::remove_all(folder);
+  WriteFile(folder, "in the way");
+
+  LogCapture log;
+  PlayerPrefs::EndOfFrame();
+  EXPECT_EQ(log.Count(LogLevel::Error, "cannot save " + (folder / "prefs.json").string() + " "), 1);
+  CheckValues({Int("a", 1), Text("b", "x")});
+  PlayerPrefs::SetInt("c", 2);
+  PlayerPrefs::EndOfFrame();
+  EXPECT_EQ(log.Count(LogLevel::Error, ""), 1) << "a failing write is reported once, not every frame";
+
+  // Once the folder is back, the next flush writes everything still pending.
+  fs::remove(folder);
+  fs::create_directory(folder);
+  PlayerPrefs::EndOfFrame();
+  PlayerPrefs::Close();
+  PlayerPrefs::Open(folder);
+  CheckValues({Int("a", 1), Text("b", "x"), Int("c", 2)});
+}
+
+TEST_F(PlayerPrefsTest, FolderThatCannotBeCreatedLeavesStoreInMemory) {
+  WriteFile(dir_ / "file", "");
+  const fs::path folder = dir_ / "file" / "save";
+  LogCapture log;
+  PlayerPrefs::Open(folder);
+  EXPECT_GE(log.Count(LogLevel::Error, folder.string()), 1);
+  PlayerPrefs::SetFloat("a", 1.5f);
+  PlayerPrefs::EndOfFrame();
+  CheckValues({Float("a", 1.5f)});
+  log.Clear();
+  PlayerPrefs::Close();
+  EXPECT_TRUE(log.Contains("could not be written"));
+}
+
+// ---- A writer killed in the middle of a flush ----
+
+constexpr int kCrashKeys = 32;
+constexpr size_t kCrashTextSize = 8 * 1024;
+
+std::string CrashKey(int i) { return "key" + std::to_string(i); }
+
+std::string CrashText(int round, int i) {
+  std::string text = "round " + std::to_string(round) + " key " + std::to_string(i) + " ";
+  text.resize(kCrashTextSize, static_cast<char>('a' + (round + i) % 26));
+  return text;
+}
+
+void WriteGeneration(int round) {
+  for (int i = 0; i < kCrashKeys; ++i) PlayerPrefs::SetString(CrashKey(i), CrashText(round, i));
+  PlayerPrefs::SetInt("round", round);
+  PlayerPrefs::EndOfFrame();
+}
+
+// Child side: continues from the stored generation and flushes a new one every frame until
+// killed, sending a byte once loaded and after each flush.
+[[noreturn]] void WriteGenerationsForever(const fs::path& dir, int progressFd) {
+  PlayerPrefs::Open(dir);
+  int round = PlayerPrefs::GetInt("round", -1);
+  const char tick = 1;
+  for (;;) {
+    (void)!::write(progressFd, &tick, 1);
+    WriteGeneration(++round);
+  }
+}
+
+// What the folder holds: names, inodes and sizes. It changes when a flush starts touching the disk.
+std::vector<std::tuple<std::string, ino_t, off_t>> Snapshot(const fs::path& dir) {
+  std::vector<std::tuple<std::string, ino_t, off_t>> entries;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dir, ec)) {
+    struct stat st {};
+    if (::lstat(entry.path().c_str(), &st) == 0) {
+      entries.emplace_back(entry.path().filename().string(), st.st_ino, st.st_size);
+    }
+  }
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+bool TickArrived(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  if (::poll(&p, 1, 0) <= 0) return false;
+  char tick;
+  return ::read(fd, &tick, 1) == 1;
+}
+
+TEST_F(PlayerPrefsTest, KilledWriterLeavesOneWholeGeneration) {
+  // Start from a complete generation so every check below has a file to judge.
+  PlayerPrefs::Open(dir_);
+  WriteGeneration(0);
+  PlayerPrefs::Close();
+
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 rng(seed);
+  int lastRound = 0;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt));
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(pipeFds[0]);
+      WriteGenerationsForever(dir_, pipeFds[1]);
+    }
+    ::close(pipeFds[1]);
+    const int progress = pipeFds[0];
+    // Most of a flush is spent building the text; the file system is touched only at its end.
+    // So watch the folder: for the first flush, time how long it is busy with the disk; in the
+    // second, kill at a random point of that stretch. The timing only aims the kills.
+    char tick;
+    (void)!::read(progress, &tick, 1);
+    std::chrono::steady_clock::duration busy{};
+    for (int flush = 0; flush < 2; ++flush) {
+      const auto before = Snapshot(dir_);
+      bool done = false;
+      while (!(done = TickArrived(progress)) && Snapshot(dir_) == before) {
+      }
+      const auto start = std::chrono::steady_clock::now();
+      if (flush == 0) {
+        if (!done) (void)!::read(progress, &tick, 1);
+        busy = std::chrono::steady_clock::now() - start;
+      } else {
+        std::uniform_int_distribution<long long> delay(0, busy.count());
+        std::this_thread::sleep_for(std::chrono::steady_clock::duration(delay(rng)));
+      }
+    }
+    ::kill(child, SIGKILL);
+    ::close(progress);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "writer ended by itself";
+
+    LogCapture log;
+    PlayerPrefs::Open(dir_);
+    ASSERT_TRUE(log.Lines().empty()) << log.Lines()[0].text;
+    const int round = PlayerPrefs::GetInt("round", -1);
+    EXPECT_GT(round, lastRound) << "the first flush of the writer is missing";
+    for (int i = 0; i < kCrashKeys; ++i) {
+      if (PlayerPrefs::GetString(CrashKey(i)) != CrashText(round, i)) {
+        ADD_FAILURE() << CrashKey(i) << " is not from round " << round;
+        break;
+      }
+    }
+    lastRound = round;
+    PlayerPrefs::Close();
+  }
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,61 @@
+#include "tests/support/game_scene.h"
+
+#include "engine/data/resources.h"
+#include "engine/data/scenes.h"
+#include "engine/prefs/player_prefs.h"
+#include "game/foundation/global_data.h"
+#include "game/gameplay/game_controller.h"
+#include "game/monetisation/ad_service.h"
+#include "game/services/analytics_service.h"
+#include "game/services/sound_manager.h"
+
+namespace testing_support {
+
+void FreshLaunch(engine::DateTime clockStart) {
+  using namespace engine;
+  World::Get().Reset();
+  PlayerPrefs::Close();
+  PlayerPrefs::DeleteAll();
+  Resources::SetAssetRoot(VESKO_ASSETS_DIR);
+  GlobalData::isInPreGame = GlobalData::isInGamePlay = GlobalData::isGameOver = false;
+  GlobalData::isInPause = GlobalData::isReviveTaken = GlobalData::isInPurchasePage = GlobalData::isToMove = false;
+  GameController::OnGameStart.Clear();
+  GameController::OnGameFinished.Clear();
+  AdService::timeCounterForInterstitial = 0;
+  SoundManager::isSound = false;
+  AnalyticsService::sink = nullptr;
+  DateTime::SetClock([clockStart] { return clockStart.AddSeconds(Time::unscaledTime); });
+  World::Get().ClearSystems();
+  World::Get().AddSystem(Phase::EndOfFrame, [] { PlayerPrefs::EndOfFrame(); });
+  InstallScenes();
+}
+
+void Shutdown() {
+  engine::World::Get().Reset();
+  engine::World::Get().ClearSystems();
+  engine::PlayerPrefs::DeleteAll();
+  engine::DateTime::UseSystemClock();
+  AnalyticsService::sink = nullptr;
+}
+
+void Step(int frames, double dt) {
+  for (int i = 0; i < frames; ++i) engine::World::Get().Frame(dt);
+}
+
+bool StepUntil(const std::function<bool()>& done, int maxFrames, double dt) {
+  for (int i = 0; i < maxFrames; ++i) {
+    if (done()) return true;
+    engine::World::Get().Frame(dt);
+  }
+  return done();
+}
+
+void GameSceneTest::SetUp() { FreshLaunch(); }
+void GameSceneTest::TearDown() { Shutdown(); }
+
+void GameSceneTest::LoadGame() {
+  engine::World::Get().LoadSceneNow(0);
+  Step(1);
+}
+
+}  // namespace testing_support

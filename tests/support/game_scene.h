@@ -1,0 +1,31 @@
+#pragma once
+// Starts the real game scene headless, as a fresh launch of the game would, and steps its frames.
+#include <gtest/gtest.h>
+
+#include "engine/core/date_time.h"
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
+
+namespace testing_support {
+
+// Resets everything a launch starts with: objects, time, preferences (in memory), the game's static
+// state, and puts the local clock on game frames starting at `clockStart`.
+void FreshLaunch(engine::DateTime clockStart = engine::DateTime(2026, 3, 1, 12, 0, 0));
+void Shutdown();
+
+// Frames of `dt` seconds.
+void Step(int frames = 1, double dt = 1.0 / 60.0);
+// Steps until `done` holds or `maxFrames` ran; returns whether it held.
+bool StepUntil(const std::function<bool()>& done, int maxFrames = 600, double dt = 1.0 / 60.0);
+
+class GameSceneTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Loads scene 0 and runs its first frame (every start-up step).
+  void LoadGame();
+  engine::LogCapture log;
+};
+
+}  // namespace testing_support
