@@ -173,6 +173,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     Log::Error("cannot parent '" + name() + "' under its own descendant '" + newParent->name() + "'");
     return;
   }
+  const uint64_t versionBefore = Version();
   GameObject* go = gameObject();
   bool wasActive = go->activeInHierarchy();
   Vector3 worldPos = position();
@@ -192,6 +193,8 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
                    ps.z != 0 ? worldScale.z / ps.z : 0};
   }
   Touch();
+  // Version() sums over the chain of parents, which just changed: make sure it still moves on.
+  if (uint64_t now = Version(); now <= versionBefore) version_ += versionBefore - now + 1;
   // A child follows its parent's scene (keep-alive or the loaded one).
   if (parent_ && !go->IsTemplate() && parent_->gameObject()->sceneId_ != go->sceneId_) {
     int scene = parent_->gameObject()->sceneId_;
@@ -320,12 +323,22 @@ Component* GameObject::GetComponent(const TypeInfo& type) const {
 
 bool GameObject::SendMessage(const std::string& method, const MessageArg& arg) const {
   if (!activeInHierarchy()) return false;
+  // Receivers may add, remove or destroy components (or this object), so walk handles to the ones there now.
+  Ref<const GameObject> self(this);
+  std::vector<Ref<Component>> receivers;
+  for (const auto& c : components_)
+    if (c.get() != transform_) receivers.emplace_back(c.get());
   bool received = false;
-  for (size_t i = 0; i < components_.size(); ++i) {
-    Component* c = components_[i].get();
-    if (c == transform_ || !c->enabled()) continue;
+  for (const auto& ref : receivers) {
+    Component* c = ref.TryGet();
+    if (!self || !activeInHierarchy()) break;
+    if (!c || !c->enabled()) continue;
     const MethodInfo* m = c->Type().FindMethod(method);
     if (!m) continue;
+    if (!m->Accepts(arg)) {
+      detail::LogBadArgument(c, method, m->argName.c_str(), arg);
+      continue;
+    }
     received = true;
     World::Guard(c, method.c_str(), [&] { m->call(c, arg); });
   }

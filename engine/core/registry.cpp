@@ -54,10 +54,19 @@ std::vector<const TypeInfo*> Registry::All() {
   return out;
 }
 
+bool MethodInfo::Accepts(const MessageArg& arg) const {
+  if (argName.empty()) return true;
+  return argName == ArgKindName(arg) || (argName == "float" && std::holds_alternative<int>(arg));
+}
+
 bool InvokeMethod(Component* component, const std::string& method, const MessageArg& arg) {
   if (!component) return false;
   const MethodInfo* m = component->Type().FindMethod(method);
   if (!m) return false;
+  if (!m->Accepts(arg)) {
+    detail::LogBadArgument(component, method, m->argName.c_str(), arg);
+    return false;
+  }
   m->call(component, arg);
   return true;
 }

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <type_traits>
@@ -41,6 +42,9 @@ struct MethodInfo {
   std::string name;
   std::string argName;  // "", "int", "float", "bool", "text", "object", "callback"
   std::function<void(Component*, const MessageArg&)> call;
+
+  // Whether `call` would take the argument (a method without a parameter takes any).
+  bool Accepts(const MessageArg& arg) const;
 };
 
 struct TypeInfo {
@@ -103,6 +107,12 @@ struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T
   static constexpr const char* kName = "integer";
   static T Read(const Json& v, LoadContext& ctx) {
     if (!v.is_number_integer()) detail::WrongType(ctx, kName, v);
+    // Out-of-range numbers are refused rather than cut down to the field's size.
+    bool fits = v.is_number_unsigned() ? v.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<T>::max())
+                                       : v.get<int64_t>() >= static_cast<int64_t>(std::numeric_limits<T>::min()) &&
+                                             (std::is_unsigned_v<T> ||
+                                              v.get<int64_t>() <= static_cast<int64_t>(std::numeric_limits<T>::max()));
+    if (!fits) ctx.Fail("the number " + v.dump() + " is out of range for this field");
     return v.get<T>();
   }
   static void Copy(T& dst, const T& src, const RemapFn&) { dst = src; }

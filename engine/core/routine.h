@@ -131,6 +131,7 @@ struct RoutineState {
   bool done = false;
   bool running = false;
   bool stopRequested = false;
+  bool nested = false;  // started by co_yield of a Routine; stops with the routine waiting for it
   ~RoutineState() {
     if (handle) handle.destroy();
   }

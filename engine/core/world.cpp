@@ -46,7 +46,23 @@ World& World::Get() {
   return *world;
 }
 
+struct World::CallbackScope {
+  explicit CallbackScope(World& w) : world(w) { ++world.callbackDepth_; }
+  ~CallbackScope() { world.LeaveCallback(); }
+  CallbackScope(const CallbackScope&) = delete;
+  CallbackScope& operator=(const CallbackScope&) = delete;
+  World& world;
+};
+
+void World::LeaveCallback() {
+  if (--callbackDepth_ > 0 || inFrame_ || destroys_.empty()) return;
+  ++callbackDepth_;  // destroys asked for by the callbacks of these destroys join this flush
+  FlushDestroys();
+  --callbackDepth_;
+}
+
 bool World::Guard(const Component* c, const char* step, const std::function<void()>& fn) {
+  CallbackScope scope(Get());
   try {
     fn();
     return true;
@@ -275,7 +291,7 @@ void World::ApplicationPause(bool paused) {
 // ---- destroying ----
 
 void World::QueueDestroy(Object* object, float delay) {
-  if (delay <= 0 && !inFrame_) {
+  if (delay <= 0 && !inFrame_ && callbackDepth_ == 0) {
     // Outside a frame (set-up code, tests) there is no end of frame to wait for.
     DestroyNow(object);
     return;
@@ -477,6 +493,7 @@ Coroutine World::Start(Component* owner, Routine routine) {
 }
 
 void World::Step(const std::shared_ptr<RoutineState>& state) {
+  CallbackScope scope(*this);
   while (!state->done) {
     state->running = true;
     state->handle.resume();
@@ -502,6 +519,7 @@ void World::Step(const std::shared_ptr<RoutineState>& state) {
         if (p.child) {
           child = std::make_shared<RoutineState>();
           child->owner = state->owner;
+          child->nested = true;
           child->handle = std::exchange(p.child, {});
           state->owner->routines_.push_back(child);
           routines_.push_back(child);
@@ -541,6 +559,8 @@ void World::Finish(const std::shared_ptr<RoutineState>& state) {
 void World::Stop(const std::shared_ptr<RoutineState>& state) {
   if (!state || state->done) return;
   state->stopRequested = true;
+  // A routine started by co_yield is part of the one waiting for it.
+  if (auto inner = state->waitingOn; inner && inner->nested) Stop(inner);
   if (!state->running) Finish(state);
 }
 
@@ -616,6 +636,7 @@ void World::Frame(double unscaledDelta) {
     } catch (const std::exception& e) {
       Log::Error("scene " + std::to_string(index) + " failed to load: " + e.what());
     }
+    FlushDestroys();  // asked for while the new scene woke (a second keep-alive copy removing itself)
   }
   RunSystems(Phase::Render);
   RunRoutines(true);

@@ -107,6 +107,11 @@ class World {
   void RunSystems(Phase phase);
   template <class F>
   void ForEachListed(F&& fn);
+  // Callbacks and routine steps in progress; a destroy asked for inside one outside a frame waits until
+  // the outermost returns, so no object is freed while its own code runs.
+  struct CallbackScope;
+  void LeaveCallback();
+  int callbackDepth_ = 0;
 
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::map<int, std::vector<Component*>> listed_;  // by execution order

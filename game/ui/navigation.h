@@ -1,8 +1,8 @@
 #pragma once
 // Scene changes: fade a full-screen panel in, load the scene by build index, and let the new scene's
 // navigation fade its own panel out. Requests made while a change is under way are dropped.
+#include "engine/core/event.h"
 #include "engine/core/registry.h"
-#include "engine/core/event.h"  // after registry.h: it uses std::shared_ptr without including <memory>
 #include "engine/ui/graphics.h"
 
 class Navigation : public engine::Component {

@@ -387,6 +387,7 @@ TEST(DataAssetsTest, EveryRealSceneAndTemplateLoads) {
   const fs::path root = Resources::AssetRoot();
   int consecutive = 0;
   while (fs::is_regular_file(SceneFile(consecutive))) ++consecutive;
+  EXPECT_GE(consecutive, 3) << "the build has the game scene and the two further scenes";
 
   if (fs::is_directory(root / "scenes")) {
     for (const auto& entry : fs::directory_iterator(root / "scenes")) {
