@@ -16,6 +16,7 @@
 #include "engine/data/data_error.h"
 #include "engine/data/resources.h"
 #include "engine/data/scenes.h"
+#include "engine/engine.h"
 #include "engine/prefs/player_prefs.h"
 #include "game/foundation/global_data.h"
 
@@ -134,7 +135,7 @@ int Run(const Options& o) {
 
   PlayerPrefs::Open(o.dataDir.empty() ? DefaultDataDir() : o.dataDir);
   World& world = World::Get();
-  world.AddSystem(Phase::EndOfFrame, [] { PlayerPrefs::EndOfFrame(); });
+  InstallSystems();
 
   // Headless runs keep the local clock in step with game frames so rate limits behave as in play.
   if (o.headless) {

@@ -22,7 +22,9 @@ std::string JoinQuoted(const std::vector<std::string>& names) {
 
 const std::vector<std::string> kTopKeys = {"objects"};
 const std::vector<std::string> kObjectKeys = {"id",       "name",     "parent", "active",     "tag",     "layer",
-                                              "position", "rotation", "scale",  "components", "template"};
+                                              "position", "rotation", "scale",  "components", "template",
+                                              "overrides"};
+const std::vector<std::string> kOverrideKeys = {"path", "type", "enabled", "fields"};
 const std::vector<std::string> kComponentKeys = {"type", "enabled", "fields"};
 
 bool Allowed(const std::vector<std::string>& keys, const std::string& key) {
@@ -178,9 +180,14 @@ class FileLoader final : public LoadContext {
       e.go = World::Get().CloneHierarchy(original);
       e.go->name = e.name;
     } else {
+      if (j.contains("overrides")) {
+        where_.field = "overrides";
+        Fail("only a copy of a template takes overrides");
+      }
       e.go = World::NewDetached(e.name);
     }
     built_.push_back(e.go);
+    if (j.contains("overrides")) Overrides(e, j["overrides"]);
 
     GameObject* go = e.go;
     if (j.contains("active")) go->SetActive(Read<bool>(j, "active"));
@@ -200,6 +207,43 @@ class FileLoader final : public LoadContext {
     where_.field = "components";
     if (!list.is_array()) detail::WrongType(*this, "a list of components", list);
     for (size_t i = 0; i < list.size(); ++i) AddComponent(e, list[i], i);
+  }
+
+  // Field values set on components of a template copy: [{"path": "Rig", "type": "Animator", "fields": {...}}];
+  // "path" names an object below the copy by child names (the copy itself when absent).
+  void Overrides(Entry& e, const Json& list) {
+    where_.field = "overrides";
+    if (!list.is_array()) detail::WrongType(*this, "a list of overrides", list);
+    for (size_t i = 0; i < list.size(); ++i) {
+      const Json& j = list[i];
+      At(e, "overrides[" + std::to_string(i) + "]");
+      if (!j.is_object()) detail::WrongType(*this, "an object with \"type\"", j);
+      for (const auto& [key, value] : j.items())
+        if (!Allowed(kOverrideKeys, key)) UnknownKey(key, kOverrideKeys);
+      GameObject* target = e.go;
+      if (j.contains("path")) {
+        std::string path = Read<std::string>(j, "path");
+        Transform* t = path.empty() ? e.go->transform() : e.go->transform()->Find(path);
+        if (!t) Fail("the copy has no object at " + Quoted(path));
+        target = t->gameObject();
+      }
+      where_.field = "type";
+      if (!j.contains("type")) Fail("missing");
+      std::string typeName = Read<std::string>(j, "type");
+      const TypeInfo* type = Registry::Find(typeName);
+      if (!type) Fail("unknown component type " + Quoted(typeName));
+      Component* c = target->GetComponent(*type);
+      if (!c) Fail("object " + Quoted(target->name) + " of the copy has no " + typeName);
+      where_.component = "component " + typeName;
+      if (j.contains("enabled")) c->SetEnabled(Read<bool>(j, "enabled"));
+      const Json* fields = nullptr;
+      if (j.contains("fields")) {
+        fields = &j["fields"];
+        where_.field = "fields";
+        if (!fields->is_object()) detail::WrongType(*this, "an object of field values", *fields);
+      }
+      e.components.push_back({c, type, fields});
+    }
   }
 
   void AddComponent(Entry& e, const Json& j, size_t index) {
@@ -300,15 +344,25 @@ std::vector<GameObject*> LoadObjectsFromText(const std::string& text, const std:
   return FileLoader(fileName).Run(doc);
 }
 
-std::vector<GameObject*> LoadObjectsFromFile(const std::filesystem::path& path, const std::string& fileName) {
-  std::string shown = fileName.empty() ? path.generic_string() : fileName;
+namespace {
+std::string ReadText(const std::filesystem::path& path, const std::string& shown) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) throw DataError(shown + ": no such file");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw DataError(shown + ": cannot read the file");
   std::stringstream text;
   text << in.rdbuf();
-  return LoadObjectsFromText(text.str(), shown);
+  return text.str();
+}
+}  // namespace
+
+Json ReadJsonFile(const std::filesystem::path& path, const std::string& shownName) {
+  return Parse(ReadText(path, shownName), shownName);
+}
+
+std::vector<GameObject*> LoadObjectsFromFile(const std::filesystem::path& path, const std::string& fileName) {
+  std::string shown = fileName.empty() ? path.generic_string() : fileName;
+  return LoadObjectsFromText(ReadText(path, shown), shown);
 }
 
 }  // namespace engine

@@ -18,6 +18,9 @@
 //                 "fields" sets registered fields by name.
 //   "template"    the object is a copy of that template ("<assets>/Resources/<path>.json"); it takes
 //                 no "components", and name, active, tag, layer and transform override the copy's.
+//   "overrides"   on a copy: [{"path": "Rig", "type": "Animator", "enabled": true, "fields": {...}}] sets
+//                 fields of the first component of that type on the copy's object at "path" (child names;
+//                 the copy itself without a path).
 // References (object fields): "id" of an object of this file, "id/Child/GrandChild" for objects
 // below it by child name (how objects inside a template copy are reached), {"template": "Prefabs/Foo"}
 // for a template's root, or null. A field of a component type takes the first component of that type
@@ -29,10 +32,16 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/game_object.h"
 #include "engine/data/data_error.h"
 
 namespace engine {
+
+// Reads a data file as JSON (comments allowed, a key twice in one object refused); throws DataError
+// naming `shownName`.
+nlohmann::json ReadJsonFile(const std::filesystem::path& path, const std::string& shownName);
 
 // Builds the objects of `text` detached (template storage, never active) and returns the roots in
 // file order; the caller owns them (World::DeleteDetached). `fileName` names the file in messages.

@@ -1,21 +1,19 @@
 #pragma once
 // Ids of the runner animator's parameters, computed once from their names.
 #include <cstdint>
+#include <string>
 #include <string_view>
+
+#include "engine/anim/animator.h"
 
 class AnimationHash {
  public:
   AnimationHash() = delete;
 
-  // 32-bit FNV-1a over the name's bytes. The animator keys its parameters with this same function,
-  // so an id set here always finds the parameter of that name.
-  static constexpr int32_t StringToHash(std::string_view name) {
-    uint32_t hash = 2166136261u;
-    for (char c : name) {
-      hash ^= static_cast<unsigned char>(c);
-      hash *= 16777619u;
-    }
-    return static_cast<int32_t>(hash);
+  // The animator's own id of a name (32-bit FNV-1a over its bytes), so an id set here always finds the
+  // parameter of that name.
+  static int32_t StringToHash(std::string_view name) {
+    return static_cast<int32_t>(engine::Animator::StringToHash(std::string(name)));
   }
 
   static inline const int32_t RunSpeed = StringToHash("RunSpeed");

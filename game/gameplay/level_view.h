@@ -6,9 +6,13 @@
 #include "engine/render/particle_system.h"
 #include "engine/ui/graphics.h"
 
+class HeelsStackView;
+
 class LevelView : public engine::Component {
   VESKO_COMPONENT(LevelView, engine::Component)
  public:
+  // The heel pickups not yet taken; each adds itself in its first frame, so it is not level data.
+  std::vector<engine::Ref<HeelsStackView>> heelsStackViews;
   engine::Ref<engine::Transform> finishLine;
   engine::Ref<engine::ParticleSystem> confetti;
   bool navmeshBuild = false;

@@ -1,30 +1,321 @@
 #include "game/gameplay/player_view.h"
 
+#include <cstdlib>
 #include <string>
 
 #include "engine/core/log.h"
+#include "engine/data/resources.h"
+#include "engine/prefs/player_prefs.h"
+#include "game/foundation/animation_hash.h"
+#include "game/foundation/global_data.h"
+#include "game/foundation/utility_service.h"
+#include "game/foundation/vect.h"
+#include "game/gameplay/bot_view.h"
 #include "game/gameplay/controller.h"
+#include "game/gameplay/heel_holder_view.h"
+#include "game/gameplay/level_controller.h"
+#include "game/gameplay/level_view.h"
 #include "game/gameplay/player_controller.h"
+#include "game/gameplay/self_player_view.h"
+#include "game/services/sound_manager.h"
 
 VESKO_REGISTER(PlayerView, "PlayerView", [](auto& t) {
   t.Field("self", &PlayerView::self);
+  t.Field("rig", &PlayerView::rig);
+  t.Field("currentHeight", &PlayerView::currentHeight);
+  t.Field("moveSpeed", &PlayerView::moveSpeed);
+  t.Field("speedUpMovement", &PlayerView::speedUpMovement);
+  t.Field("airSpeed", &PlayerView::airSpeed);
+  t.Field("rotationSpeed", &PlayerView::rotationSpeed);
+  t.Field("anim", &PlayerView::anim);
+  t.Field("isInGround", &PlayerView::isInGround);
+  t.Field("isInStair", &PlayerView::isInStair);
+  t.Field("isInRail", &PlayerView::isInRail);
+  t.Field("changingStair", &PlayerView::changingStair);
+  t.Field("speedUp", &PlayerView::speedUp);
+  t.Field("GroundMask", &PlayerView::GroundMask);
+  t.Field("groundCheckOffset", &PlayerView::groundCheckOffset);
+  t.Field("leftFootParent", &PlayerView::leftFootParent);
+  t.Field("rightFootParent", &PlayerView::rightFootParent);
+  t.Field("leftHeelHolderView", &PlayerView::leftHeelHolderView);
+  t.Field("rightHeelHolderView", &PlayerView::rightHeelHolderView);
+  t.Field("heelHeight", &PlayerView::heelHeight);
+  t.Field("platformPositions", &PlayerView::platformPositions);
+  t.Field("minDistanceToSpawnPlatform", &PlayerView::minDistanceToSpawnPlatform);
+  t.Field("platformPrefab", &PlayerView::platformPrefab);
+  t.Field("isJumping", &PlayerView::isJumping);
+  t.Field("gotHit", &PlayerView::gotHit);
+  t.Field("jumped", &PlayerView::jumped);
+  t.Field("forwardForce", &PlayerView::forwardForce);
+  t.Field("upForce", &PlayerView::upForce);
   t.Field("dead", &PlayerView::dead);
   t.Field("drown", &PlayerView::drown);
-  t.Field("speedUp", &PlayerView::speedUp);
+  t.Field("rb", &PlayerView::rb);
+  t.Field("stair", &PlayerView::stair);
+  t.Field("splineController", &PlayerView::splineController);
+  t.Field("lastMainPlayerHeight", &PlayerView::lastMainPlayerHeight);
+  t.Field("joints", &PlayerView::joints);
+  t.Field("distanceFromFinishLine", &PlayerView::distanceFromFinishLine);
+  t.Field("PlayerNameView", &PlayerView::PlayerNameView);
+  t.Field("countShortcut", &PlayerView::countShortcut);
+  t.Field("speedUpParticle", &PlayerView::speedUpParticle);
+  t.Field("playerToHit", &PlayerView::playerToHit);
+  t.Field("lastY", &PlayerView::lastY);
 })
 
-void PlayerView::Start() {
-  engine::Transform* root = transform();
-  if (root->childCount() == 0) {
-    engine::Log::Error("PlayerView on '" + gameObject()->name + "': the runner has no rig (first child)");
-    SetEnabled(false);
-    return;
-  }
-  rig = root->GetChild(0);
-  rb = GetComponent<engine::Rigidbody>();
-  if (!rb) engine::Log::Error("PlayerView on '" + gameObject()->name + "': no Rigidbody on the runner");
+namespace {
+constexpr int kStairLayer = 10;
+// The ray starts groundCheckOffset above the root and reaches 0.3 below it.
+constexpr float kGroundCheckDistance = 1.8f;
+constexpr double kHitInterval = 0.4;
+constexpr double kRecoveryTime = 0.3;
+constexpr float kHitUpForce = 5;
+constexpr float kHitForce = 10;
 
-  auto& views = Controller::self->playerController->playerViews;
+void Haptic(void (SoundManager::*haptic)()) {
+  if (SoundManager* sound = SoundManager::Instance.TryGet()) (sound->*haptic)();
+}
+}  // namespace
+
+void PlayerView::Start() {
+  lastHit = engine::DateTime::Now();
+  const std::string& name = gameObject()->name;
+  auto fail = [&](const std::string& problem) {
+    engine::Log::Error("PlayerView on '" + name + "': " + problem + "; the runner stays still");
+    SetEnabled(false);
+  };
+  Controller* registry = Controller::self.TryGet();
+  PlayerController* players = registry ? registry->playerController.TryGet() : nullptr;
+  if (!players) return fail("no runner registry (Controller.playerController)");
+  engine::Transform* root = transform();
+  if (root->childCount() == 0) return fail("no rig (first child)");
+  rig = root->GetChild(0);
+  anim = rig->GetComponent<engine::Animator>();
+  if (!anim) return fail("no Animator on the rig '" + rig->gameObject()->name + "'");
+  rb = GetComponent<engine::Rigidbody>();
+  if (!rb) return fail("no Rigidbody");
+
+  joints.clear();
+  for (engine::Rigidbody* body : rig->gameObject()->GetComponentsInChildren<engine::Rigidbody>()) {
+    body->isKinematic = true;  // the ragdoll follows the animation until a collapse
+    joints.emplace_back(body);
+  }
+  splineController = GetComponent<engine::SplineFollower>();
+
+  if (self) {
+    if (!GetComponent<SelfPlayerView>()) gameObject()->AddComponent<SelfPlayerView>();
+  } else if (!GetComponent<BotView>()) {
+    gameObject()->AddComponent<BotView>();
+  }
+
+  leftFootParent = anim->GetBoneTransform(engine::HumanBodyBones::LeftFoot);
+  rightFootParent = anim->GetBoneTransform(engine::HumanBodyBones::RightFoot);
+  anim->SetFloat(AnimationHash::RunSpeed, 3);
+
+  auto& views = players->playerViews;
   views.emplace_back(this);
   gameObject()->name = "Player" + std::to_string(views.size());
+
+  engine::GameObject* tagTemplate = players->playerNamePrefab.TryGet();
+  if (!tagTemplate) {
+    engine::Log::Warning("PlayerView on '" + gameObject()->name + "': no playerNamePrefab; the runner has no name tag");
+    return;
+  }
+  PlayerNameView = engine::Instantiate(tagTemplate)->GetComponent<::PlayerNameView>();
+  if (!PlayerNameView) {
+    engine::Log::Error("PlayerView on '" + gameObject()->name + "': playerNamePrefab has no PlayerNameView");
+    return;
+  }
+  if (self) {
+    PlayerNameView->Set(engine::PlayerPrefs::GetString("playername", "Player"), "", rig);
+    PlayerNameView->gameObject()->SetActive(false);
+  } else {
+    std::string botName = players->GetName();
+    PlayerNameView->Set(botName, players->GetFlag(), rig);
+  }
+}
+
+void PlayerView::Update() {
+  GroundCheck();
+
+  LevelController* levels = Controller::self ? Controller::self->levelController.TryGet() : nullptr;
+  LevelView* level = levels ? levels->currentLevelView.TryGet() : nullptr;
+  if (engine::Transform* finish = level ? level->finishLine.TryGet() : nullptr) {
+    distanceFromFinishLine = engine::math::Distance(transform()->position(), finish->position());
+  } else if (!reportedNoFinishLine_) {
+    reportedNoFinishLine_ = true;
+    engine::Log::Warning("PlayerView on '" + gameObject()->name + "': the level has no finish line to measure to");
+  }
+
+  // The debug keys (T: one heel more, Y: four off) join with input; they call UpdateHeels.
+
+  if (GlobalData::isInGamePlay && !dead && !isInRail) CheckShortCutRun();
+}
+
+void PlayerView::GroundCheck() {
+  engine::RaycastHit hit;
+  engine::Vector3 origin = transform()->position() + groundCheckOffset;
+  if (engine::Physics::Raycast(origin, -Vect::up, hit, kGroundCheckDistance, GroundMask)) {
+    if (hit.collider->gameObject()->layer == kStairLayer) isInStair = true;
+    isInGround = true;
+    anim->SetBool(AnimationHash::IsInGround, true);
+  } else {
+    isInGround = false;
+    // The grounded pose carries on in the air, except while knocked back.
+    anim->SetBool(AnimationHash::IsInGround, !gotHit);
+  }
+}
+
+void PlayerView::CheckShortCutRun() {
+  if (isInGround) {
+    if (isJumping) {
+      isJumping = false;
+      jumped = false;
+      rb->isKinematic = true;
+      anim->SetBool(AnimationHash::Jump, false);
+    }
+    if (UtilityService::GetAbsTimeDifference(lastHit) > kRecoveryTime && gotHit && !isInRail) {
+      gotHit = false;
+      rb->isKinematic = true;
+      engine::Tweens::LocalMoveY(transform(), lastY, 0.3f);
+    }
+    speedUp = false;
+    countShortcut = 0;
+    if (speedUpParticle && speedUpParticle->isPlaying()) speedUpParticle->Stop();
+    return;
+  }
+  if (currentHeight > 0) {
+    if (platformPositions.empty() ||
+        engine::math::Distance(transform()->position(), platformPositions.back()) > minDistanceToSpawnPlatform)
+      SpawnPlatform();
+    return;
+  }
+  if (!isInStair)
+    Jump();
+  else if (!changingStair)
+    rb->isKinematic = false;  // drop onto the stair below
+}
+
+void PlayerView::SpawnPlatform() {
+  platformPositions.push_back(transform()->position());
+  ++countShortcut;
+  if (countShortcut > 3 && !speedUp) {
+    Haptic(&SoundManager::HapticHeavy);
+    if (speedUpParticle) speedUpParticle->Play();
+    speedUp = true;
+  }
+  UpdateHeels(-1, false);
+}
+
+void PlayerView::Jump() {
+  if (isJumping) return;
+  isJumping = true;
+  UpdateHeels(-1, false);
+  anim->SetBool(AnimationHash::Jump, true);
+  rb->isKinematic = false;
+  rb->AddForce(Vect::up * upForce, engine::ForceMode::Impulse);
+  rb->AddForce(transform()->forward() * forwardForce, engine::ForceMode::Impulse);
+}
+
+void PlayerView::UpdateHeels(int value, bool fromObstacle) {
+  float h = currentHeight + Controller::self->playerController->heelHeight * static_cast<float>(value);
+  if (h <= 0) h = 0;
+  currentHeight = h;
+  // One height tween at a time: an older, longer one would otherwise finish last at its own height.
+  heightTween_.Kill();
+  heightTween_ = engine::Tweens::LocalMoveY(rig.Get(), h, fromObstacle ? 0.8f : 0.2f).SetEase(engine::Ease::Linear);
+  if (value >= 1) {
+    AddHeel(value);
+    if (self) gameObject()->SendMessage("ShowPopUp", value);
+  } else {
+    RemoveHeel(value);
+  }
+}
+
+void PlayerView::AddHeel(int heelValue) {
+  Haptic(&SoundManager::HapticLight);
+  if (!leftHeelHolderView || !rightHeelHolderView) {
+    if (!reportedNoHolders_)
+      engine::Log::Warning("PlayerView on '" + gameObject()->name + "': no heel holders; the heels do not show");
+    reportedNoHolders_ = true;
+    return;
+  }
+  leftHeelHolderView->AddHeel(heelValue);
+  rightHeelHolderView->AddHeel(heelValue);
+}
+
+void PlayerView::RemoveHeel(int value) {
+  if (!leftHeelHolderView || !rightHeelHolderView) {
+    if (!reportedNoHolders_)
+      engine::Log::Warning("PlayerView on '" + gameObject()->name + "': no heel holders; the heels do not show");
+    reportedNoHolders_ = true;
+    return;
+  }
+  leftHeelHolderView->Remove(std::abs(value));
+  rightHeelHolderView->Remove(std::abs(value));
+  if (currentHeight <= 0) {
+    leftHeelHolderView->SafeRemove();
+    rightHeelHolderView->SafeRemove();
+  }
+}
+
+void PlayerView::Hit(const engine::Vector3& dir) {
+  if (gotHit || UtilityService::GetAbsTimeDifference(lastHit) <= kHitInterval) return;
+  lastHit = engine::DateTime::Now();
+  gotHit = true;
+  gameObject()->SendMessage("OnHit");
+  lastY = transform()->position().y;
+  rb->isKinematic = false;
+  rb->AddForce(Vect::up * kHitUpForce, engine::ForceMode::Impulse);
+  rb->AddForce(dir * kHitForce, engine::ForceMode::Impulse);
+}
+
+void PlayerView::Hit() {
+  PlayerView* target = playerToHit.TryGet();
+  if (!target) return;
+  engine::Vector3 d = target->transform()->position() - transform()->position();
+  float length = engine::math::Magnitude(d);
+  // Normalised in three dimensions, then the vertical part dropped.
+  engine::Vector3 dir = length > 0.00001f ? engine::Vector3(d.x / length, 0, d.z / length) : engine::Vector3(0);
+  target->Hit(dir);
+}
+
+void PlayerView::InitialiseHeels(int shoeIndex) {
+  if (leftHeelHolderView) return;
+  const std::string& name = gameObject()->name;
+  engine::Transform* leftFoot = leftFootParent.TryGet();
+  engine::Transform* rightFoot = rightFootParent.TryGet();
+  if (!leftFoot || !rightFoot || leftFoot->childCount() == 0 || rightFoot->childCount() == 0) {
+    engine::Log::Error("PlayerView on '" + name + "': the feet have no anchor (first child) for the heels");
+    return;
+  }
+  const std::string set = "Prefabs/HeelHolders/Heel" + std::to_string(shoeIndex);
+  engine::GameObject* leftTemplate = engine::Resources::Load(set + "/LeftHeelHolder");
+  engine::GameObject* rightTemplate = engine::Resources::Load(set + "/RightHeelHolder");
+  if (!leftTemplate || !rightTemplate || !leftTemplate->GetComponent<HeelHolderView>() ||
+      !rightTemplate->GetComponent<HeelHolderView>()) {
+    engine::Log::Error("PlayerView on '" + name + "': no heel holders (with a HeelHolderView) in \"" + set +
+                       "\"; no heels shown");
+    return;
+  }
+  engine::Transform* anchors[] = {leftFoot->GetChild(0), rightFoot->GetChild(0)};
+  engine::GameObject* templates[] = {leftTemplate, rightTemplate};
+  engine::Ref<HeelHolderView>* holders[] = {&leftHeelHolderView, &rightHeelHolderView};
+  for (int i = 0; i < 2; ++i) {
+    engine::GameObject* holder = engine::Instantiate(templates[i]);
+    holder->transform()->SetParent(anchors[i]);
+    *holders[i] = holder->GetComponent<HeelHolderView>();
+  }
+  for (int i = 0; i < 2; ++i) {
+    if (engine::GameObject* trailTemplate = (*holders[i])->trailPrefab.TryGet()) {
+      engine::Transform* trail = engine::Instantiate(trailTemplate)->transform();
+      trail->SetParent(anchors[i]);
+      trail->SetLocalPosition(engine::Vector3(0));
+      trail->SetLocalRotation(engine::Quaternion(1, 0, 0, 0));
+      trail->SetLocalScale(engine::Vector3(1));
+    }
+  }
+  leftHeelHolderView->ResetTransform();
+  rightHeelHolderView->ResetTransform();
+  platformPrefab = engine::Resources::Load(set + "/Platform");
 }

@@ -1,20 +1,98 @@
 #pragma once
-// The record of one runner, the player's or a bot's. Its movement and heel rules come later.
+// The record of one runner, the player's or a bot's, and the rules every runner shares: start-up, the
+// ground check, the distance to the finish line, heel gains and losses with the height of the stack,
+// spending heels over gaps, the jump when they run out, the speed boost, and knock-backs.
+#include <vector>
+
+#include "engine/anim/animator.h"
+#include "engine/core/date_time.h"
 #include "engine/core/registry.h"
-#include "engine/physics/rigidbody.h"
+#include "engine/physics/physics.h"
+#include "engine/render/particle_system.h"
+#include "engine/spline/spline_follower.h"
+#include "engine/tween/tween.h"
+
+class HeelHolderView;
+class PlayerNameView;
 
 class PlayerView : public engine::Component {
   VESKO_COMPONENT(PlayerView, engine::Component)
  public:
-  // The player's own runner (set in the scene); every other runner is a bot.
+  // The player's own runner; every other runner is a bot.
   bool self = false;
+  // The runner's first child: the animated body the heel stack lifts by its local height.
+  engine::Ref<engine::Transform> rig;
+  // Heels times PlayerController::heelHeight; never below 0.
+  float currentHeight = 0;
+  float moveSpeed = 0;
+  float speedUpMovement = 0;
+  float airSpeed = 0;
+  float rotationSpeed = 0;
+  engine::Ref<engine::Animator> anim;
+  bool isInGround = false;
+  // Set on the first stair and kept for the level: from then on a runner out of heels drops.
+  bool isInStair = false;
+  bool isInRail = false;
+  bool changingStair = false;
+  bool speedUp = false;
+  int GroundMask = 0;
+  engine::Vector3 groundCheckOffset{0, 1.5f, 0};
+  engine::Ref<engine::Transform> leftFootParent;
+  engine::Ref<engine::Transform> rightFootParent;
+  engine::Ref<HeelHolderView> leftHeelHolderView;
+  engine::Ref<HeelHolderView> rightHeelHolderView;
+  // Unused: one heel is PlayerController::heelHeight high.
+  float heelHeight = 0.463f;
+  // Where heels were spent over gaps, never cleared.
+  std::vector<engine::Vector3> platformPositions;
+  float minDistanceToSpawnPlatform = 0;
+  engine::Ref<engine::GameObject> platformPrefab;
+  bool isJumping = false;
+  bool gotHit = false;
+  bool jumped = false;
+  float forwardForce = 5;
+  float upForce = 5;
   bool dead = false;
   bool drown = false;
   engine::Ref<engine::Rigidbody> rb;
-  // The runner's first child: the animated body the heel stack lifts.
-  engine::Ref<engine::Transform> rig;
-  bool speedUp = false;
+  engine::Ref<engine::GameObject> stair;
+  // The root's rail follower; the rails switch it on.
+  engine::Ref<engine::SplineFollower> splineController;
+  engine::Vector3 lastMainPlayerHeight{0};
+  // Every rigid body of the rig: the ragdoll.
+  std::vector<engine::Ref<engine::Rigidbody>> joints;
+  engine::DateTime lastTimeObstacleCheced = engine::DateTime::Now();
   float distanceFromFinishLine = 0;
+  engine::Ref<::PlayerNameView> PlayerNameView;
+  // Heels spent since the runner last touched ground.
+  int countShortcut = 0;
+  engine::Ref<engine::ParticleSystem> speedUpParticle;
+  engine::DateTime lastHit;
+  engine::Ref<PlayerView> playerToHit;
+  engine::DateTime lastTimeHit;
+  float lastY = 0;
 
   void Start() override;
+  void Update() override;
+
+  // Changes the stack by `value` heels; an obstacle lowers the rig more slowly.
+  void UpdateHeels(int value, bool fromObstacle);
+  void AddHeel(int heelValue);
+  void RemoveHeel(int value);
+  // Receives a knock-back towards `dir`.
+  void Hit(const engine::Vector3& dir);
+  // Delivers the knock-back of a pending attack to `playerToHit`.
+  void Hit();
+  // Sets up the heel holders of shoe set `shoeIndex` on the feet, once.
+  void InitialiseHeels(int shoeIndex);
+
+ private:
+  void GroundCheck();
+  void CheckShortCutRun();
+  void SpawnPlatform();
+  void Jump();
+
+  engine::Tween heightTween_;
+  bool reportedNoFinishLine_ = false;
+  bool reportedNoHolders_ = false;
 };

@@ -409,6 +409,9 @@ TEST(DataAssetsTest, EveryRealSceneAndTemplateLoads) {
     for (const auto& entry : fs::recursive_directory_iterator(root / "Resources")) {
       if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;
       fs::path rel = entry.path().lexically_relative(root / "Resources").replace_extension();
+      // Animator controllers and materials have loaders (and tests) of their own.
+      const std::string top = rel.begin()->string();
+      if (top == "Animators" || top == "Materials") continue;
       try {
         Resources::LoadOrThrow(rel.generic_string());
       } catch (const DataError& e) {

@@ -2,6 +2,8 @@
 // rig, scene navigation, the sound switch, analytics events and the advert cooldown.
 #include <gtest/gtest.h>
 
+#include "engine/anim/animator.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -116,7 +118,9 @@ class FlowCalleesTest : public ::testing::Test {
   PlayerView* MakeRunner(const std::string& name, bool self = false) {
     GameObject* go = GameObject::Create(name);
     go->AddComponent<engine::Rigidbody>();
-    GameObject::Create(name + "Rig")->transform()->SetParent(go->transform());
+    GameObject* rig = GameObject::Create(name + "Rig");
+    rig->transform()->SetParent(go->transform());
+    rig->AddComponent<engine::Animator>();
     auto* view = go->AddComponent<PlayerView>();
     view->self = self;
     return view;

@@ -1,5 +1,7 @@
 #include "tests/support/game_scene.h"
 
+#include "engine/engine.h"
+#include "engine/input/input.h"
 #include "engine/data/resources.h"
 #include "engine/data/scenes.h"
 #include "engine/prefs/player_prefs.h"
@@ -25,8 +27,8 @@ void FreshLaunch(engine::DateTime clockStart) {
   SoundManager::isSound = false;
   AnalyticsService::sink = nullptr;
   DateTime::SetClock([clockStart] { return clockStart.AddSeconds(Time::unscaledTime); });
-  World::Get().ClearSystems();
-  World::Get().AddSystem(Phase::EndOfFrame, [] { PlayerPrefs::EndOfFrame(); });
+  Input::Reset();
+  InstallSystems();
   InstallScenes();
 }
 

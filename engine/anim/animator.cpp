@@ -1,0 +1,483 @@
+#include "engine/anim/animator.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <set>
+#include <unordered_map>
+
+#include "engine/anim/animator_controller.h"
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
+#include "engine/data/data_error.h"
+#include "engine/data/resources.h"
+
+namespace engine {
+namespace {
+
+constexpr const char* kBoneNames[] = {"Hips",          "Spine",         "Chest",         "Neck",
+                                      "Head",          "LeftShoulder",  "LeftUpperArm",  "LeftLowerArm",
+                                      "LeftHand",      "RightShoulder", "RightUpperArm", "RightLowerArm",
+                                      "RightHand",     "LeftUpperLeg",  "LeftLowerLeg",  "LeftFoot",
+                                      "RightUpperLeg", "RightLowerLeg", "RightFoot"};
+constexpr int kBoneCount = static_cast<int>(HumanBodyBones::LastBone);
+static_assert(std::size(kBoneNames) == kBoneCount);
+
+// More loop passes than this in one advance are skipped, so a tiny clip under a huge step cannot stall a frame.
+constexpr int kMaxPassesPerAdvance = 64;
+
+std::vector<Animator*>& Live() {
+  static auto* live = new std::vector<Animator*>();
+  return *live;
+}
+
+void Unlist(Animator* a) {
+  auto& live = Live();
+  live.erase(std::remove(live.begin(), live.end(), a), live.end());
+}
+
+// Writes animated values into registered fields; such a value never names objects, so nothing to find.
+class FieldWriteContext : public LoadContext {
+ public:
+  GameObject* FindObject(const std::string&) override { return nullptr; }
+  GameObject* LoadTemplate(const std::string&) override { return nullptr; }
+  [[noreturn]] void Fail(const std::string& problem) override { throw DataError(problem); }
+};
+
+// Index of the last key at or before t (0 before the first) and the blend towards the next.
+void Locate(const std::vector<float>& times, float t, size_t& i, float& blend) {
+  auto next = std::upper_bound(times.begin(), times.end(), t);
+  if (next == times.begin()) {
+    i = 0;
+    blend = 0;
+    return;
+  }
+  i = static_cast<size_t>(next - times.begin()) - 1;
+  if (i + 1 >= times.size()) {
+    blend = 0;
+    return;
+  }
+  blend = (t - times[i]) / (times[i + 1] - times[i]);
+}
+
+std::string ObjectName(const Component* c) { return c->gameObject() ? c->gameObject()->name : std::string("?"); }
+
+}  // namespace
+
+const char* HumanBoneName(HumanBodyBones bone) {
+  int i = static_cast<int>(bone);
+  return i >= 0 && i < kBoneCount ? kBoneNames[i] : "LastBone";
+}
+
+bool HumanBoneFromName(const std::string& name, HumanBodyBones& out) {
+  for (int i = 0; i < kBoneCount; ++i)
+    if (name == kBoneNames[i]) {
+      out = static_cast<HumanBodyBones>(i);
+      return true;
+    }
+  return false;
+}
+
+AnimatorBone FieldCodec<AnimatorBone>::Read(const Json& v, LoadContext& ctx) {
+  if (!v.is_object()) detail::WrongType(ctx, kName, v);
+  for (auto it = v.begin(); it != v.end(); ++it)
+    if (it.key() != "bone" && it.key() != "path") ctx.Fail("unknown key \"" + it.key() + "\" in a bone entry");
+  if (!v.contains("bone") || !v["bone"].is_string() || !v.contains("path") || !v["path"].is_string())
+    ctx.Fail("a bone entry needs \"bone\" and \"path\" as text, got " + v.dump());
+  AnimatorBone out;
+  if (!HumanBoneFromName(v["bone"].get<std::string>(), out.bone))
+    ctx.Fail("\"" + v["bone"].get<std::string>() + "\" is not a bone name");
+  out.path = v["path"].get<std::string>();
+  return out;
+}
+
+struct AnimatorRuntime {
+  std::shared_ptr<const AnimatorController> ctrl;
+  std::string loadedPath;  // what ctrl (or the failure) belongs to
+  uint64_t loadedGeneration = 0;
+  bool tried = false;
+
+  std::vector<float> floats;
+  std::vector<char> flags;  // bools and triggers
+
+  int state = -1;
+  float time = 0;
+  bool fresh = true;     // the state has not advanced yet: its events at time 0 are still due
+  uint64_t entries = 0;  // bumped by every state entry, so an event that changes state ends the old pass
+
+  std::set<std::string> warned;
+  bool bonesResolved = false;
+  std::array<Ref<Transform>, kBoneCount> boneRefs;
+  std::unordered_map<std::string, Ref<Transform>> targets;
+};
+
+VESKO_REGISTER(Animator, "Animator", [](auto& t) {
+  t.Field("controller", &Animator::controller);
+  t.Field("speed", &Animator::speed);
+  t.Field("bones", &Animator::bones);
+  t.Method("SetTrigger", static_cast<void (Animator::*)(const std::string&)>(&Animator::SetTrigger));
+  t.Method("ResetTrigger", static_cast<void (Animator::*)(const std::string&)>(&Animator::ResetTrigger));
+  t.Method("Play", &Animator::Play);
+});
+
+Animator::Animator() : rt_(std::make_unique<AnimatorRuntime>()) {}
+
+Animator::~Animator() { Unlist(this); }
+
+int Animator::StringToHash(const std::string& name) {
+  uint32_t hash = 2166136261u;
+  for (char c : name) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 16777619u;
+  }
+  return static_cast<int>(hash);
+}
+
+const AnimatorController* Animator::Controller() const {
+  AnimatorRuntime& r = *rt_;
+  if (r.tried && r.loadedPath == controller && r.loadedGeneration == Resources::Generation()) return r.ctrl.get();
+  r.tried = true;
+  r.loadedPath = controller;
+  r.loadedGeneration = Resources::Generation();
+  std::shared_ptr<const AnimatorController> next;
+  if (!controller.empty()) {
+    try {
+      next = AnimatorController::Load(controller);
+    } catch (const DataError& e) {
+      Log::Error("Animator on '" + ObjectName(this) + "': " + e.what());
+    }
+  }
+  if (next == r.ctrl) return r.ctrl.get();
+  r.ctrl = std::move(next);
+  r.floats.assign(r.ctrl ? r.ctrl->parameters.size() : 0, 0.0f);
+  r.flags.assign(r.floats.size(), 0);
+  if (r.ctrl)
+    for (size_t i = 0; i < r.ctrl->parameters.size(); ++i) {
+      r.floats[i] = r.ctrl->parameters[i].defaultFloat;
+      r.flags[i] = r.ctrl->parameters[i].defaultBool;
+    }
+  r.state = -1;
+  r.targets.clear();
+  if (r.ctrl) const_cast<Animator*>(this)->EnterState(r.ctrl->defaultState);
+  return r.ctrl.get();
+}
+
+void Animator::WarnOnce(const std::string& key, const std::string& text) const {
+  if (rt_->warned.insert(key).second) Log::Warning("Animator on '" + ObjectName(this) + "': " + text);
+}
+
+int Animator::FindParameter(int id, const std::string* name, int kind) const {
+  const AnimatorController* c = Controller();
+  if (!c) return -1;  // the missing or broken controller was reported already
+  std::string label = name ? "parameter \"" + *name + "\"" : "parameter id " + std::to_string(id);
+  auto it = c->parameterById.find(id);
+  if (it == c->parameterById.end()) {
+    WarnOnce(label, label + " does not exist");
+    return -1;
+  }
+  const AnimatorParameter& p = c->parameters[it->second];
+  if (kind >= 0 && static_cast<int>(p.kind) != kind) {
+    static const char* kKinds[] = {"float", "bool", "trigger"};
+    WarnOnce(label + "/" + kKinds[kind], "parameter \"" + p.name + "\" is a " + kKinds[static_cast<int>(p.kind)] +
+                                             ", not a " + kKinds[kind]);
+    return -1;
+  }
+  return it->second;
+}
+
+namespace {
+constexpr int kFloat = static_cast<int>(AnimatorParameterKind::Float);
+constexpr int kBool = static_cast<int>(AnimatorParameterKind::Bool);
+constexpr int kTrigger = static_cast<int>(AnimatorParameterKind::Trigger);
+}  // namespace
+
+void Animator::SetFloat(int id, float v) {
+  if (int i = FindParameter(id, nullptr, kFloat); i >= 0) rt_->floats[i] = v;
+}
+void Animator::SetFloat(const std::string& name, float v) {
+  if (int i = FindParameter(StringToHash(name), &name, kFloat); i >= 0) rt_->floats[i] = v;
+}
+void Animator::SetBool(int id, bool v) {
+  if (int i = FindParameter(id, nullptr, kBool); i >= 0) rt_->flags[i] = v;
+}
+void Animator::SetBool(const std::string& name, bool v) {
+  if (int i = FindParameter(StringToHash(name), &name, kBool); i >= 0) rt_->flags[i] = v;
+}
+void Animator::SetTrigger(int id) {
+  if (int i = FindParameter(id, nullptr, kTrigger); i >= 0) rt_->flags[i] = 1;
+}
+void Animator::SetTrigger(const std::string& name) {
+  if (int i = FindParameter(StringToHash(name), &name, kTrigger); i >= 0) rt_->flags[i] = 1;
+}
+void Animator::ResetTrigger(int id) {
+  if (int i = FindParameter(id, nullptr, kTrigger); i >= 0) rt_->flags[i] = 0;
+}
+void Animator::ResetTrigger(const std::string& name) {
+  if (int i = FindParameter(StringToHash(name), &name, kTrigger); i >= 0) rt_->flags[i] = 0;
+}
+float Animator::GetFloat(int id) const {
+  int i = FindParameter(id, nullptr, kFloat);
+  return i >= 0 ? rt_->floats[i] : 0.0f;
+}
+float Animator::GetFloat(const std::string& name) const {
+  int i = FindParameter(StringToHash(name), &name, kFloat);
+  return i >= 0 ? rt_->floats[i] : 0.0f;
+}
+bool Animator::GetBool(int id) const {
+  int i = FindParameter(id, nullptr, kBool);
+  return i >= 0 && rt_->flags[i];
+}
+bool Animator::GetBool(const std::string& name) const {
+  int i = FindParameter(StringToHash(name), &name, kBool);
+  return i >= 0 && rt_->flags[i];
+}
+bool Animator::GetTrigger(int id) const {
+  int i = FindParameter(id, nullptr, kTrigger);
+  return i >= 0 && rt_->flags[i];
+}
+bool Animator::GetTrigger(const std::string& name) const {
+  int i = FindParameter(StringToHash(name), &name, kTrigger);
+  return i >= 0 && rt_->flags[i];
+}
+bool Animator::HasParameter(int id) const {
+  const AnimatorController* c = Controller();
+  return c && c->parameterById.count(id) > 0;
+}
+bool Animator::HasParameter(const std::string& name) const { return HasParameter(StringToHash(name)); }
+
+std::string Animator::CurrentStateName() const {
+  const AnimatorController* c = Controller();
+  return c && rt_->state >= 0 ? c->states[rt_->state].name : std::string();
+}
+
+float Animator::CurrentStateTime() const { return Controller() ? rt_->time : 0.0f; }
+
+float Animator::CurrentNormalizedTime() const {
+  const AnimatorController* c = Controller();
+  if (!c || rt_->state < 0) return 0;
+  int clip = c->states[rt_->state].clip;
+  if (clip < 0) return rt_->fresh ? 0.0f : 1.0f;  // nothing to play: done once it has advanced
+  return rt_->time / c->clips[clip].length;
+}
+
+void Animator::Play(const std::string& state) {
+  const AnimatorController* c = Controller();
+  if (!c) return;
+  int s = c->FindState(state);
+  if (s < 0) {
+    WarnOnce("state/" + state, "no state \"" + state + "\" to play");
+    return;
+  }
+  EnterState(s);
+}
+
+void Animator::EnterState(int state) {
+  rt_->state = state;
+  rt_->time = 0;
+  rt_->fresh = true;
+  ++rt_->entries;
+}
+
+void Animator::ResolveBones() const {
+  AnimatorRuntime& r = *rt_;
+  r.bonesResolved = true;
+  for (auto& ref : r.boneRefs) ref.Reset();
+  if (!gameObject()) return;
+  for (const AnimatorBone& b : bones) {
+    int i = static_cast<int>(b.bone);
+    if (i < 0 || i >= kBoneCount) continue;
+    Transform* t = b.path.empty() ? transform() : transform()->Find(b.path);
+    if (!t)
+      WarnOnce("bone/" + b.path, std::string("bone ") + HumanBoneName(b.bone) + ": nothing at \"" + b.path + "\"");
+    r.boneRefs[i] = Ref<Transform>(t);
+  }
+}
+
+Transform* Animator::GetBoneTransform(HumanBodyBones bone) const {
+  int i = static_cast<int>(bone);
+  if (i < 0 || i >= kBoneCount) return nullptr;
+  if (!rt_->bonesResolved) ResolveBones();
+  return rt_->boneRefs[i].TryGet();
+}
+
+bool Animator::isHuman() const { return !bones.empty(); }
+
+void Animator::OnEnable() {
+  if (std::find(Live().begin(), Live().end(), this) == Live().end()) Live().push_back(this);
+  rt_->targets.clear();  // the hierarchy may have changed while this was off
+  if (const AnimatorController* c = Controller()) EnterState(c->defaultState);
+}
+
+void Animator::OnDisable() { Unlist(this); }
+
+void Animator::Start() {
+  if (!rt_->bonesResolved) ResolveBones();
+}
+
+Transform* Animator::Target(const std::string& path) const {
+  if (path.empty()) return transform();
+  auto& slot = rt_->targets[path];
+  if (Transform* t = slot.TryGet()) return t;
+  Transform* t = transform()->Find(path);
+  if (!t) WarnOnce("path/" + path, "a curve animates \"" + path + "\", which is not there");
+  slot = Ref<Transform>(t);
+  return t;
+}
+
+void Animator::ApplyCurves(float clipTime) {
+  const AnimatorController* c = rt_->ctrl.get();
+  const AnimatorState& st = c->states[rt_->state];
+  if (st.clip < 0) return;
+  for (const AnimationCurve& curve : c->clips[st.clip].curves) {
+    Transform* t = Target(curve.path);
+    if (!t) continue;
+    size_t i;
+    float blend;
+    Locate(curve.times, clipTime, i, blend);
+    size_t j = std::min(i + 1, curve.times.size() - 1);
+    switch (curve.property) {
+      case AnimationCurve::Property::LocalPosition:
+        t->SetLocalPosition(math::Lerp(curve.vectors[i], curve.vectors[j], blend));
+        break;
+      case AnimationCurve::Property::LocalScale:
+        t->SetLocalScale(math::Lerp(curve.vectors[i], curve.vectors[j], blend));
+        break;
+      case AnimationCurve::Property::LocalRotation:
+        t->SetLocalRotation(glm::slerp(curve.rotations[i], curve.rotations[j], blend));
+        break;
+      case AnimationCurve::Property::Active: {
+        bool on = curve.numbers[i] > 0.5f;  // held until the next key
+        if (t->gameObject()->activeSelf() != on) t->gameObject()->SetActive(on);
+        break;
+      }
+      case AnimationCurve::Property::Field: {
+        const TypeInfo* type = Registry::Find(curve.component);
+        Component* target = type ? t->gameObject()->GetComponent(*type) : nullptr;
+        const FieldInfo* field = type ? type->FindField(curve.field) : nullptr;
+        if (!target || !field) {
+          WarnOnce("field/" + curve.path + "/" + curve.component,
+                   "a curve animates " + curve.component + "." + curve.field + " on \"" + curve.path +
+                       "\", which has no such component");
+          break;
+        }
+        FieldWriteContext ctx;
+        Json value = curve.boolField ? Json(curve.numbers[i] > 0.5f)
+                                     : Json(math::Lerp(curve.numbers[i], curve.numbers[j], blend));
+        field->read(target, value, ctx);
+        break;
+      }
+    }
+  }
+}
+
+void Animator::FireEvents(float from, float to, bool inclusive) {
+  const AnimatorController* c = rt_->ctrl.get();
+  const AnimatorState& st = c->states[rt_->state];
+  if (st.clip < 0) return;
+  const AnimationClip& clip = c->clips[st.clip];
+  if (clip.events.empty()) return;
+  const float len = clip.length;
+
+  // Every (play time, event) passed in this step, in time order.
+  struct Due {
+    float at;
+    size_t event;
+  };
+  std::vector<Due> due;
+  if (!st.loop) {
+    float a = std::min(from, len), b = std::min(to, len);
+    for (size_t e = 0; e < clip.events.size(); ++e) {
+      float t = clip.events[e].time;
+      if ((t > a || (inclusive && t >= a)) && t <= b) due.push_back({t, e});
+    }
+  } else {
+    float a = from;
+    if (to - a > len * kMaxPassesPerAdvance) a = to - len * kMaxPassesPerAdvance;
+    double firstPass = std::floor(static_cast<double>(a) / len);
+    for (size_t e = 0; e < clip.events.size(); ++e) {
+      for (double k = firstPass; k <= firstPass + kMaxPassesPerAdvance + 1; ++k) {
+        double t = clip.events[e].time + k * len;
+        if (t > to) break;
+        if (t > a || (inclusive && t >= a)) due.push_back({static_cast<float>(t), e});
+      }
+    }
+    std::stable_sort(due.begin(), due.end(), [](const Due& x, const Due& y) { return x.at < y.at; });
+  }
+
+  Ref<Animator> self(this);
+  const uint64_t entries = rt_->entries;
+  for (const Due& d : due) {
+    const AnimationEvent& ev = clip.events[d.event];
+    if (!gameObject()->SendMessage(ev.method, ev.arg))
+      WarnOnce("event/" + ev.method, "clip \"" + clip.name + "\" calls " + ev.method + ", which nothing here has");
+    // The receiver may have switched state, turned this off or destroyed it.
+    if (!self || !isActiveAndEnabled() || rt_->entries != entries) return;
+  }
+}
+
+void Animator::Advance(float seconds) {
+  if (!(seconds > 0) || !std::isfinite(seconds)) return;
+  const AnimatorController* c = Controller();
+  if (!c) return;
+  AnimatorRuntime& r = *rt_;
+  if (r.state < 0) EnterState(c->defaultState);
+
+  // Transitions: the first that holds is taken, and consumes the triggers it tests.
+  const float normalized = CurrentNormalizedTime();
+  for (const AnimatorTransition& t : c->transitions) {
+    if (t.from >= 0 ? t.from != r.state : t.to == r.state) continue;
+    if (t.hasExitTime && normalized < t.exitTime) continue;
+    bool holds = std::all_of(t.conditions.begin(), t.conditions.end(), [&](const AnimatorCondition& cond) {
+      switch (cond.test) {
+        case AnimatorCondition::Test::IsTrue: return r.flags[cond.parameter] != 0;
+        case AnimatorCondition::Test::IsFalse: return r.flags[cond.parameter] == 0;
+        case AnimatorCondition::Test::Greater: return r.floats[cond.parameter] > cond.threshold;
+        case AnimatorCondition::Test::Less: return r.floats[cond.parameter] < cond.threshold;
+      }
+      return false;
+    });
+    if (!holds) continue;
+    for (const AnimatorCondition& cond : t.conditions)
+      if (c->parameters[cond.parameter].kind == AnimatorParameterKind::Trigger) r.flags[cond.parameter] = 0;
+    EnterState(t.to);
+    break;
+  }
+
+  const AnimatorState& st = c->states[r.state];
+  float rate = st.speed * (st.speedParameter >= 0 ? r.floats[st.speedParameter] : 1.0f);
+  if (!(rate > 0) || !std::isfinite(rate)) rate = 0;  // a state never plays backwards
+  const float from = r.time;
+  const bool inclusive = r.fresh;
+  r.time = from + seconds * rate;
+  r.fresh = false;
+
+  if (st.clip >= 0) {
+    float len = c->clips[st.clip].length;
+    float clipTime = st.loop ? std::fmod(r.time, len) : std::min(r.time, len);
+    Ref<Animator> self(this);
+    ApplyCurves(clipTime);
+    if (!self || !isActiveAndEnabled()) return;  // a curve turned this object off
+    FireEvents(from, r.time, inclusive);
+  }
+}
+
+void Animator::AdvanceAll() {
+  std::vector<Ref<Animator>> live(Live().begin(), Live().end());
+  for (const Ref<Animator>& ref : live) {
+    Animator* a = ref.TryGet();
+    if (!a || !a->isActiveAndEnabled()) continue;
+    World::Guard(a, "Animator", [a] { a->Advance(Time::deltaTime * a->speed); });
+  }
+}
+
+void Animator::Install() {
+  // The system holds the token: after World::ClearSystems it is gone and Install adds the system again.
+  static std::weak_ptr<int> installed;
+  if (!installed.expired()) return;
+  auto token = std::make_shared<int>(0);
+  installed = token;
+  World::Get().AddSystem(Phase::Animation, [token] { AdvanceAll(); });
+}
+
+}  // namespace engine

@@ -1,0 +1,126 @@
+#pragma once
+// Pointer, touch and key state as the game reads it, one snapshot per frame.
+//
+// Devices (the window's event pump later, ScriptedInput in tests) never write the state: they push
+// InputEvents, and Input::BeginFrame, run in the world's Phase::Input, turns everything queued since
+// the previous frame into this frame's down / held / up answers. Events are applied in the order they
+// arrived, so a press and a release within one frame give both "down" and "up" that frame.
+//
+// Positions are screen pixels with the origin at the bottom-left corner, z always 0.
+#include <vector>
+
+#include "engine/core/math.h"
+
+namespace engine {
+
+enum class KeyCode {
+  None,
+  A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+  Alpha0, Alpha1, Alpha2, Alpha3, Alpha4, Alpha5, Alpha6, Alpha7, Alpha8, Alpha9,
+  Space,
+  Escape,
+  Return,
+  Backspace,
+  LeftArrow,
+  RightArrow,
+  UpArrow,
+  DownArrow,
+  Back,  // the device's back key
+};
+inline constexpr int kKeyCodeCount = static_cast<int>(KeyCode::Back) + 1;
+
+// The game's drawable area in pixels (portrait by default).
+struct Screen {
+  static constexpr int kDefaultWidth = 540;
+  static constexpr int kDefaultHeight = 960;
+  static inline int width = kDefaultWidth;
+  static inline int height = kDefaultHeight;
+  static void Reset() {
+    width = kDefaultWidth;
+    height = kDefaultHeight;
+  }
+};
+
+enum class TouchPhase { Began, Moved, Stationary, Ended };
+
+struct Touch {
+  int fingerId = -1;
+  Vector3 position{0};
+  TouchPhase phase = TouchPhase::Ended;
+};
+
+// One thing a device saw happen.
+struct InputEvent {
+  enum class Kind { PointerDown, PointerMove, PointerUp, KeyDown, KeyUp, TouchDown, TouchMove, TouchUp };
+  Kind kind = Kind::PointerMove;
+  Vector3 position{0};  // pointer and touch events
+  int button = 0;       // pointer down/up: 0 left, 1 right, 2 middle
+  int fingerId = 0;     // touch events
+  KeyCode key = KeyCode::None;
+
+  static InputEvent PointerDown(const Vector3& position, int button = 0) {
+    return {Kind::PointerDown, position, button};
+  }
+  static InputEvent PointerMove(const Vector3& position) { return {Kind::PointerMove, position}; }
+  static InputEvent PointerUp(const Vector3& position, int button = 0) { return {Kind::PointerUp, position, button}; }
+  static InputEvent KeyDown(KeyCode key) { return {Kind::KeyDown, Vector3(0), 0, 0, key}; }
+  static InputEvent KeyUp(KeyCode key) { return {Kind::KeyUp, Vector3(0), 0, 0, key}; }
+  static InputEvent TouchDown(int fingerId, const Vector3& position) {
+    return {Kind::TouchDown, position, 0, fingerId};
+  }
+  static InputEvent TouchMove(int fingerId, const Vector3& position) {
+    return {Kind::TouchMove, position, 0, fingerId};
+  }
+  static InputEvent TouchUp(int fingerId, const Vector3& position) { return {Kind::TouchUp, position, 0, fingerId}; }
+};
+
+// A device. Pump is called at the start of every input frame and pushes what happened since the last
+// one through Input::Push. A source unhooks itself when destroyed.
+class InputSource {
+ public:
+  InputSource() = default;
+  InputSource(const InputSource&) = delete;
+  InputSource& operator=(const InputSource&) = delete;
+  virtual ~InputSource();
+  virtual void Pump() = 0;
+};
+
+class Input {
+ public:
+  static constexpr int kMouseButtons = 3;
+
+  // The primary pointer is button 0: the left mouse button or the first touch.
+  static bool GetMouseButtonDown(int button);
+  static bool GetMouseButton(int button);  // held at the end of this frame's events
+  static bool GetMouseButtonUp(int button);
+  static Vector3 mousePosition();
+
+  static bool GetKeyDown(KeyCode key);
+  static bool GetKey(KeyCode key);
+  static bool GetKeyUp(KeyCode key);
+  // Escape on a keyboard, Back on a phone.
+  static bool GetBackKeyDown();
+  // A key or a pointer button went down this frame.
+  static bool anyKeyDown();
+
+  // Touches of this frame, those that ended in it included (phase Ended); without multi-touch at most
+  // one, and fingers that land while another is down are ignored for their whole contact.
+  static int touchCount();
+  static Touch GetTouch(int index);
+  static inline bool multiTouchEnabled = true;
+
+  // Queues an event for the next BeginFrame (a device's way in).
+  static void Push(const InputEvent& event);
+  static void AddSource(InputSource* source);
+  static void RemoveSource(InputSource* source);
+
+  // Starts a frame: pumps the sources and applies the queued events.
+  static void BeginFrame();
+  // Hooks BeginFrame into the world's Phase::Input; once, however often it is called (again after the
+  // world's systems were cleared).
+  static void Install();
+  // Back to launch state: no events, nothing held, no sources, multi-touch on, default screen size.
+  static void Reset();
+};
+
+}  // namespace engine

@@ -1,0 +1,67 @@
+#pragma once
+// Inside the navigation layer: the active mesh, its query object and the crowd that steers the agents.
+#include <DetourCommon.h>
+#include <DetourCrowd.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine/nav/nav_mesh_agent.h"
+
+namespace engine::nav_detail {
+
+struct Crowd {
+  // Polygons a planned path may hold (longer searches end partial and are planned on later).
+  static constexpr int kMaxPathPolys = 4096;
+  static constexpr int kMaxSearchNodes = 8192;
+  // The crowd corridor holds 256 polygons; a longer path is handed over in pieces.
+  static constexpr int kMaxCorridorPolys = 250;
+  static constexpr int kInitialCapacity = 256;
+  static constexpr float kCrowdMaxRadius = 2.0f;
+
+  dtNavMesh* mesh = nullptr;
+  dtNavMeshQuery* query = nullptr;
+  dtQueryFilter filter;
+  dtCrowd* crowd = nullptr;
+  int capacity = 0;
+  int polygons = 0;
+  const NavMeshSurface* owner = nullptr;  // compared only, never reached through
+  std::vector<NavMeshAgent*> agents;      // every enabled agent, on the mesh or not
+  std::vector<dtPolyRef> pathPolys;
+  std::vector<float> straight;
+  std::vector<unsigned char> straightFlags;
+  std::weak_ptr<int> installed;
+
+  // Never freed: agents and surfaces may outlive static destruction order at exit.
+  static Crowd& Get();
+
+  // Takes `newMesh` as the active mesh (nullptr clears) and puts every enabled agent on it.
+  void SetMesh(dtNavMesh* newMesh, const NavMeshSurface* newOwner, int polygonCount);
+
+  // Nearest mesh point within maxDistance (Euclidean); false without one.
+  bool Nearest(const Vector3& p, float maxDistance, dtPolyRef& ref, Vector3& out) const;
+
+  void Enlist(NavMeshAgent* a);
+  void Delist(NavMeshAgent* a);
+  // Puts `a` on the mesh at the point nearest `p`; warns once when it cannot.
+  bool Place(NavMeshAgent* a, const Vector3& p);
+  void Unplace(NavMeshAgent* a);
+  // Plans from the agent's simulated position to `target` (already the raw destination).
+  bool Plan(NavMeshAgent* a, const Vector3& target);
+  void StopMoving(NavMeshAgent* a);
+  float Remaining(const NavMeshAgent* a);
+  void Tick();
+
+ private:
+  bool MakeCrowd(int withCapacity);
+  void FreeAll();
+  void Prepare(NavMeshAgent* a);
+  void Resolve(NavMeshAgent* a);
+  void Write(NavMeshAgent* a, float dt);
+  void SyncExternalMove(NavMeshAgent* a);
+  dtCrowdAgentParams ParamsFor(const NavMeshAgent* a) const;
+};
+
+}  // namespace engine::nav_detail

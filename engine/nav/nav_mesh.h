@@ -1,0 +1,70 @@
+#pragma once
+// The navigation mesh: surfaces that build it from level boxes, the queries on it, and the agents
+// that walk it (nav_mesh_agent.h). One mesh is active at a time; bots race on it.
+#include <vector>
+
+#include "engine/core/registry.h"
+
+namespace engine {
+
+// A box that navigation treats as walkable ground though physics does not know it (a bridge drawn
+// over a gap, for instance). Placed like a BoxCollider: center and size in its object's space.
+class NavMeshWalkable : public Component {
+  VESKO_COMPONENT(NavMeshWalkable, Component)
+ public:
+  Vector3 center{0};
+  Vector3 size{1};
+};
+
+// Builds the active navigation mesh from the boxes under its object: every enabled, solid BoxCollider
+// on the layers of layerMask, plus every enabled NavMeshWalkable (whatever its layer). Colliders on
+// objects that carry a NavMeshAgent are skipped, so runners never become ground.
+class NavMeshSurface : public Component {
+  VESKO_COMPONENT(NavMeshSurface, Component)
+ public:
+  int layerMask = -1;  // bit i = layer i
+  float agentRadius = 0.4f;
+  float agentHeight = 2;
+  float maxSlope = 45;  // degrees
+  float stepHeight = 0.6f;
+  float cellSize = 0.2f;
+  float cellHeight = 0.1f;
+
+  // Replaces the active mesh with one built now; with nothing to build from, or bad settings, it
+  // logs why and leaves no mesh. Agents already enabled are placed on the new mesh.
+  void BuildNavMesh();
+  // Whether the active mesh is this surface's.
+  bool HasActiveMesh() const;
+
+  void OnDestroy() override;
+  ~NavMeshSurface() override;
+};
+
+struct NavMeshHit {
+  Vector3 position{0};
+  float distance = 0;
+  bool hit = false;
+};
+
+class NavMesh {
+ public:
+  // How far (in units) agents, path ends and moved objects may be from the mesh and still be put on it.
+  static constexpr float kPlacementDistance = 3.0f;
+
+  // Nearest point of the mesh within maxDistance of p.
+  static bool SamplePosition(const Vector3& p, NavMeshHit& hit, float maxDistance);
+  // Corners of the shortest path, from the mesh point nearest `from` to the one nearest `to` (each
+  // within kPlacementDistance). False, with no corners, when either end is off the mesh or `to`
+  // cannot be reached from `from`.
+  static bool CalculatePath(const Vector3& from, const Vector3& to, std::vector<Vector3>& corners);
+  static bool HasMesh();
+  // Drops the active mesh; enabled agents stay enabled, off the mesh.
+  static void Clear();
+  // Moves the agents once per frame right after Update (idempotent; survives World::ClearSystems
+  // by adding itself again when called after it).
+  static void Install();
+  // Number of polygons of the active mesh (0 without one).
+  static int PolygonCount();
+};
+
+}  // namespace engine

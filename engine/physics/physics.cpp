@@ -1,0 +1,289 @@
+// The components' side of physics and the Physics entry points; the simulation is in physics_world.cpp.
+#include <cmath>
+#include <memory>
+#include <set>
+#include <utility>
+
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
+#include "engine/physics/physics_world.h"
+
+namespace engine {
+
+namespace {
+
+std::unique_ptr<PhysicsWorld> g_world;
+bool g_shutdownPending = false;  // asked for from inside a callback of the world
+
+// Row i, bit j: layers i and j do not collide.
+uint32_t g_layerIgnores[32] = {};
+std::set<std::pair<uint64_t, uint64_t>> g_ignoredPairs;  // instance ids, smaller first
+
+std::pair<uint64_t, uint64_t> IdPair(const Collider* a, const Collider* b) {
+  uint64_t x = a->GetInstanceID(), y = b->GetInstanceID();
+  return x < y ? std::pair(x, y) : std::pair(y, x);
+}
+
+void ForgetIgnores(const Collider* c) {
+  if (g_ignoredPairs.empty()) return;
+  const uint64_t id = c->GetInstanceID();
+  std::erase_if(g_ignoredPairs, [id](const auto& p) { return p.first == id || p.second == id; });
+}
+
+// Shutdown asked for by a callback runs once the world's own call has returned.
+void FinishPendingShutdown() {
+  if (g_shutdownPending && g_world && !g_world->Busy()) Physics::Shutdown();
+}
+
+btVector3 ToBt(const Vector3& v) { return {v.x, v.y, v.z}; }
+Vector3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+
+bool ValidLayer(int layer, const char* what) {
+  if (layer >= 0 && layer < 32) return true;
+  Log::Error(std::string(what) + ": layer " + std::to_string(layer) + " is not between 0 and 31");
+  return false;
+}
+
+// The body's Bullet object with its settings brought up to date, for calls between steps; nullptr when
+// the body is not simulated (not enabled, or physics not installed).
+btRigidBody* Live(const Rigidbody* rb) {
+  if (!rb->native || !g_world) return nullptr;
+  g_world->ApplySettings(*rb->native);
+  return rb->native->body.get();
+}
+
+}  // namespace
+
+PhysicsWorld* ActivePhysicsWorld() { return g_world.get(); }
+
+bool LayersCollide(int a, int b) { return !((g_layerIgnores[a & 31] >> (b & 31)) & 1u); }
+
+bool CollisionIgnored(const Collider* a, const Collider* b) {
+  return !g_ignoredPairs.empty() && g_ignoredPairs.count(IdPair(a, b)) > 0;
+}
+
+// ---- Rigidbody ----
+
+Rigidbody::~Rigidbody() {
+  if (native && g_world) g_world->Unregister(this, true);
+}
+
+void Rigidbody::OnEnable() {
+  if (g_world) g_world->Register(this);
+}
+
+void Rigidbody::OnDisable() {
+  if (g_world) g_world->Unregister(this, false);
+  FinishPendingShutdown();
+}
+
+void Rigidbody::OnDestroy() { OnDisable(); }
+
+Vector3 Rigidbody::velocity() const {
+  return native ? FromBt(native->body->getLinearVelocity()) : Vector3(0);
+}
+
+void Rigidbody::SetVelocity(const Vector3& v) {
+  btRigidBody* body = Live(this);
+  if (!body || isKinematic) return;  // a kinematic body's velocity comes from its moves
+  body->setLinearVelocity(ToBt(v) * body->getLinearFactor());
+  body->activate(true);
+}
+
+Vector3 Rigidbody::angularVelocity() const {
+  return native ? FromBt(native->body->getAngularVelocity()) : Vector3(0);
+}
+
+void Rigidbody::SetAngularVelocity(const Vector3& v) {
+  btRigidBody* body = Live(this);
+  if (!body || isKinematic) return;
+  body->setAngularVelocity(ToBt(v) * body->getAngularFactor());
+  body->activate(true);
+}
+
+void Rigidbody::AddForce(const Vector3& force, ForceMode mode) {
+  btRigidBody* body = Live(this);
+  if (!body || isKinematic || !std::isfinite(force.x + force.y + force.z)) return;
+  const btVector3 f = ToBt(force);
+  const btScalar mass = body->getInvMass() > 0 ? 1 / body->getInvMass() : 0;
+  switch (mode) {
+    case ForceMode::Force: body->applyCentralForce(f); break;
+    case ForceMode::Acceleration: body->applyCentralForce(f * mass); break;
+    case ForceMode::Impulse: body->applyCentralImpulse(f); break;
+    case ForceMode::VelocityChange:
+      body->setLinearVelocity(body->getLinearVelocity() + f * body->getLinearFactor());
+      break;
+  }
+  body->activate(true);
+}
+
+void Rigidbody::AddTorque(const Vector3& torque, ForceMode mode) {
+  btRigidBody* body = Live(this);
+  if (!body || isKinematic || !std::isfinite(torque.x + torque.y + torque.z)) return;
+  const btVector3 t = ToBt(torque);
+  switch (mode) {
+    case ForceMode::Force: body->applyTorque(t); break;
+    case ForceMode::Acceleration: {
+      // Torque that gives this angular acceleration: the inertia applied in the body's frame.
+      const btMatrix3x3& basis = body->getWorldTransform().getBasis();
+      btVector3 local = basis.transpose() * t;
+      btVector3 inv = body->getInvInertiaDiagLocal();
+      for (int i = 0; i < 3; ++i) local[i] = inv[i] > 0 ? local[i] / inv[i] : 0;
+      body->applyTorque(basis * local);
+      break;
+    }
+    case ForceMode::Impulse: body->applyTorqueImpulse(t); break;
+    case ForceMode::VelocityChange:
+      body->setAngularVelocity(body->getAngularVelocity() + t * body->getAngularFactor());
+      break;
+  }
+  body->activate(true);
+}
+
+void Rigidbody::MovePosition(const Vector3& position) {
+  if (!native) return;
+  native->movePosition = position;
+  native->hasMovePosition = true;
+  native->body->activate(true);
+}
+
+void Rigidbody::MoveRotation(const Quaternion& rotation) {
+  if (!native) return;
+  native->moveRotation = rotation;
+  native->hasMoveRotation = true;
+  native->body->activate(true);
+}
+
+bool Rigidbody::IsSleeping() const {
+  return native && native->inWorld && native->body->getActivationState() == ISLAND_SLEEPING;
+}
+
+void Rigidbody::WakeUp() {
+  if (native) native->body->activate(true);
+}
+
+// ---- Collider ----
+
+Collider::~Collider() {
+  if (native && g_world) g_world->Unregister(this, true);
+  ForgetIgnores(this);
+}
+
+void Collider::OnEnable() {
+  if (g_world) g_world->Register(this);
+}
+
+void Collider::OnDisable() {
+  if (g_world) g_world->Unregister(this, false);
+  FinishPendingShutdown();
+}
+
+void Collider::OnDestroy() {
+  OnDisable();
+  ForgetIgnores(this);
+}
+
+Rigidbody* Collider::attachedRigidbody() const {
+  for (const Transform* t = transform(); t; t = t->parent())
+    for (const auto& c : t->gameObject()->components())
+      if (auto* rb = dynamic_cast<Rigidbody*>(c.get()); rb && rb->enabled()) return rb;
+  return nullptr;
+}
+
+// ---- Physics ----
+
+bool Physics::Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance,
+                      int layerMask, QueryTriggerInteraction triggers) {
+  if (!g_world) return false;
+  return g_world->RayQuery(origin, direction, maxDistance, layerMask, triggers, &hit, nullptr);
+}
+
+bool Physics::Raycast(const Vector3& origin, const Vector3& direction, float maxDistance, int layerMask) {
+  RaycastHit hit;
+  return Raycast(origin, direction, hit, maxDistance, layerMask);
+}
+
+std::vector<RaycastHit> Physics::RaycastAll(const Vector3& origin, const Vector3& direction, float maxDistance,
+                                            int layerMask, QueryTriggerInteraction triggers) {
+  std::vector<RaycastHit> hits;
+  if (g_world) g_world->RayQuery(origin, direction, maxDistance, layerMask, triggers, nullptr, &hits);
+  return hits;
+}
+
+void Physics::IgnoreLayerCollision(int layer1, int layer2, bool ignore) {
+  if (!ValidLayer(layer1, "IgnoreLayerCollision") || !ValidLayer(layer2, "IgnoreLayerCollision")) return;
+  const uint32_t bit1 = 1u << layer1, bit2 = 1u << layer2;
+  if (ignore) {
+    g_layerIgnores[layer1] |= bit2;
+    g_layerIgnores[layer2] |= bit1;
+  } else {
+    g_layerIgnores[layer1] &= ~bit2;
+    g_layerIgnores[layer2] &= ~bit1;
+  }
+  if (g_world) g_world->FiltersChanged();
+}
+
+bool Physics::GetIgnoreLayerCollision(int layer1, int layer2) {
+  if (!ValidLayer(layer1, "GetIgnoreLayerCollision") || !ValidLayer(layer2, "GetIgnoreLayerCollision")) return false;
+  return !LayersCollide(layer1, layer2);
+}
+
+void Physics::IgnoreCollision(Collider* a, Collider* b, bool ignore) {
+  if (!a || !b) {
+    Log::Error("IgnoreCollision: a collider is missing");
+    return;
+  }
+  if (a == b) return;
+  if (ignore)
+    g_ignoredPairs.insert(IdPair(a, b));
+  else
+    g_ignoredPairs.erase(IdPair(a, b));
+  if (g_world) g_world->FiltersChanged();
+}
+
+void Physics::Install() {
+  // The system holds the token: after World::ClearSystems it is gone and Install adds the system again.
+  static std::weak_ptr<int> installed;
+  if (installed.expired()) {
+    auto token = std::make_shared<int>(0);
+    installed = token;
+    World::Get().AddSystem(Phase::FixedStep, [token] { Physics::Simulate(Time::fixedDeltaTime); });
+  }
+  if (g_world) return;
+  g_shutdownPending = false;
+  g_world = std::make_unique<PhysicsWorld>();
+  // What is already enabled joins at the next step.
+  for (const auto& go : World::Get().Objects()) {
+    if (!go->activeInHierarchy()) continue;
+    for (const auto& c : go->components()) {
+      if (!c->isActiveAndEnabled()) continue;
+      if (auto* rb = dynamic_cast<Rigidbody*>(c.get()))
+        g_world->Register(rb);
+      else if (auto* col = dynamic_cast<Collider*>(c.get()))
+        g_world->Register(col);
+    }
+  }
+}
+
+void Physics::Shutdown() {
+  if (g_world && g_world->Busy()) {
+    g_shutdownPending = true;
+    return;
+  }
+  g_shutdownPending = false;
+  g_world.reset();
+  // Back to the defaults, so one run's (or test's) settings do not leak into the next.
+  for (uint32_t& row : g_layerIgnores) row = 0;
+  g_ignoredPairs.clear();
+  gravity = Vector3(0, -9.81f, 0);
+  queriesHitTriggers = true;
+}
+
+void Physics::Simulate(float step) {
+  if (!g_world) return;
+  g_world->Simulate(step);
+  FinishPendingShutdown();
+}
+
+}  // namespace engine

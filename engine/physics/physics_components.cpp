@@ -1,0 +1,29 @@
+#include "engine/physics/physics.h"
+
+namespace engine {
+
+VESKO_REGISTER(Rigidbody, "Rigidbody", [](auto& t) {
+  t.Field("mass", &Rigidbody::mass);
+  t.Field("drag", &Rigidbody::drag);
+  t.Field("angularDrag", &Rigidbody::angularDrag);
+  t.Field("useGravity", &Rigidbody::useGravity);
+  t.Field("isKinematic", &Rigidbody::isKinematic);
+  t.Field("constraints", &Rigidbody::constraints);
+})
+VESKO_REGISTER(Collider, "Collider", [](auto& t) { t.Field("isTrigger", &Collider::isTrigger); })
+VESKO_REGISTER(BoxCollider, "BoxCollider", [](auto& t) {
+  t.Field("center", &BoxCollider::center);
+  t.Field("size", &BoxCollider::size);
+})
+VESKO_REGISTER(SphereCollider, "SphereCollider", [](auto& t) {
+  t.Field("center", &SphereCollider::center);
+  t.Field("radius", &SphereCollider::radius);
+})
+VESKO_REGISTER(CapsuleCollider, "CapsuleCollider", [](auto& t) {
+  t.Field("center", &CapsuleCollider::center);
+  t.Field("radius", &CapsuleCollider::radius);
+  t.Field("height", &CapsuleCollider::height);
+  t.Field("direction", &CapsuleCollider::direction);
+})
+
+}  // namespace engine

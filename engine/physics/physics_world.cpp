@@ -1,0 +1,1088 @@
+#include "engine/physics/physics_world.h"
+
+#include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
+
+namespace engine {
+
+namespace {
+
+// btCollisionObject user index: what its user pointer is.
+constexpr int kBodyTag = 1;
+constexpr int kColliderTag = 2;
+// A pair begins touching with a point closer than kContactOffset and ends once none is closer than
+// kKeepOffset: resting and pushed contacts hover around zero and must not flicker.
+constexpr float kContactOffset = 0.01f;
+constexpr float kKeepOffset = 0.02f;
+constexpr float kMinExtent = 1e-3f;  // degenerate shapes confuse the contact solver
+constexpr float kBoxMargin = 0.04f;
+
+btVector3 ToBt(const Vector3& v) { return {v.x, v.y, v.z}; }
+btQuaternion ToBt(const Quaternion& q) { return {q.x, q.y, q.z, q.w}; }
+Vector3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+Quaternion FromBt(const btQuaternion& q) { return Quaternion(q.w(), q.x(), q.y(), q.z()); }
+
+bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+uint64_t PairKey(uint32_t a, uint32_t b) {
+  return a < b ? (uint64_t(a) << 32) | b : (uint64_t(b) << 32) | a;
+}
+
+Rigidbody::Native* BodyOf(const btCollisionObject* o) {
+  switch (o->getUserIndex()) {
+    case kBodyTag: return static_cast<Rigidbody::Native*>(o->getUserPointer());
+    case kColliderTag: return static_cast<Collider::Native*>(o->getUserPointer())->body;
+    default: return nullptr;
+  }
+}
+
+// The one collider of an object: an own object's, or a body's with a single solid collider (its shape is
+// the body's); nullptr for a body's compound.
+Collider::Native* LeafOf(const btCollisionObject* o) {
+  if (o->getUserIndex() == kColliderTag) return static_cast<Collider::Native*>(o->getUserPointer());
+  if (o->getUserIndex() != kBodyTag || o->getCollisionShape()->isCompound()) return nullptr;
+  return static_cast<Collider::Native*>(o->getCollisionShape()->getUserPointer());
+}
+
+// The collider behind a contact or ray hit: the object's one, or the `index`th child of a body's compound.
+Collider::Native* ColliderAt(const btCollisionObject* o, int index) {
+  if (Collider::Native* leaf = LeafOf(o)) return leaf;
+  if (o->getUserIndex() != kBodyTag || !o->getCollisionShape()->isCompound()) return nullptr;
+  auto* compound = static_cast<const btCompoundShape*>(o->getCollisionShape());
+  if (index < 0 || index >= compound->getNumChildShapes()) return nullptr;
+  return static_cast<Collider::Native*>(compound->getChildShape(index)->getUserPointer());
+}
+
+// Layers, ignores, one body: the rules for two colliders that could touch.
+bool LeafPairAllowed(const Collider::Native* a, const Collider::Native* b) {
+  if (!a || !b) return true;
+  if (!a->body && !b->body) return false;
+  if (a->body && a->body == b->body) return false;
+  if (!LayersCollide(a->layer, b->layer)) return false;
+  return !CollisionIgnored(a->owner, b->owner);
+}
+
+bool ChildPairAllowed(const btCollisionShape* s0, const btCollisionShape* s1) {
+  return LeafPairAllowed(static_cast<const Collider::Native*>(s0->getUserPointer()),
+                         static_cast<const Collider::Native*>(s1->getUserPointer()));
+}
+
+// Pairs found by the broadphase: everything but static against static and a body against itself. The
+// default filter also drops kinematic-static pairs, which must report here.
+struct PairFilter : btOverlapFilterCallback {
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+    const Rigidbody::Native* a = BodyOf(static_cast<btCollisionObject*>(p0->m_clientObject));
+    const Rigidbody::Native* b = BodyOf(static_cast<btCollisionObject*>(p1->m_clientObject));
+    return (a || b) && a != b;
+  }
+};
+
+// Every pair is processed each step, asleep or not, so contacts stay current.
+struct Dispatcher : btCollisionDispatcher {
+  using btCollisionDispatcher::btCollisionDispatcher;
+  bool needsCollision(const btCollisionObject*, const btCollisionObject*) override { return true; }
+};
+
+void FreeAlgorithm(btBroadphasePair& pair, btDispatcher& dispatcher) {
+  if (!pair.m_algorithm) return;
+  pair.m_algorithm->~btCollisionAlgorithm();
+  dispatcher.freeCollisionAlgorithm(pair.m_algorithm);
+  pair.m_algorithm = nullptr;
+}
+
+// Layer and ignore rules are checked per step, so changing them takes effect at once; compounds are
+// filtered per child by ChildPairAllowed.
+void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+  const Collider::Native* a = LeafOf(static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject));
+  const Collider::Native* b = LeafOf(static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject));
+  if (a && b && !LeafPairAllowed(a, b)) {
+    FreeAlgorithm(pair, dispatcher);  // drops the manifold: the pair ends this step
+    return;
+  }
+  btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
+float Volume(const ShapeKey& k) {
+  constexpr float kPi = 3.14159265f;
+  switch (k.kind) {
+    case ShapeKind::Box: return k.dims.x * k.dims.y * k.dims.z;
+    case ShapeKind::Sphere: return 4.0f / 3.0f * kPi * k.dims.x * k.dims.x * k.dims.x;
+    case ShapeKind::Capsule: {
+      float r = k.dims.x;
+      float cylinder = std::max(0.0f, k.dims.y - 2 * r);
+      return kPi * r * r * cylinder + 4.0f / 3.0f * kPi * r * r * r;
+    }
+    default: return 0;
+  }
+}
+
+// Velocity damping per second that loses what `drag` loses over one step of v' = v / (1 + drag * dt).
+float Damping(float drag, float step) {
+  if (!(drag > 0) || !(step > 0)) return 0;
+  return std::clamp(1.0f - std::pow(1.0f / (1.0f + drag * step), 1.0f / step), 0.0f, 1.0f);
+}
+
+btVector3 Factor(int constraints, int x, int y, int z) {
+  return {constraints & x ? 0.0f : 1.0f, constraints & y ? 0.0f : 1.0f, constraints & z ? 0.0f : 1.0f};
+}
+
+int LayerOf(const Collider* c) {
+  int layer = c->gameObject()->layer;
+  return layer >= 0 && layer < 32 ? layer : 0;
+}
+
+}  // namespace
+
+// ---- set-up ----
+
+PhysicsWorld::PhysicsWorld() {
+  dispatcher_ = std::make_unique<Dispatcher>(&config_);
+  dispatcher_->setNearCallback(&NearCallback);
+  world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), &broadphase_, &solver_, &config_);
+  filter_ = std::make_unique<PairFilter>();
+  broadphase_.getOverlappingPairCache()->setOverlapFilterCallback(filter_.get());
+  world_->setForceUpdateAllAabbs(false);  // statics are refreshed when they move
+  world_->setGravity(btVector3(0, 0, 0));  // each body gets its own (useGravity)
+  gCompoundChildShapePairCallback = &ChildPairAllowed;
+  gCompoundCompoundChildShapePairCallback = &ChildPairAllowed;
+}
+
+PhysicsWorld::~PhysicsWorld() {
+  for (Collider::Native* n : colliders_) {
+    if (n->object && n->inWorld) world_->removeCollisionObject(n->object.get());
+    n->owner->native = nullptr;
+    delete n;
+  }
+  for (Rigidbody::Native* b : bodies_) {
+    if (b->inWorld) world_->removeRigidBody(b->body.get());
+    b->owner->native = nullptr;
+    delete b;
+  }
+  colliders_.clear();
+  bodies_.clear();
+  world_.reset();
+  gCompoundChildShapePairCallback = nullptr;
+  gCompoundCompoundChildShapePairCallback = nullptr;
+}
+
+// ---- registration ----
+
+void PhysicsWorld::Register(Rigidbody* rb) {
+  if (rb->native) return;
+  auto* b = new Rigidbody::Native();
+  b->owner = rb;
+  b->compound = std::make_unique<btCompoundShape>(false, 0);
+  btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, b->compound.get(), btVector3(1, 1, 1));
+  b->body = std::make_unique<btRigidBody>(info);
+  b->body->setUserIndex(kBodyTag);
+  b->body->setUserPointer(b);
+  b->body->setFlags(b->body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+  b->body->setSleepingThresholds(0.1f, 0.1f);
+  rb->native = b;
+  // Velocities and forces set before the first step need the mass and the pose.
+  ApplySettings(*b);
+  Transform* t = rb->transform();
+  b->body->setCenterOfMassTransform(btTransform(ToBt(t->rotation()), ToBt(t->position())));
+  bodies_.push_back(b);
+  orderDirty_ = true;
+  attachDirty_ = true;  // colliders below it now belong to it
+}
+
+void PhysicsWorld::Unregister(Rigidbody* rb, bool quiet) {
+  Rigidbody::Native* b = rb->native;
+  if (!b) return;
+  rb->native = nullptr;  // callbacks below may destroy it again
+  ++busy_;
+  EndContacts(nullptr, b, quiet);
+  // Its colliders become static, or join a body further up, at the next step.
+  for (Collider::Native* n : colliders_)
+    if (n->placed && n->body == b) {
+      Detach(*n);
+      pendingColliders_ = true;
+    }
+  if (b->inWorld) world_->removeRigidBody(b->body.get());
+  bodies_.erase(std::find(bodies_.begin(), bodies_.end(), b));
+  delete b;
+  attachDirty_ = true;
+  --busy_;
+}
+
+void PhysicsWorld::Register(Collider* c) {
+  if (c->native) return;
+  auto* n = new Collider::Native();
+  n->owner = c;
+  n->id = ++nextId_;
+  if (dynamic_cast<BoxCollider*>(c))
+    n->kind = ShapeKind::Box;
+  else if (dynamic_cast<SphereCollider*>(c))
+    n->kind = ShapeKind::Sphere;
+  else if (dynamic_cast<CapsuleCollider*>(c))
+    n->kind = ShapeKind::Capsule;
+  c->native = n;
+  colliders_.push_back(n);
+  pendingColliders_ = true;
+}
+
+void PhysicsWorld::Unregister(Collider* c, bool quiet) {
+  Collider::Native* n = c->native;
+  if (!n) return;
+  c->native = nullptr;  // callbacks below may destroy it again
+  ++busy_;
+  EndContacts(n, nullptr, quiet);
+  Detach(*n);
+  colliders_.erase(std::find(colliders_.begin(), colliders_.end(), n));
+  delete n;
+  --busy_;
+}
+
+// Nearest enabled body on the collider's object or above; one not registered yet counts as none (it
+// re-resolves everything when it registers).
+Rigidbody::Native* PhysicsWorld::ResolveBody(const Collider* c) const {
+  for (const Transform* t = c->transform(); t; t = t->parent())
+    for (const auto& comp : t->gameObject()->components())
+      if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()); rb && rb->enabled()) return rb->native;
+  return nullptr;
+}
+
+// ---- shapes ----
+
+ShapeKey PhysicsWorld::KeyOf(Collider::Native& n) {
+  ShapeKey k;
+  k.kind = n.kind;
+  const Vector3 s = glm::abs(n.scale);
+  auto clean = [&n](float v, const char* what) {
+    if (std::isfinite(v)) return std::fabs(v);
+    if (!n.warned) {
+      n.warned = true;
+      Log::Warning(n.owner->Type().name + " on '" + n.owner->GetName() + "': " + what + " is not a number");
+    }
+    return 0.0f;
+  };
+  switch (n.kind) {
+    case ShapeKind::Box: {
+      auto* box = static_cast<BoxCollider*>(n.owner);
+      k.dims = Vector3(clean(box->size.x, "size"), clean(box->size.y, "size"), clean(box->size.z, "size")) * s;
+      k.offset = box->center * n.scale;
+      break;
+    }
+    case ShapeKind::Sphere: {
+      auto* sphere = static_cast<SphereCollider*>(n.owner);
+      k.dims = Vector3(clean(sphere->radius, "radius") * std::max({s.x, s.y, s.z}), 0, 0);
+      k.offset = sphere->center * n.scale;
+      break;
+    }
+    case ShapeKind::Capsule: {
+      auto* capsule = static_cast<CapsuleCollider*>(n.owner);
+      int axis = capsule->direction;
+      if (axis < 0 || axis > 2) {
+        if (!n.warned) {
+          n.warned = true;
+          Log::Warning("CapsuleCollider on '" + capsule->GetName() + "': direction " + std::to_string(axis) +
+                       " is not 0, 1 or 2; using 1 (y)");
+        }
+        axis = 1;
+      }
+      float across = std::max(s[(axis + 1) % 3], s[(axis + 2) % 3]);
+      k.dims = Vector3(clean(capsule->radius, "radius") * across, clean(capsule->height, "height") * s[axis],
+                       static_cast<float>(axis));
+      k.offset = capsule->center * n.scale;
+      break;
+    }
+    default: break;
+  }
+  if (!Finite(k.offset)) k.offset = Vector3(0);
+  return k;
+}
+
+void PhysicsWorld::BuildShape(Collider::Native& n) {
+  const ShapeKey& k = n.key;
+  btCollisionShape* shape = nullptr;
+  switch (k.kind) {
+    case ShapeKind::Box: {
+      btVector3 half = ToBt(glm::max(k.dims * 0.5f, Vector3(kMinExtent)));
+      auto* box = new btBoxShape(half);
+      // The margin sits inside the box; keep it under the smallest half extent.
+      box->setMargin(std::min(kBoxMargin, half[half.minAxis()]));
+      shape = box;
+      break;
+    }
+    case ShapeKind::Sphere: shape = new btSphereShape(std::max(k.dims.x, kMinExtent)); break;
+    case ShapeKind::Capsule: {
+      float r = std::max(k.dims.x, kMinExtent);
+      float cylinder = std::max(0.0f, k.dims.y - 2 * r);
+      int axis = static_cast<int>(k.dims.z);
+      if (axis == 0)
+        shape = new btCapsuleShapeX(r, cylinder);
+      else if (axis == 2)
+        shape = new btCapsuleShapeZ(r, cylinder);
+      else
+        shape = new btCapsuleShape(r, cylinder);
+      break;
+    }
+    default: break;
+  }
+  if (shape) shape->setUserPointer(&n);
+  n.shape.reset(shape);
+}
+
+// The collider's pose in its body object's frame (for the compound).
+void PhysicsWorld::ComputeRel(Collider::Native& n) {
+  Transform* tc = n.owner->transform();
+  Transform* tb = n.body->owner->transform();
+  if (tc == tb) {
+    n.relPos = n.key.offset;
+    n.relRot = Quaternion(1, 0, 0, 0);
+    return;
+  }
+  Quaternion inv = glm::inverse(tb->rotation());
+  Quaternion qc = tc->rotation();
+  n.relPos = inv * (tc->position() + qc * n.key.offset - tb->position());
+  n.relRot = glm::normalize(inv * qc);
+}
+
+btTransform PhysicsWorld::OwnPose(const Collider::Native& n) const {
+  Transform* t = n.owner->transform();
+  Quaternion q = t->rotation();
+  return btTransform(ToBt(q), ToBt(t->position() + q * n.key.offset));
+}
+
+// ---- placing colliders ----
+
+void PhysicsWorld::Place(Collider::Native& n) {
+  Collider* c = n.owner;
+  Transform* t = c->transform();
+  n.body = ResolveBody(c);
+  n.trigger = c->isTrigger;
+  n.layer = LayerOf(c);
+  n.seen = t->Version();
+  n.scale = t->lossyScale();
+  n.key = KeyOf(n);
+  n.placed = true;
+  if (n.kind == ShapeKind::None) return;  // a bare Collider has nothing to touch with
+  BuildShape(n);
+  if (n.body && !n.trigger) {
+    ComputeRel(n);
+    n.body->solids.push_back(&n);
+    n.body->shapeDirty = true;
+    return;
+  }
+  if (!n.object) {
+    n.object = std::make_unique<btCollisionObject>();
+    n.object->setUserIndex(kColliderTag);
+    n.object->setUserPointer(&n);
+  }
+  // Triggers on a body move with it and are checked every step; static ones sleep until moved.
+  int flags = n.body ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
+  if (n.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+  n.object->setCollisionFlags(flags);
+  n.object->setCollisionShape(n.shape.get());
+  n.object->setWorldTransform(OwnPose(n));
+  world_->addCollisionObject(n.object.get(), btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
+  n.object->forceActivationState(n.body ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+  n.inWorld = true;
+}
+
+// Takes a solid collider's shape out of its body before the shape is freed or replaced.
+void PhysicsWorld::ReleaseSolid(Collider::Native& n) {
+  Rigidbody::Native& b = *n.body;
+  if (b.body->getCollisionShape() == n.shape.get()) {
+    b.body->setCollisionShape(b.compound.get());
+    if (b.inWorld)
+      broadphase_.getOverlappingPairCache()->cleanProxyFromPairs(b.body->getBroadphaseHandle(), dispatcher_.get());
+  } else {
+    b.compound->removeChildShape(n.shape.get());
+  }
+  b.shapeDirty = true;
+  b.body->activate(true);
+}
+
+void PhysicsWorld::Detach(Collider::Native& n) {
+  if (!n.placed) return;
+  if (n.body && !n.trigger && n.shape) {
+    Rigidbody::Native& b = *n.body;
+    ReleaseSolid(n);
+    b.solids.erase(std::remove(b.solids.begin(), b.solids.end(), &n), b.solids.end());
+  }
+  if (n.object && n.inWorld) {
+    world_->removeCollisionObject(n.object.get());
+    n.inWorld = false;
+  }
+  n.body = nullptr;
+  n.placed = false;
+}
+
+void PhysicsWorld::ProcessJoins() {
+  if (pendingColliders_) {
+    pendingColliders_ = false;
+    for (Collider::Native* n : colliders_)
+      if (!n->placed) Place(*n);
+  }
+  if (attachDirty_) {
+    attachDirty_ = false;
+    for (Collider::Native* n : colliders_)
+      if (n->placed && ResolveBody(n->owner) != n->body) {
+        Detach(*n);
+        Place(*n);
+      }
+    orderDirty_ = true;
+  }
+  if (orderDirty_) {
+    orderDirty_ = false;
+    for (Rigidbody::Native* b : bodies_) {
+      b->depth = 0;
+      for (const Transform* t = b->owner->transform()->parent(); t; t = t->parent()) ++b->depth;
+    }
+    std::stable_sort(bodies_.begin(), bodies_.end(),
+                     [](const Rigidbody::Native* x, const Rigidbody::Native* y) { return x->depth < y->depth; });
+  }
+}
+
+// ---- each step: scripts' changes into Bullet ----
+
+void PhysicsWorld::SyncColliders() {
+  for (size_t i = 0; i < colliders_.size(); ++i) {
+    Collider::Native& n = *colliders_[i];
+    if (!n.placed) continue;
+    Collider* c = n.owner;
+    Transform* t = c->transform();
+    int layer = LayerOf(c);
+    if (layer != n.layer) {
+      n.layer = layer;
+      filtersDirty_ = true;
+    }
+    const uint64_t version = t->Version();
+    const bool moved = version != n.seen;
+    if (moved) {
+      n.seen = version;
+      n.scale = t->lossyScale();
+    }
+    bool replace = c->isTrigger != n.trigger;
+    if (moved && !replace)
+      replace = n.body ? !t->IsChildOf(n.body->owner->transform()) : ResolveBody(c) != nullptr;
+    if (replace) {
+      Detach(n);
+      Place(n);
+      continue;
+    }
+    if (n.kind == ShapeKind::None) continue;
+    ShapeKey key = KeyOf(n);
+    if (key == n.key && !moved) continue;
+    const bool reshape = key.kind != n.key.kind || key.dims != n.key.dims;
+    n.key = key;
+    if (n.body && !n.trigger) {
+      Rigidbody::Native& b = *n.body;
+      Vector3 oldPos = n.relPos;
+      Quaternion oldRot = n.relRot;
+      ComputeRel(n);
+      if (reshape) {
+        ReleaseSolid(n);
+        BuildShape(n);
+      } else if (glm::length(n.relPos - oldPos) > 1e-5f || std::fabs(glm::dot(n.relRot, oldRot)) < 1 - 1e-6f) {
+        b.shapeDirty = true;
+      }
+      continue;
+    }
+    if (reshape) {
+      std::unique_ptr<btCollisionShape> old = std::move(n.shape);
+      BuildShape(n);
+      n.object->setCollisionShape(n.shape.get());
+      if (n.inWorld)
+        broadphase_.getOverlappingPairCache()->cleanProxyFromPairs(n.object->getBroadphaseHandle(), dispatcher_.get());
+    }
+    n.object->setWorldTransform(OwnPose(n));
+    if (n.inWorld) world_->updateSingleAabb(n.object.get());
+    if (!n.body) WakeTouching(&n);
+  }
+}
+
+// The body's shape: a single solid collider's own (the usual case, and cheaper: a compound also drops a
+// child's contacts as soon as the exact boxes part by a hair), else a compound of them around the centre
+// of mass. Then the mass properties that follow.
+void PhysicsWorld::Rebuild(Rigidbody::Native& b) {
+  b.shapeDirty = false;
+  btCompoundShape& compound = *b.compound;
+  while (compound.getNumChildShapes() > 0) compound.removeChildShapeByIndex(compound.getNumChildShapes() - 1);
+  if (b.solids.size() == 1) {
+    b.com = b.solids[0]->relPos;
+    b.comRot = b.solids[0]->relRot;
+    b.body->setCollisionShape(b.solids[0]->shape.get());
+  } else {
+    float total = 0;
+    Vector3 com(0);
+    for (const Collider::Native* n : b.solids) {
+      float v = Volume(n->key);
+      total += v;
+      com += n->relPos * v;
+    }
+    if (total > 0) {
+      com /= total;
+    } else if (!b.solids.empty()) {
+      for (const Collider::Native* n : b.solids) com += n->relPos;
+      com /= static_cast<float>(b.solids.size());
+    }
+    b.com = com;
+    b.comRot = Quaternion(1, 0, 0, 0);
+    for (Collider::Native* n : b.solids)
+      compound.addChildShape(btTransform(ToBt(n->relRot), ToBt(n->relPos - com)), n->shape.get());
+    compound.recalculateLocalAabb();
+    b.body->setCollisionShape(&compound);
+  }
+  UpdateMass(b);
+  b.poseDirty = true;
+  if (b.inWorld)
+    broadphase_.getOverlappingPairCache()->cleanProxyFromPairs(b.body->getBroadphaseHandle(), dispatcher_.get());
+  b.body->activate(true);
+}
+
+void PhysicsWorld::UpdateMass(Rigidbody::Native& b) {
+  btRigidBody& body = *b.body;
+  Rigidbody& rb = *b.owner;
+  float mass = rb.mass;
+  if (!(mass > 0) || !std::isfinite(mass)) {
+    if (!b.warned) {
+      b.warned = true;
+      Log::Warning("Rigidbody on '" + rb.GetName() + "': mass " + std::to_string(rb.mass) +
+                   " is not a positive number; using " + (std::isfinite(mass) ? "1e-7" : "1"));
+    }
+    mass = std::isfinite(mass) ? 1e-7f : 1.0f;
+  }
+  b.mass = rb.mass;
+  if (b.kinematic) {
+    body.setMassProps(0, btVector3(0, 0, 0));
+  } else {
+    // Each child's share by volume, moved to the centre of mass; the diagonal of the sum.
+    glm::mat3 inertia(0);
+    float total = 0;
+    for (const Collider::Native* n : b.solids) total += Volume(n->key);
+    for (const Collider::Native* n : b.solids) {
+      float share = total > 0 ? mass * Volume(n->key) / total : mass / static_cast<float>(b.solids.size());
+      btVector3 local(0, 0, 0);
+      n->shape->calculateLocalInertia(share, local);
+      glm::mat3 r = glm::mat3_cast(n->relRot);
+      glm::mat3 child = r * glm::mat3(local.x(), 0, 0, 0, local.y(), 0, 0, 0, local.z()) * glm::transpose(r);
+      Vector3 d = n->relPos - b.com;
+      child += share * (glm::dot(d, d) * glm::mat3(1) - glm::outerProduct(d, d));
+      inertia += child;
+    }
+    btVector3 diag = b.solids.empty() ? btVector3(1, 1, 1) * (0.1f * mass)
+                                      : btVector3(inertia[0][0], inertia[1][1], inertia[2][2]);
+    if (b.solids.size() == 1) b.solids[0]->shape->calculateLocalInertia(mass, diag);  // in its own frame
+    body.setMassProps(mass, diag);
+    body.updateInertiaTensor();
+  }
+  b.gravity = Vector3(std::nanf(""));  // mass props reset Bullet's gravity force: set it again
+}
+
+void PhysicsWorld::AddBody(Rigidbody::Native& b) {
+  world_->addRigidBody(b.body.get(), btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
+  b.body->forceActivationState(b.kinematic ? DISABLE_DEACTIVATION : ACTIVE_TAG);
+  b.body->setDeactivationTime(0);
+  b.inWorld = true;
+}
+
+void PhysicsWorld::ApplySettings(Rigidbody::Native& b) {
+  Rigidbody& rb = *b.owner;
+  btRigidBody& body = *b.body;
+  if (!b.applied || rb.isKinematic != b.kinematic) {
+    // Bullet keeps kinematic and dynamic bodies in different lists: switch outside the world.
+    const bool readd = b.inWorld;
+    if (readd) {
+      world_->removeRigidBody(&body);
+      b.inWorld = false;
+    }
+    b.applied = true;
+    b.kinematic = rb.isKinematic;
+    int flags = body.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+    if (b.kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+    body.setCollisionFlags(flags);
+    UpdateMass(b);
+    if (readd) AddBody(b);
+    b.poseDirty = true;
+  }
+  if (rb.mass != b.mass) UpdateMass(b);
+  Vector3 g = rb.useGravity && !b.kinematic ? Physics::gravity : Vector3(0);
+  if (!(g == b.gravity)) {
+    b.gravity = g;
+    body.setGravity(ToBt(g));
+  }
+  const float step = step_ > 0 ? step_ : Time::fixedDeltaTime;
+  if (rb.drag != b.drag || rb.angularDrag != b.angularDrag || step != b.dampingStep) {
+    b.drag = rb.drag;
+    b.angularDrag = rb.angularDrag;
+    b.dampingStep = step;
+    body.setDamping(Damping(rb.drag, step), Damping(rb.angularDrag, step));
+  }
+  if (rb.constraints != b.constraints) {
+    b.constraints = rb.constraints;
+    body.setLinearFactor(Factor(rb.constraints, kFreezePositionX, kFreezePositionY, kFreezePositionZ));
+    body.setAngularFactor(Factor(rb.constraints, kFreezeRotationX, kFreezeRotationY, kFreezeRotationZ));
+  }
+}
+
+// Scripts' transform writes. A kinematic body sweeps there, so what it meets is pushed along at its speed
+// (without that speed a pushed body sinks deep into it); a jump longer than its own size is a teleport,
+// which launches nothing at the far end. MovePosition always sweeps. A dynamic body is teleported keeping
+// its velocity.
+void PhysicsWorld::SyncPose(Rigidbody::Native& b) {
+  Transform* t = b.owner->transform();
+  const uint64_t version = t->Version();
+  const bool moving = b.hasMovePosition || b.hasMoveRotation;
+  if (version == b.seen && !b.poseDirty && !moving) return;
+  Vector3 p = b.hasMovePosition ? b.movePosition : t->position();
+  Quaternion q = b.hasMoveRotation ? glm::normalize(b.moveRotation) : t->rotation();
+  btTransform x(ToBt(q * b.comRot), ToBt(p + q * b.com));
+  btRigidBody& body = *b.body;
+  bool sweep = b.kinematic && b.inWorld && !b.poseDirty && moving;
+  if (b.kinematic && b.inWorld && !b.poseDirty && !moving && !b.solids.empty()) {
+    btVector3 centre;
+    btScalar radius = 0;
+    body.getCollisionShape()->getBoundingSphere(centre, radius);
+    sweep = (x.getOrigin() - body.getWorldTransform().getOrigin()).length() <= radius;
+  }
+  body.setWorldTransform(x);
+  // The step derives a kinematic body's velocity from the pose before: a teleport leaves none.
+  if (!sweep) body.setInterpolationWorldTransform(x);
+  if (b.inWorld) world_->updateSingleAabb(&body);
+  if (version != b.seen || moving) body.activate(true);
+  b.seen = version;
+  b.poseDirty = false;
+}
+
+void PhysicsWorld::SyncBodies(float step) {
+  for (Rigidbody::Native* bp : bodies_) {
+    Rigidbody::Native& b = *bp;
+    if (b.shapeDirty) Rebuild(b);
+    ApplySettings(b);
+    if (!b.inWorld) AddBody(b);
+    SyncPose(b);
+    btRigidBody& body = *b.body;
+    if (b.constraints != 0 && !b.kinematic) {
+      // Factors only filter forces and impulses; a velocity set by a script must obey them too.
+      body.setLinearVelocity(body.getLinearVelocity() * body.getLinearFactor());
+      body.setAngularVelocity(body.getAngularVelocity() * body.getAngularFactor());
+    }
+    b.stepVelocity = FromBt(body.getLinearVelocity());
+  }
+}
+
+void PhysicsWorld::ResetPairs() {
+  filtersDirty_ = false;
+  // Fresh algorithms see the new rules; allowed pairs find their contacts again in this same step.
+  struct Clean : btOverlapCallback {
+    btOverlappingPairCache* cache;
+    btDispatcher* dispatcher;
+    bool processOverlap(btBroadphasePair& pair) override {
+      cache->cleanOverlappingPair(pair, dispatcher);
+      return false;
+    }
+  } clean;
+  clean.cache = broadphase_.getOverlappingPairCache();
+  clean.dispatcher = dispatcher_.get();
+  clean.cache->processAllOverlappingPairs(&clean, dispatcher_.get());
+  // Resting on something now ignored: fall.
+  for (Rigidbody::Native* b : bodies_)
+    if (!b->kinematic) b->body->activate(true);
+}
+
+void PhysicsWorld::WakeTouching(const Collider::Native* n) {
+  for (auto& [key, c] : contacts_) {
+    const Collider::Native* other = c.a == n ? c.b : c.b == n ? c.a : nullptr;
+    if (other && other->body) other->body->body->activate(true);
+  }
+}
+
+// ---- each step: Bullet's results back ----
+
+void PhysicsWorld::WriteBack() {
+  for (Rigidbody::Native* bp : bodies_) {
+    Rigidbody::Native& b = *bp;
+    if (!b.inWorld) continue;
+    Transform* t = b.owner->transform();
+    btRigidBody& body = *b.body;
+    if (b.kinematic) {
+      b.stepVelocity = FromBt(body.getLinearVelocity());
+      if (b.hasMovePosition || b.hasMoveRotation) {
+        if (b.hasMovePosition) t->SetPosition(b.movePosition);
+        if (b.hasMoveRotation) t->SetRotation(b.moveRotation);
+        b.hasMovePosition = b.hasMoveRotation = false;
+        b.seen = t->Version();
+      }
+      continue;
+    }
+    b.hasMovePosition = b.hasMoveRotation = false;
+    if (!body.isActive()) continue;
+    const btTransform& x = body.getWorldTransform();
+    Quaternion q = glm::normalize(FromBt(x.getRotation()) * glm::inverse(b.comRot));
+    t->SetPositionAndRotation(FromBt(x.getOrigin()) - q * b.com, q);
+    b.seen = t->Version();
+    world_->updateSingleAabb(&body);  // queries between steps see where it ended
+  }
+  // What moved the solids' transforms just now was these writes, not scripts: their place in their body
+  // is unchanged.
+  for (Rigidbody::Native* b : bodies_)
+    for (Collider::Native* n : b->solids) n->seen = n->owner->transform()->Version();
+}
+
+// ---- contacts ----
+
+PhysicsEvent& PhysicsWorld::Queue(std::vector<PhysicsEvent>& out, const Contact& c, uint64_t key, bool enter) {
+  PhysicsEvent& e = out.emplace_back();
+  e.trigger = c.trigger;
+  e.enter = enter;
+  e.key = key;
+  e.serial = c.serial;
+  const Collider::Native* side[2] = {c.a, c.b};
+  for (int i = 0; i < 2; ++i) {
+    e.collider[i] = side[i]->owner;
+    e.body[i] = side[i]->body ? side[i]->body->owner : nullptr;
+    e.velocity[i] = side[i]->body ? side[i]->body->stepVelocity : Vector3(0);
+  }
+  return e;
+}
+
+void PhysicsWorld::Touch(Collider::Native* a, Collider::Native* b, const btPersistentManifold* m, bool close) {
+  if (a->id > b->id) std::swap(a, b);
+  const uint64_t key = PairKey(a->id, b->id);
+  auto it = contacts_.find(key);
+  if (it == contacts_.end() && !close) return;  // near, but not touching yet
+  const bool inserted = it == contacts_.end();
+  if (inserted) it = contacts_.try_emplace(key).first;
+  Contact& c = it->second;
+  const bool trigger = a->trigger || b->trigger;
+  if (!inserted) {
+    if (c.stamp == stamp_) return;
+    c.stamp = stamp_;
+    if (c.trigger == trigger) return;
+    Queue(events_, c, key, false);  // became or stopped being a trigger: end the old kind
+  }
+  c.a = a;
+  c.b = b;
+  c.trigger = trigger;
+  c.stamp = stamp_;
+  c.serial = ++serial_;
+  PhysicsEvent& e = Queue(events_, c, key, true);
+  if (trigger) return;
+  for (int j = 0; j < m->getNumContacts(); ++j) {
+    const btManifoldPoint& p = m->getContactPoint(j);
+    if (p.getDistance() >= kKeepOffset) continue;
+    const Collider::Native* c0 = ColliderAt(m->getBody0(), p.m_index0);
+    const Collider::Native* c1 = ColliderAt(m->getBody1(), p.m_index1);
+    // Bullet's normal points from body 1 to body 0; side 0 is told the normal pointing at itself.
+    Vector3 normal = FromBt(p.m_normalWorldOnB);
+    if (c0 == a && c1 == b) {
+    } else if (c0 == b && c1 == a) {
+      normal = -normal;
+    } else {
+      continue;
+    }
+    e.contacts.push_back({FromBt((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f), normal});
+  }
+}
+
+void PhysicsWorld::FindContacts() {
+  ++stamp_;
+  events_.clear();
+  const int count = dispatcher_->getNumManifolds();
+  for (int i = 0; i < count; ++i) {
+    const btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
+    const int points = m->getNumContacts();
+    for (int j = 0; j < points; ++j) {
+      const btManifoldPoint& p = m->getContactPoint(j);
+      if (p.getDistance() >= kKeepOffset) continue;
+      Collider::Native* a = ColliderAt(m->getBody0(), p.m_index0);
+      Collider::Native* b = ColliderAt(m->getBody1(), p.m_index1);
+      if (a && b && a != b) Touch(a, b, m, p.getDistance() < kContactOffset);
+    }
+  }
+  for (auto it = contacts_.begin(); it != contacts_.end();) {
+    if (it->second.stamp != stamp_) {
+      Queue(events_, it->second, it->first, false);
+      it = contacts_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+// A collider or body going away ends its contacts now; the other side hears of it.
+void PhysicsWorld::EndContacts(const Collider::Native* n, const Rigidbody::Native* b, bool quiet) {
+  std::vector<PhysicsEvent> ended;
+  for (auto it = contacts_.begin(); it != contacts_.end();) {
+    Contact& c = it->second;
+    const bool goneA = (n && c.a == n) || (b && c.a->body == b);
+    const bool goneB = (n && c.b == n) || (b && c.b->body == b);
+    if (!goneA && !goneB) {
+      ++it;
+      continue;
+    }
+    const Collider::Native* stays = goneA ? c.b : c.a;
+    if (stays->body) stays->body->body->activate(true);
+    if (!quiet && !(goneA && goneB)) Queue(ended, c, it->first, false).onlySide = goneA ? 1 : 0;
+    it = contacts_.erase(it);
+  }
+  if (!ended.empty()) Dispatch(ended);
+}
+
+void PhysicsWorld::Dispatch(std::vector<PhysicsEvent>& events) {
+  ++busy_;
+  for (size_t i = 0; i < events.size(); ++i) {
+    const PhysicsEvent& e = events[i];
+    if (e.enter) {
+      // A callback before this one may have ended the pair already (a collider disabled): no late begin.
+      auto it = contacts_.find(e.key);
+      if (it == contacts_.end() || it->second.serial != e.serial) continue;
+    }
+    for (int side = 0; side < 2; ++side)
+      if (e.onlySide < 0 || e.onlySide == side) Deliver(e, side);
+  }
+  --busy_;
+}
+
+// Triggers tell the collider's object and its body's object; collisions tell the body's object (the
+// collider's own for a static one). Disabled components hear of it too, so they can wake up on a touch.
+void PhysicsWorld::Deliver(const PhysicsEvent& e, int side) {
+  const int other = 1 - side;
+  Collider* self = e.collider[side].TryGet();
+  if (!self || !e.collider[other]) return;
+  Rigidbody* body = e.body[side].TryGet();
+  Ref<GameObject> targets[2];
+  if (e.trigger) {
+    targets[0] = self->gameObject();
+    if (body && body->gameObject() != self->gameObject()) targets[1] = body->gameObject();
+  } else {
+    targets[0] = body ? body->gameObject() : self->gameObject();
+  }
+  Collision info;
+  if (!e.trigger) {
+    info.relativeVelocity = e.velocity[other] - e.velocity[side];
+    info.contacts = e.contacts;
+    if (side == 1)
+      for (ContactPoint& p : info.contacts) p.normal = -p.normal;
+  }
+  std::vector<Ref<Component>> receivers;
+  for (const Ref<GameObject>& target : targets) {
+    GameObject* go = target.TryGet();
+    if (!go || !go->activeInHierarchy()) continue;
+    receivers.clear();
+    for (const auto& c : go->components()) receivers.emplace_back(c.get());
+    for (const Ref<Component>& ref : receivers) {
+      Component* c = ref.TryGet();
+      Collider* otherCollider = e.collider[other].TryGet();
+      if (!otherCollider) return;
+      if (!c) continue;
+      if (e.trigger) {
+        if (e.enter)
+          World::Guard(c, "OnTriggerEnter", [c, otherCollider] { c->OnTriggerEnter(otherCollider); });
+        else
+          World::Guard(c, "OnTriggerExit", [c, otherCollider] { c->OnTriggerExit(otherCollider); });
+        continue;
+      }
+      // Filled per call: an earlier callback may have destroyed the other body.
+      info.collider = otherCollider;
+      info.rigidbody = e.body[other].TryGet();
+      info.gameObject = info.rigidbody ? info.rigidbody->gameObject() : otherCollider->gameObject();
+      info.transform = info.gameObject->transform();
+      if (e.enter)
+        World::Guard(c, "OnCollisionEnter", [c, &info] { c->OnCollisionEnter(info); });
+      else
+        World::Guard(c, "OnCollisionExit", [c, &info] { c->OnCollisionExit(info); });
+    }
+  }
+}
+
+// ---- the step ----
+
+void PhysicsWorld::Simulate(float step) {
+  if (!(step > 0) || busy_ > 0) return;
+  ++busy_;
+  step_ = step;
+  ProcessJoins();
+  SyncColliders();
+  SyncBodies(step);
+  if (filtersDirty_) ResetPairs();
+  world_->stepSimulation(step, 0);
+  WriteBack();
+  FindContacts();
+  --busy_;
+  Dispatch(events_);
+  events_.clear();  // keeps its room for the next step
+}
+
+// ---- queries ----
+
+namespace {
+
+// Exact ray tests in a shape's own frame (Bullet's convex casts are off by millimetres). `o` and `d` are the
+// ray's start and unit direction there; a ray starting inside does not hit. Returns the distance or -1.
+float RayBox(const btVector3& o, const btVector3& d, const btVector3& h, btVector3& normal) {
+  float enter = -std::numeric_limits<float>::infinity(), leave = std::numeric_limits<float>::infinity();
+  int axis = -1;
+  float side = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (std::fabs(d[i]) < 1e-12f) {
+      if (o[i] < -h[i] || o[i] > h[i]) return -1;
+      continue;
+    }
+    float t1 = (-h[i] - o[i]) / d[i], t2 = (h[i] - o[i]) / d[i];
+    float face = -1;
+    if (t1 > t2) {
+      std::swap(t1, t2);
+      face = 1;
+    }
+    if (t1 > enter) {
+      enter = t1;
+      axis = i;
+      side = face;
+    }
+    leave = std::min(leave, t2);
+    if (enter > leave) return -1;
+  }
+  if (axis < 0 || enter < 0) return -1;
+  normal = btVector3(0, 0, 0);
+  normal[axis] = side;
+  return enter;
+}
+
+float RaySphere(const btVector3& o, const btVector3& d, float r, btVector3& normal) {
+  const float b = o.dot(d), c = o.dot(o) - r * r;
+  if (c <= 0) return -1;
+  const float disc = b * b - c;
+  if (disc < 0) return -1;
+  const float t = -b - std::sqrt(disc);
+  if (t < 0) return -1;
+  normal = (o + d * t) / r;
+  return t;
+}
+
+float RayCapsule(const btVector3& o, const btVector3& d, float r, float half, int axis, btVector3& normal) {
+  btVector3 a(0, 0, 0);
+  a[axis] = 1;
+  const float along = std::clamp(o.dot(a), -half, half);
+  if ((o - a * along).length2() <= r * r) return -1;
+  float best = -1;
+  btVector3 n;
+  // The side: the ray without its axial part against a circle, within the straight length.
+  const btVector3 op = o - a * o.dot(a), dp = d - a * d.dot(a);
+  const float A = dp.dot(dp), B = op.dot(dp), C = op.dot(op) - r * r;
+  if (A > 1e-12f && B * B - A * C >= 0) {
+    const float t = (-B - std::sqrt(B * B - A * C)) / A;
+    const btVector3 hit = o + d * t;
+    if (t >= 0 && std::fabs(hit.dot(a)) <= half) {
+      best = t;
+      normal = (hit - a * hit.dot(a)) / r;
+    }
+  }
+  for (float end : {-half, half}) {
+    const float t = RaySphere(o - a * end, d, r, n);
+    if (t >= 0 && (best < 0 || t < best)) {
+      best = t;
+      normal = n;
+    }
+  }
+  return best;
+}
+
+// Collects the colliders whose boxes the ray crosses, testing each exactly.
+struct RayCollector : btBroadphaseRayCallback {
+  uint32_t mask = ~0u;
+  bool hitTriggers = true;
+  float length = 0;
+  btVector3 from, direction;
+  bool any = false;
+  RaycastHit closest;
+  std::vector<RaycastHit>* all = nullptr;
+
+  RayCollector(const btVector3& origin, const btVector3& dir, float len) : length(len), from(origin), direction(dir) {
+    for (int i = 0; i < 3; ++i) {
+      m_rayDirectionInverse[i] = dir[i] == 0 ? BT_LARGE_FLOAT : 1 / dir[i];
+      m_signs[i] = m_rayDirectionInverse[i] < 0;
+    }
+    m_lambda_max = len;
+  }
+
+  bool process(const btBroadphaseProxy* proxy) override {
+    auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (const Collider::Native* leaf = LeafOf(o)) {
+      Test(leaf, o->getWorldTransform());
+    } else if (o->getUserIndex() == kBodyTag) {
+      auto* compound = static_cast<const btCompoundShape*>(o->getCollisionShape());
+      for (int i = 0; i < compound->getNumChildShapes(); ++i)
+        Test(static_cast<const Collider::Native*>(compound->getChildShape(i)->getUserPointer()),
+             o->getWorldTransform() * compound->getChildTransform(i));
+    }
+    return true;
+  }
+
+  void Test(const Collider::Native* n, const btTransform& pose) {
+    if (!n || (n->owner->isTrigger && !hitTriggers) || !((mask >> LayerOf(n->owner)) & 1u)) return;
+    const btTransform inv = pose.inverse();
+    const btVector3 o = inv(from), d = inv.getBasis() * direction;
+    const ShapeKey& k = n->key;
+    btVector3 normal(0, 0, 0);
+    float t = -1;
+    switch (k.kind) {
+      case ShapeKind::Box: t = RayBox(o, d, ToBt(glm::max(k.dims * 0.5f, Vector3(kMinExtent))), normal); break;
+      case ShapeKind::Sphere: t = RaySphere(o, d, std::max(k.dims.x, kMinExtent), normal); break;
+      case ShapeKind::Capsule: {
+        const float r = std::max(k.dims.x, kMinExtent);
+        t = RayCapsule(o, d, r, std::max(0.0f, k.dims.y * 0.5f - r), static_cast<int>(k.dims.z), normal);
+        break;
+      }
+      default: break;
+    }
+    if (t < 0 || t > length) return;
+    RaycastHit hit;
+    hit.collider = n->owner;
+    hit.distance = t;
+    hit.point = FromBt(from + direction * t);
+    hit.normal = math::Normalized(FromBt(pose.getBasis() * normal));
+    if (all) {
+      all->push_back(hit);
+    } else if (!any || t < closest.distance) {
+      closest = hit;
+    }
+    any = true;
+  }
+};
+
+}  // namespace
+
+bool PhysicsWorld::RayQuery(const Vector3& origin, const Vector3& direction, float maxDistance, int layerMask,
+                            QueryTriggerInteraction triggers, RaycastHit* closest, std::vector<RaycastHit>* all) {
+  const float len = glm::length(direction);
+  if (!Finite(origin) || !std::isfinite(len) || len < 1e-12f || !(maxDistance > 0)) return false;
+  const Vector3 dir = direction / len;
+  // An endless ray ends just past the far corner of everything there is.
+  btVector3 lo, hi;
+  broadphase_.getBroadphaseAabb(lo, hi);
+  float reach = 0;
+  for (int i = 0; i < 8; ++i) {
+    Vector3 corner(i & 1 ? hi.x() : lo.x(), i & 2 ? hi.y() : lo.y(), i & 4 ? hi.z() : lo.z());
+    reach = std::max(reach, glm::length(corner - origin));
+  }
+  const float length = std::min(maxDistance, reach + 1);
+  RayCollector ray(ToBt(origin), ToBt(dir), length);
+  ray.mask = static_cast<uint32_t>(layerMask);
+  ray.hitTriggers = triggers == QueryTriggerInteraction::Collide ||
+                    (triggers == QueryTriggerInteraction::UseGlobal && Physics::queriesHitTriggers);
+  ray.all = all;
+  broadphase_.rayTest(ToBt(origin), ToBt(origin + dir * length), ray);
+  if (all) {
+    std::stable_sort(all->begin(), all->end(),
+                     [](const RaycastHit& x, const RaycastHit& y) { return x.distance < y.distance; });
+    return !all->empty();
+  }
+  if (!ray.any) return false;
+  *closest = ray.closest;
+  return true;
+}
+
+}  // namespace engine

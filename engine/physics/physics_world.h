@@ -1,0 +1,171 @@
+#pragma once
+// The world behind physics.h: Bullet objects for the registered bodies and colliders, the sync with the
+// transforms around each step, and the contact book-keeping that turns touching pairs into callbacks.
+// Engine-internal; the game talks to physics.h only.
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/physics/physics.h"
+
+namespace engine {
+
+enum class ShapeKind : uint8_t { None, Box, Sphere, Capsule };
+
+// What a collider's shape was built from, in world units (the transform's scale applied).
+struct ShapeKey {
+  ShapeKind kind = ShapeKind::None;
+  Vector3 dims{0};    // box: size; sphere: radius, 0, 0; capsule: radius, height, axis
+  Vector3 offset{0};  // the centre in the collider's own frame
+  bool operator==(const ShapeKey&) const = default;
+};
+
+struct Collider::Native {
+  Collider* owner = nullptr;
+  uint32_t id = 0;  // never reused: contact keys stay unique after a collider goes
+  ShapeKind kind = ShapeKind::None;
+  bool placed = false;  // built into the world (as a child of a body's compound or as an own object)
+  Rigidbody::Native* body = nullptr;  // the body it belongs to while placed; nullptr for static
+  bool trigger = false;               // as placed
+  int layer = 0;
+  uint64_t seen = ~0ull;  // the transform version synced last
+  Vector3 scale{1};
+  ShapeKey key;
+  Vector3 relPos{0};  // compound children: the pose in the body object's frame
+  Quaternion relRot{1, 0, 0, 0};
+  std::unique_ptr<btCollisionShape> shape;
+  std::unique_ptr<btCollisionObject> object;  // static colliders and triggers have their own
+  bool inWorld = false;
+  bool warned = false;
+};
+
+struct Rigidbody::Native {
+  Rigidbody* owner = nullptr;
+  std::unique_ptr<btCompoundShape> compound;
+  std::unique_ptr<btRigidBody> body;
+  std::vector<Collider::Native*> solids;  // the non-trigger colliders in the compound
+  // Bullet's frame for the body in the object's frame: the centre of mass, and the single collider's
+  // rotation when the body's shape is that collider's.
+  Vector3 com{0};
+  Quaternion comRot{1, 0, 0, 0};
+  bool inWorld = false;
+  bool shapeDirty = true;
+  bool poseDirty = true;
+  uint64_t seen = ~0ull;
+  int depth = 0;
+  // Settings as applied to Bullet.
+  bool applied = false;
+  bool kinematic = false;
+  float mass = 0;
+  float drag = -1, angularDrag = -1, dampingStep = -1;
+  int constraints = -1;
+  Vector3 gravity{0};
+  bool hasMovePosition = false, hasMoveRotation = false;
+  Vector3 movePosition{0};
+  Quaternion moveRotation{1, 0, 0, 0};
+  Vector3 stepVelocity{0};  // before the step (dynamic) or of the step (kinematic): impact speeds
+  bool warned = false;
+};
+
+// A begin or end of touching, with handles so nothing reaches a destroyed side.
+struct PhysicsEvent {
+  bool trigger = false;
+  bool enter = false;
+  int onlySide = -1;  // a side going away is not told
+  uint64_t key = 0;
+  uint32_t serial = 0;
+  Ref<Collider> collider[2];
+  Ref<Rigidbody> body[2];
+  Vector3 velocity[2]{Vector3(0), Vector3(0)};
+  std::vector<ContactPoint> contacts;  // as side 0 sees them
+};
+
+class PhysicsWorld {
+ public:
+  PhysicsWorld();
+  ~PhysicsWorld();
+  PhysicsWorld(const PhysicsWorld&) = delete;
+  PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+  void Register(Rigidbody* rb);
+  // `quiet`: no callbacks (the component is being freed).
+  void Unregister(Rigidbody* rb, bool quiet);
+  void Register(Collider* c);
+  void Unregister(Collider* c, bool quiet);
+
+  void Simulate(float step);
+  void FiltersChanged() { filtersDirty_ = true; }
+  // Brings a body's Bullet settings up to its fields now (forces and velocities set between steps).
+  void ApplySettings(Rigidbody::Native& b);
+
+  bool RayQuery(const Vector3& origin, const Vector3& direction, float maxDistance, int layerMask,
+                QueryTriggerInteraction triggers, RaycastHit* closest, std::vector<RaycastHit>* all);
+
+  bool Busy() const { return busy_ > 0; }
+
+ private:
+  struct Contact {
+    Collider::Native* a = nullptr;
+    Collider::Native* b = nullptr;
+    bool trigger = false;
+    uint32_t stamp = 0;
+    uint32_t serial = 0;
+  };
+
+  void ProcessJoins();
+  void Place(Collider::Native& n);
+  void Detach(Collider::Native& n);
+  void ReleaseSolid(Collider::Native& n);
+  void SyncColliders();
+  void SyncBodies(float step);
+  void Rebuild(Rigidbody::Native& b);
+  void UpdateMass(Rigidbody::Native& b);
+  void AddBody(Rigidbody::Native& b);
+  void SyncPose(Rigidbody::Native& b);
+  void WriteBack();
+  void FindContacts();
+  void Touch(Collider::Native* a, Collider::Native* b, const btPersistentManifold* m, bool close);
+  PhysicsEvent& Queue(std::vector<PhysicsEvent>& out, const Contact& c, uint64_t key, bool enter);
+  void ResetPairs();
+  void WakeTouching(const Collider::Native* n);
+  void EndContacts(const Collider::Native* c, const Rigidbody::Native* b, bool quiet);
+  void Dispatch(std::vector<PhysicsEvent>& events);
+  void Deliver(const PhysicsEvent& e, int side);
+  Rigidbody::Native* ResolveBody(const Collider* c) const;
+  ShapeKey KeyOf(Collider::Native& n);
+  void BuildShape(Collider::Native& n);
+  void ComputeRel(Collider::Native& n);
+  btTransform OwnPose(const Collider::Native& n) const;
+
+  btDefaultCollisionConfiguration config_;
+  std::unique_ptr<btCollisionDispatcher> dispatcher_;
+  btDbvtBroadphase broadphase_;
+  btSequentialImpulseConstraintSolver solver_;
+  std::unique_ptr<btDiscreteDynamicsWorld> world_;
+  std::unique_ptr<btOverlapFilterCallback> filter_;
+
+  std::vector<Rigidbody::Native*> bodies_;  // parents before children once sorted
+  std::vector<Collider::Native*> colliders_;
+  std::unordered_map<uint64_t, Contact> contacts_;
+  std::vector<PhysicsEvent> events_;
+  uint32_t nextId_ = 0;
+  uint32_t stamp_ = 0;
+  uint32_t serial_ = 0;
+  bool pendingColliders_ = false;
+  bool attachDirty_ = false;
+  bool orderDirty_ = false;
+  bool filtersDirty_ = false;
+  int busy_ = 0;
+  float step_ = 0;  // of the last step: drag is converted for it
+};
+
+// The world while installed, else nullptr.
+PhysicsWorld* ActivePhysicsWorld();
+// Whether two layers collide, and whether a pair of colliders was told to ignore each other.
+bool LayersCollide(int a, int b);
+bool CollisionIgnored(const Collider* a, const Collider* b);
+
+}  // namespace engine

@@ -1,0 +1,124 @@
+#include "engine/render/mesh_renderer.h"
+
+#include <unordered_map>
+
+#include "engine/data/resources.h"
+#include "engine/data/loader.h"
+
+namespace engine {
+
+Color Material::GetColor(const std::string& property) const {
+  auto it = colors.find(property);
+  return it == colors.end() ? Color::White() : it->second;
+}
+float Material::GetFloat(const std::string& property) const {
+  auto it = floats.find(property);
+  return it == floats.end() ? 0.0f : it->second;
+}
+std::string Material::GetTexture(const std::string& property) const {
+  auto it = textures.find(property);
+  return it == textures.end() ? std::string() : it->second;
+}
+Color Material::color() const {
+  if (HasColor("_BaseColor")) return GetColor("_BaseColor");
+  return GetColor("_Color");
+}
+
+namespace {
+MaterialRef ReadInline(const Json& v, LoadContext& ctx) {
+  auto m = std::make_shared<Material>();
+  for (auto it = v.begin(); it != v.end(); ++it) {
+    const std::string& key = it.key();
+    if (key == "color") {
+      m->SetColor("_BaseColor", FieldCodec<Color>::Read(*it, ctx));
+    } else if (key == "shader") {
+      m->shader = FieldCodec<std::string>::Read(*it, ctx);
+    } else if (key == "texture") {
+      m->SetTexture("_BaseMap", FieldCodec<std::string>::Read(*it, ctx));
+    } else if (key == "renderQueue") {
+      m->renderQueue = FieldCodec<int>::Read(*it, ctx);
+    } else if (key == "name") {
+      m->name = FieldCodec<std::string>::Read(*it, ctx);
+    } else {
+      ctx.Fail("unknown material key \"" + key + "\" (known: color, shader, texture, renderQueue, name, asset)");
+    }
+  }
+  return m;
+}
+
+std::unordered_map<std::string, MaterialRef>& SharedMaterials() {
+  static std::unordered_map<std::string, MaterialRef> cache;
+  return cache;
+}
+
+class MaterialFileContext : public LoadContext {
+ public:
+  explicit MaterialFileContext(std::string file) : file_(std::move(file)) {}
+  GameObject* FindObject(const std::string&) override { Fail("a material refers to no objects"); }
+  GameObject* LoadTemplate(const std::string&) override { Fail("a material refers to no templates"); }
+  [[noreturn]] void Fail(const std::string& problem) override { throw DataError(file_ + ": " + problem); }
+
+ private:
+  std::string file_;
+};
+}  // namespace
+
+MaterialRef LoadSharedMaterial(const std::string& path) {
+  static uint64_t generation = Resources::Generation();
+  if (generation != Resources::Generation()) {
+    SharedMaterials().clear();
+    generation = Resources::Generation();
+  }
+  auto& cache = SharedMaterials();
+  if (auto it = cache.find(path); it != cache.end()) return it->second;
+  std::filesystem::path file = Resources::FileOf(path);
+  std::string shown = Resources::DisplayName(file);
+  MaterialFileContext ctx(shown);
+  Json json = ReadJsonFile(file, shown);
+  if (!json.is_object()) ctx.Fail("a material file holds one object");
+  MaterialRef m = ReadInline(json, ctx);
+  if (m->name.empty()) m->name = path;
+  cache[path] = m;
+  return m;
+}
+
+MaterialRef FieldCodec<MaterialRef>::Read(const Json& v, LoadContext& ctx) {
+  if (v.is_null()) return nullptr;
+  if (!v.is_object()) detail::WrongType(ctx, kName, v);
+  if (auto it = v.find("asset"); it != v.end()) {
+    if (v.size() != 1) ctx.Fail("a shared material reference holds only \"asset\"");
+    try {
+      return LoadSharedMaterial(FieldCodec<std::string>::Read(*it, ctx));
+    } catch (const DataError& e) {
+      ctx.Fail(std::string("material: ") + e.what());
+    }
+  }
+  return ReadInline(v, ctx);
+}
+
+void FieldCodec<MaterialRef>::Copy(MaterialRef& dst, const MaterialRef& src, const RemapFn&) {
+  // Copies share the material like the original did; own instances are made on demand.
+  dst = src;
+}
+
+Material& Renderer::material() {
+  if (!ownMaterial_) ownMaterial_ = std::make_shared<Material>(sharedMaterial ? *sharedMaterial : Material());
+  return *ownMaterial_;
+}
+
+const Material* Renderer::DrawnMaterial() const {
+  return ownMaterial_ ? ownMaterial_.get() : sharedMaterial.get();
+}
+
+VESKO_REGISTER(Renderer, "Renderer", [](auto& t) {
+  t.Field("material", &Renderer::sharedMaterial);
+  t.Field("castShadows", &Renderer::castShadows);
+})
+VESKO_REGISTER(MeshRenderer, "MeshRenderer", [](auto& t) { t.Field("mesh", &MeshRenderer::mesh); })
+VESKO_REGISTER(SkinnedMeshRenderer, "SkinnedMeshRenderer", [](auto&) {})
+VESKO_REGISTER(SpriteRenderer, "SpriteRenderer", [](auto& t) {
+  t.Field("sprite", &SpriteRenderer::sprite);
+  t.Field("color", &SpriteRenderer::color);
+})
+
+}  // namespace engine

@@ -1,0 +1,648 @@
+// Rigid bodies, colliders, contacts and triggers, layers and ray casts, stepped through the world's frames.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/core/registry.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
+#include "engine/physics/physics.h"
+
+namespace engine {
+namespace {
+
+std::vector<std::string> g_log;
+
+// Writes "<object>:<callback>:<other collider's object>" (collisions add "/<collision.gameObject>").
+class Probe : public Component {
+  VESKO_COMPONENT(Probe, Component)
+ public:
+  Collision lastEnter;
+  void OnTriggerEnter(Collider* other) override { Note("TriggerEnter", other->gameObject()->name); }
+  void OnTriggerExit(Collider* other) override { Note("TriggerExit", other->gameObject()->name); }
+  void OnCollisionEnter(const Collision& c) override {
+    lastEnter = c;
+    Note("CollisionEnter", c.collider->gameObject()->name + "/" + c.gameObject->name);
+  }
+  void OnCollisionExit(const Collision& c) override {
+    Note("CollisionExit", c.collider->gameObject()->name + "/" + c.gameObject->name);
+  }
+
+ private:
+  void Note(const char* what, const std::string& other) { g_log.push_back(name() + ":" + what + ":" + other); }
+};
+VESKO_REGISTER(Probe, "PhysicsTestProbe", [](auto&) {})
+
+enum class Kind { Static, Dynamic, Kinematic };
+
+std::vector<std::string> Sorted(std::vector<std::string> v) {
+  std::sort(v.begin(), v.end());
+  return v;
+}
+std::vector<std::string> TakeLog() { return Sorted(std::exchange(g_log, {})); }
+
+class PhysicsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    World::Get().Reset();
+    Physics::Install();
+    g_log.clear();
+  }
+  void TearDown() override {
+    World::Get().Reset();
+    Physics::Shutdown();
+    g_log.clear();
+  }
+
+  static void Step(int frames = 1) {
+    for (int i = 0; i < frames; ++i) World::Get().Frame(Time::fixedDeltaTime);
+  }
+
+  // An object with a probe, a box collider and, unless static, a body.
+  static GameObject* Box(const std::string& name, Vector3 at, Kind kind, Vector3 size = Vector3(1),
+                         bool trigger = false) {
+    GameObject* go = GameObject::Create(name);
+    go->transform()->SetPosition(at);
+    go->AddComponent<Probe>();
+    auto* box = go->AddComponent<BoxCollider>();
+    box->size = size;
+    box->isTrigger = trigger;
+    if (kind != Kind::Static) go->AddComponent<Rigidbody>()->isKinematic = kind == Kind::Kinematic;
+    return go;
+  }
+  static GameObject* Child(GameObject* parent, const std::string& name, bool trigger) {
+    GameObject* go = GameObject::Create(name);
+    go->transform()->SetParent(parent->transform(), false);
+    go->AddComponent<Probe>();
+    go->AddComponent<BoxCollider>()->isTrigger = trigger;
+    return go;
+  }
+  static GameObject* Floor() { return Box("Floor", {0, -0.5f, 0}, Kind::Static, {40, 1, 40}); }
+};
+
+// ---- who hears of touching, and of parting ----
+
+TEST_F(PhysicsTest, ContactsAndTriggersBeginAndEndForEveryPairKind) {
+  struct Case {
+    const char* what;
+    // Builds the scene; returns the mover, which is then placed at `touch`, and later taken far away.
+    std::function<GameObject*()> build;
+    Vector3 touch;
+    std::vector<std::string> enter;
+    std::vector<std::string> exit;
+  };
+  const std::vector<Case> cases = {
+      {"dynamic lands on static",
+       [] {
+         Floor();
+         return Box("D", {-20, 5, 0}, Kind::Dynamic);
+       },
+       {0, 0.55f, 0},
+       {"D:CollisionEnter:Floor/Floor", "Floor:CollisionEnter:D/D"},
+       {"D:CollisionExit:Floor/Floor", "Floor:CollisionExit:D/D"}},
+      {"dynamic lands on dynamic",
+       [] {
+         Floor();
+         Box("Low", {0, 0.5f, 0}, Kind::Dynamic);
+         Step(20);  // settles on the floor before the log is cleared
+         return Box("D", {-20, 5, 0}, Kind::Dynamic);
+       },
+       {0, 1.55f, 0},
+       {"D:CollisionEnter:Low/Low", "Low:CollisionEnter:D/D"},
+       {"D:CollisionExit:Low/Low", "Low:CollisionExit:D/D"}},
+      {"kinematic into static",
+       [] {
+         Box("S", {0, 0, 0}, Kind::Static);
+         return Box("K", {-20, 0, 0}, Kind::Kinematic);
+       },
+       {0.9f, 0, 0},
+       {"K:CollisionEnter:S/S", "S:CollisionEnter:K/K"},
+       {"K:CollisionExit:S/S", "S:CollisionExit:K/K"}},
+      {"kinematic into kinematic",
+       [] {
+         Box("K2", {0, 0, 0}, Kind::Kinematic);
+         return Box("K", {-20, 0, 0}, Kind::Kinematic);
+       },
+       {0.9f, 0, 0},
+       {"K2:CollisionEnter:K/K", "K:CollisionEnter:K2/K2"},
+       {"K2:CollisionExit:K/K", "K:CollisionExit:K2/K2"}},
+      {"kinematic into static trigger",
+       [] {
+         Box("T", {0, 0, 0}, Kind::Static, Vector3(2), true);
+         return Box("K", {-20, 0, 0}, Kind::Kinematic);
+       },
+       {0, 0, 0},
+       {"K:TriggerEnter:T", "T:TriggerEnter:K"},
+       {"K:TriggerExit:T", "T:TriggerExit:K"}},
+      {"dynamic into static trigger",
+       [] {
+         Box("T", {0, 0, 0}, Kind::Static, Vector3(2), true);
+         GameObject* d = Box("D", {-20, 0, 0}, Kind::Dynamic);
+         d->GetComponent<Rigidbody>()->useGravity = false;
+         return d;
+       },
+       {0, 0, 0},
+       {"D:TriggerEnter:T", "T:TriggerEnter:D"},
+       {"D:TriggerExit:T", "T:TriggerExit:D"}},
+      {"trigger on a child of a kinematic body",
+       [] {
+         Box("S", {0, 0, 0}, Kind::Static);
+         GameObject* body = GameObject::Create("Body");
+         body->transform()->SetPosition({-20, 0, 0});
+         body->AddComponent<Probe>();
+         body->AddComponent<Rigidbody>()->isKinematic = true;
+         Child(body, "Sensor", true);
+         return body;
+       },
+       {0.5f, 0, 0},
+       {"Body:TriggerEnter:S", "S:TriggerEnter:Sensor", "Sensor:TriggerEnter:S"},
+       {"Body:TriggerExit:S", "S:TriggerExit:Sensor", "Sensor:TriggerExit:S"}},
+      {"solid child of a kinematic body: the body's object hears",
+       [] {
+         Box("S", {0, 0, 0}, Kind::Static);
+         GameObject* body = GameObject::Create("Body");
+         body->transform()->SetPosition({-20, 0, 0});
+         body->AddComponent<Probe>();
+         body->AddComponent<Rigidbody>()->isKinematic = true;
+         Child(body, "Hull", false);
+         return body;
+       },
+       {0.9f, 0, 0},
+       {"Body:CollisionEnter:S/S", "S:CollisionEnter:Hull/Body"},
+       {"Body:CollisionExit:S/S", "S:CollisionExit:Hull/Body"}},
+      {"two solid colliders on a kinematic body: the pair of the one touching",
+       [] {
+         Box("S", {0, 0, 0}, Kind::Static);
+         GameObject* body = Box("Body", {-20, 0, 0}, Kind::Kinematic);
+         Child(body, "Hull", false)->transform()->SetLocalPosition({0, 0, 3});
+         return body;
+       },
+       {0, 0, -2.1f},
+       {"Body:CollisionEnter:S/S", "S:CollisionEnter:Hull/Body"},
+       {"Body:CollisionExit:S/S", "S:CollisionExit:Hull/Body"}},
+      {"static into static trigger: nothing",
+       [] {
+         Box("T", {0, 0, 0}, Kind::Static, Vector3(2), true);
+         return Box("S", {-20, 0, 0}, Kind::Static);
+       },
+       {0, 0, 0},
+       {},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    World::Get().Reset();
+    GameObject* mover = c.build();
+    Step(2);
+    g_log.clear();
+    mover->transform()->SetPosition(c.touch);
+    Step(15);
+    EXPECT_EQ(TakeLog(), Sorted(c.enter)) << "begin";
+    Step(10);
+    EXPECT_EQ(TakeLog(), std::vector<std::string>{}) << "a begin only once while touching";
+    mover->transform()->SetPosition({20, 5, 20});
+    Step(3);
+    EXPECT_EQ(TakeLog(), Sorted(c.exit)) << "end";
+  }
+}
+
+TEST_F(PhysicsTest, CollisionTellsTheOtherSideWithNormalsPointingAtTheReceiver) {
+  Floor();
+  GameObject* box = Box("D", {0, 3, 0}, Kind::Dynamic);
+  GameObject* floor = World::Get().FindObject("Floor");
+  Step(60);
+  const Collision& onBox = box->GetComponent<Probe>()->lastEnter;
+  const Collision& onFloor = floor->GetComponent<Probe>()->lastEnter;
+  EXPECT_EQ(onBox.gameObject, floor);
+  EXPECT_EQ(onBox.rigidbody, nullptr);
+  EXPECT_EQ(onFloor.rigidbody, box->GetComponent<Rigidbody>());
+  EXPECT_EQ(onFloor.transform, box->transform());
+  ASSERT_FALSE(onBox.contacts.empty());
+  ASSERT_EQ(onBox.contacts.size(), onFloor.contacts.size());
+  for (size_t i = 0; i < onBox.contacts.size(); ++i) {
+    EXPECT_GT(onBox.contacts[i].normal.y, 0.99f);
+    EXPECT_LT(onFloor.contacts[i].normal.y, -0.99f);
+    EXPECT_NEAR(onBox.contacts[i].point.y, 0, 0.1f);
+  }
+  // Falling 2.5 m: the impact speed is about sqrt(2 g h), seen from the box as the floor coming up.
+  const float impact = std::sqrt(2 * 9.81f * 2.5f);
+  EXPECT_NEAR(onBox.relativeVelocity.y, impact, 0.05f * impact);
+  EXPECT_NEAR(onFloor.relativeVelocity.y, -impact, 0.05f * impact);
+}
+
+TEST_F(PhysicsTest, ContactsEndWhenASideIsDisabledDestroyedOrDeactivated) {
+  struct Case {
+    const char* what;
+    bool moverGoes;  // else the trigger goes
+    std::function<void(GameObject*)> remove;
+  };
+  const std::vector<Case> cases = {
+      {"mover's collider disabled", true, [](GameObject* g) { g->GetComponent<BoxCollider>()->SetEnabled(false); }},
+      {"mover deactivated", true, [](GameObject* g) { g->SetActive(false); }},
+      {"mover destroyed", true, [](GameObject* g) { Destroy(g); }},
+      {"mover's body destroyed", true, [](GameObject* g) { Destroy(g->GetComponent<Rigidbody>()); }},
+      {"trigger destroyed", false, [](GameObject* g) { Destroy(g); }},
+      {"trigger's collider destroyed", false, [](GameObject* g) { Destroy(g->GetComponent<BoxCollider>()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    World::Get().Reset();
+    GameObject* trigger = Box("T", {0, 0, 0}, Kind::Static, Vector3(2), true);
+    GameObject* mover = Box("K", {0, 0, 0}, Kind::Kinematic);
+    Step(2);
+    EXPECT_EQ(TakeLog(), Sorted({"K:TriggerEnter:T", "T:TriggerEnter:K"}));
+    // Removed from inside a frame, as a script would.
+    World::Get().AddSystem(Phase::Input, [&c, target = Ref<GameObject>(c.moverGoes ? mover : trigger)]() mutable {
+      if (GameObject* g = target.TryGet()) c.remove(g);
+      target.Reset();
+    });
+    Step(3);
+    // The side that stays hears of it once; the side going away is not called.
+    std::vector<std::string> expected = {c.moverGoes ? "T:TriggerExit:K" : "K:TriggerExit:T"};
+    EXPECT_EQ(TakeLog(), expected);
+    World::Get().ClearSystems();
+    Physics::Install();
+  }
+}
+
+// ---- layers and ignored pairs ----
+
+TEST_F(PhysicsTest, IgnoredLayersAndPairsNeitherCollideNorReport) {
+  struct Case {
+    const char* what;
+    std::function<void(Collider* box, Collider* floor)> ignore;
+  };
+  const std::vector<Case> cases = {
+      {"layers", [](Collider*, Collider*) { Physics::IgnoreLayerCollision(9, 8); }},
+      {"pair", [](Collider* box, Collider* floor) { Physics::IgnoreCollision(floor, box); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    World::Get().Reset();
+    Physics::Shutdown();
+    Physics::Install();
+    GameObject* floor = Floor();
+    floor->layer = 9;
+    GameObject* ignored = Box("D", {0, 0.5f, 0}, Kind::Dynamic);
+    ignored->layer = 8;
+    GameObject* control = Box("C", {5, 0.5f, 0}, Kind::Dynamic);
+    control->layer = 7;
+    Step(30);
+    ASSERT_NEAR(ignored->transform()->position().y, 0.5f, 0.02f);
+    g_log.clear();
+
+    // Ignoring a pair that rests together ends the contact and lets it fall through.
+    c.ignore(ignored->GetComponent<Collider>(), floor->GetComponent<Collider>());
+    Step(30);
+    EXPECT_EQ(TakeLog(), Sorted({"D:CollisionExit:Floor/Floor", "Floor:CollisionExit:D/D"}));
+    EXPECT_LT(ignored->transform()->position().y, -0.5f);
+    EXPECT_NEAR(control->transform()->position().y, 0.5f, 0.02f);
+
+    // A new one of the same kind never begins.
+    GameObject* late = Box("L", {-5, 3, 0}, Kind::Dynamic);
+    late->layer = 8;
+    if (std::string(c.what) == "pair") Physics::IgnoreCollision(late->GetComponent<Collider>(), floor->GetComponent<Collider>());
+    Step(60);
+    EXPECT_EQ(TakeLog(), std::vector<std::string>{});
+    EXPECT_LT(late->transform()->position().y, -0.5f);
+  }
+  EXPECT_TRUE(Physics::GetIgnoreLayerCollision(8, 9) == false);  // Shutdown above restored the matrix
+  Physics::IgnoreLayerCollision(3, 4);
+  EXPECT_TRUE(Physics::GetIgnoreLayerCollision(4, 3));
+  EXPECT_FALSE(Physics::GetIgnoreLayerCollision(3, 3));
+  Physics::IgnoreLayerCollision(4, 3, false);
+  EXPECT_FALSE(Physics::GetIgnoreLayerCollision(3, 4));
+  LogCapture log;
+  Physics::IgnoreLayerCollision(32, 0);
+  EXPECT_EQ(log.Count(LogLevel::Error, "layer 32"), 1);
+}
+
+TEST_F(PhysicsTest, IgnoredLayersKeepTriggersQuiet) {
+  Physics::IgnoreLayerCollision(8, 9);
+  GameObject* trigger = Box("T", {0, 0, 0}, Kind::Static, Vector3(2), true);
+  trigger->layer = 9;
+  GameObject* mover = Box("K", {-20, 0, 0}, Kind::Kinematic);
+  mover->layer = 8;
+  Step(2);
+  mover->transform()->SetPosition({0, 0, 0});
+  Step(3);
+  EXPECT_EQ(TakeLog(), std::vector<std::string>{});
+  // Moved to a layer that collides, it begins.
+  mover->layer = 0;
+  Step(2);
+  EXPECT_EQ(TakeLog(), Sorted({"K:TriggerEnter:T", "T:TriggerEnter:K"}));
+}
+
+// ---- ray casts ----
+
+TEST_F(PhysicsTest, RaycastsHonourMasksTriggersAndDistance) {
+  auto onLayer = [](GameObject* go, int layer) {
+    go->layer = layer;
+    return go;
+  };
+  onLayer(Box("T", {3, 0, 0}, Kind::Static, Vector3(1), true), 0);
+  onLayer(Box("A", {5, 0, 0}, Kind::Static), 0);
+  onLayer(Box("B", {10, 0, 0}, Kind::Static), 1);
+  onLayer(Box("C", {15, 0, 0}, Kind::Static), 2);
+  // A body's child collider: hits name the child's collider and the body.
+  GameObject* body = onLayer(GameObject::Create("Body"), 3);
+  body->transform()->SetPosition({20, 0, 0});
+  body->AddComponent<Rigidbody>()->isKinematic = true;
+  GameObject* hull = onLayer(Child(body, "Hull", false), 3);
+  onLayer(Child(body, "Fin", false), 3)->transform()->SetLocalPosition({0, 0, 5});  // a compound, off the ray
+  Box("Behind", {-5, 0, 0}, Kind::Static);
+  Step(1);
+
+  struct Case {
+    const char* what;
+    int mask;
+    QueryTriggerInteraction triggers;
+    bool globalTriggers;
+    float maxDistance;
+    const char* closest;  // "" for no hit
+    std::vector<std::string> all;
+  };
+  constexpr auto Global = QueryTriggerInteraction::UseGlobal;
+  constexpr auto Ignore = QueryTriggerInteraction::Ignore;
+  constexpr auto Collide = QueryTriggerInteraction::Collide;
+  const std::vector<Case> cases = {
+      {"everything", Physics::kAllLayers, Global, true, Physics::kInfinity, "T", {"T", "A", "B", "C", "Hull"}},
+      {"triggers ignored", Physics::kAllLayers, Ignore, true, Physics::kInfinity, "A", {"A", "B", "C", "Hull"}},
+      {"global setting off", Physics::kAllLayers, Global, false, Physics::kInfinity, "A", {"A", "B", "C", "Hull"}},
+      {"global off, asked to collide", Physics::kAllLayers, Collide, false, Physics::kInfinity, "T",
+       {"T", "A", "B", "C", "Hull"}},
+      {"layers 1 and 2", (1 << 1) | (1 << 2), Collide, true, Physics::kInfinity, "B", {"B", "C"}},
+      {"layer 3 only", 1 << 3, Collide, true, Physics::kInfinity, "Hull", {"Hull"}},
+      {"empty mask", 0, Collide, true, Physics::kInfinity, "", {}},
+      {"short ray", Physics::kAllLayers, Collide, true, 6, "T", {"T", "A"}},
+      {"too short", Physics::kAllLayers, Collide, true, 2, "", {}},
+  };
+  const Vector3 origin(0, 0, 0), direction(2, 0, 0);  // not unit: it is normalised
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Physics::queriesHitTriggers = c.globalTriggers;
+    RaycastHit hit;
+    bool any = Physics::Raycast(origin, direction, hit, c.maxDistance, c.mask, c.triggers);
+    EXPECT_EQ(any, std::string(c.closest) != "");
+    if (any) {
+      EXPECT_EQ(hit.collider->gameObject()->name, c.closest);
+      float face = hit.collider->transform()->position().x - 0.5f;
+      EXPECT_NEAR(hit.distance, face, 1e-3f);
+      EXPECT_NEAR(hit.point.x, face, 1e-3f);
+      EXPECT_NEAR(hit.normal.x, -1, 1e-3f);
+    }
+    std::vector<std::string> names;
+    float last = 0;
+    for (const RaycastHit& h : Physics::RaycastAll(origin, direction, c.maxDistance, c.mask, c.triggers)) {
+      names.push_back(h.collider->gameObject()->name);
+      EXPECT_GE(h.distance, last) << "nearest first";
+      last = h.distance;
+    }
+    EXPECT_EQ(names, c.all);
+  }
+  Physics::queriesHitTriggers = true;
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast(origin, direction, hit, Physics::kInfinity, 1 << 3));
+  EXPECT_EQ(hit.rigidbody(), body->GetComponent<Rigidbody>());
+  EXPECT_EQ(hit.transform(), hull->transform());
+  EXPECT_FALSE(Physics::Raycast(origin, Vector3(0), hit));
+  EXPECT_FALSE(Physics::Raycast(origin, {0, 1, 0}));
+}
+
+TEST_F(PhysicsTest, ShapesScaleWithTheTransform) {
+  struct Case {
+    const char* what;
+    std::function<void(GameObject*)> shape;
+    Vector3 parentScale, scale;
+    float surface;  // distance from the centre along -x where a ray from -x meets it
+  };
+  const std::vector<Case> cases = {
+      {"box", [](GameObject* g) { g->AddComponent<BoxCollider>()->size = {1, 1, 1}; }, {1, 1, 1}, {2, 1, 1}, 1},
+      {"box under a scaled parent", [](GameObject* g) { g->AddComponent<BoxCollider>()->size = {2, 1, 1}; },
+       {1.5f, 1, 1}, {2, 1, 1}, 3},
+      {"box offset by its centre",
+       [](GameObject* g) {
+         auto* b = g->AddComponent<BoxCollider>();
+         b->center = {1, 0, 0};
+       },
+       {1, 1, 1}, {2, 2, 2}, -1.0f},
+      {"sphere takes the largest axis", [](GameObject* g) { g->AddComponent<SphereCollider>()->radius = 0.5f; },
+       {1, 1, 1}, {1, 3, 1}, 1.5f},
+      {"capsule along x: height", [](GameObject* g) {
+         auto* c = g->AddComponent<CapsuleCollider>();
+         c->direction = 0;
+         c->height = 4;
+       }, {1, 1, 1}, {1.5f, 1, 1}, 3},
+      {"capsule along y: radius", [](GameObject* g) { g->AddComponent<CapsuleCollider>(); }, {1, 1, 1}, {2, 5, 1},
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    World::Get().Reset();
+    GameObject* parent = GameObject::Create("Parent");
+    parent->transform()->SetLocalScale(c.parentScale);
+    GameObject* go = GameObject::Create("Shape");
+    go->transform()->SetParent(parent->transform(), false);
+    go->transform()->SetLocalScale(c.scale);
+    c.shape(go);
+    Step(1);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({-20, 0, 0}, {1, 0, 0}, hit));
+    EXPECT_NEAR(hit.point.x, -c.surface, 1e-3f);
+    // A later change of scale reshapes it at the next step.
+    go->transform()->SetLocalScale(c.scale * 0.5f);
+    Step(1);
+    ASSERT_TRUE(Physics::Raycast({-20, 0, 0}, {1, 0, 0}, hit));
+    EXPECT_NEAR(hit.point.x, -c.surface * 0.5f, 1e-3f);
+  }
+}
+
+// ---- bodies ----
+
+TEST_F(PhysicsTest, DynamicBoxFallsOntoTheFloorAndItsTransformFollows) {
+  Floor();
+  GameObject* box = Box("D", {0, 5, 0}, Kind::Dynamic);
+  auto* rb = box->GetComponent<Rigidbody>();
+  Step(25);
+  // Free fall for half a second (the integrator lags the exact curve by under one step).
+  const float t = 25 * Time::fixedDeltaTime;
+  EXPECT_NEAR(box->transform()->position().y, 5 - 0.5f * 9.81f * t * t, 9.81f * t * Time::fixedDeltaTime);
+  EXPECT_NEAR(rb->velocity().y, -9.81f * t, 1e-3f);
+  Step(100);
+  EXPECT_NEAR(box->transform()->position().y, 0.5f, 0.02f);
+  EXPECT_NEAR(box->transform()->position().x, 0, 1e-3f);
+  EXPECT_GT(std::fabs(glm::dot(box->transform()->rotation(), Quaternion(1, 0, 0, 0))), 0.9999f);
+  EXPECT_NEAR(glm::length(rb->velocity()), 0, 0.05f);
+}
+
+TEST_F(PhysicsTest, BodyOfSeveralCollidersBalancesOnItsCentreOfMass) {
+  // Two equal boxes side by side, the body's origin in the first: the centre of mass is at their seam,
+  // over a thin pillar.
+  Box("Pillar", {0.5f, 0.5f, 0}, Kind::Static, {0.2f, 1, 1});
+  GameObject* body = Box("Pair", {0, 1.5f, 0}, Kind::Dynamic);
+  Child(body, "Other", false)->transform()->SetLocalPosition({1, 0, 0});
+  Step(100);
+  EXPECT_NEAR(body->transform()->position().y, 1.5f, 0.02f);
+  EXPECT_NEAR(body->transform()->position().x, 0, 0.02f);
+  EXPECT_GT(std::fabs(glm::dot(body->transform()->rotation(), Quaternion(1, 0, 0, 0))), 0.9999f);
+  // Moved so the centre of mass is off the pillar, it tips over.
+  body->transform()->SetPositionAndRotation({-0.3f, 1.5f, 0}, Quaternion(1, 0, 0, 0));
+  Step(50);
+  EXPECT_LT(body->transform()->position().y, 1.3f);
+}
+
+TEST_F(PhysicsTest, BodiesSleepAtRestButNotWhileAScriptMovesThem) {
+  Floor();
+  GameObject* resting = Box("Rest", {0, 0.5f, 0}, Kind::Dynamic);
+  GameObject* nudged = Box("Nudged", {5, 0.5f, 0}, Kind::Dynamic);
+  for (int i = 0; i < 200; ++i) {
+    nudged->transform()->SetPosition(nudged->transform()->position() + Vector3(0, 0, 0.001f));
+    Step(1);
+    EXPECT_FALSE(nudged->GetComponent<Rigidbody>()->IsSleeping()) << "frame " << i;
+  }
+  auto* rb = resting->GetComponent<Rigidbody>();
+  EXPECT_TRUE(rb->IsSleeping());
+  rb->WakeUp();
+  EXPECT_FALSE(rb->IsSleeping());
+  rb->AddForce({0, 10, 0}, ForceMode::VelocityChange);
+  Step(5);
+  EXPECT_GT(resting->transform()->position().y, 1);
+}
+
+TEST_F(PhysicsTest, ForcesChangeVelocityByTheirMode) {
+  struct Case {
+    ForceMode mode;
+    float expected;  // velocity change along x after one step, for 4 units on 2 kg
+  };
+  const float dt = Time::fixedDeltaTime;
+  const std::vector<Case> cases = {
+      {ForceMode::Impulse, 4.0f / 2}, {ForceMode::VelocityChange, 4}, {ForceMode::Force, 4.0f / 2 * dt},
+      {ForceMode::Acceleration, 4 * dt}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    World::Get().Reset();
+    GameObject* go = Box("D", {0, 0, 0}, Kind::Dynamic);
+    auto* rb = go->GetComponent<Rigidbody>();
+    rb->useGravity = false;
+    rb->mass = 2;
+    Step(1);
+    rb->SetVelocity({1, 0, 0});
+    rb->AddForce({4, 0, 0}, c.mode);
+    Step(1);
+    EXPECT_NEAR(rb->velocity().x, 1 + c.expected, 1e-4f);
+    EXPECT_NEAR(rb->velocity().y, 0, 1e-6f);
+  }
+  // Frozen axes hold against forces and set velocities alike.
+  World::Get().Reset();
+  auto* rb = Box("F", {0, 0, 0}, Kind::Dynamic)->GetComponent<Rigidbody>();
+  rb->constraints = kFreezePositionY | kFreezeRotation;
+  rb->SetVelocity({0, 3, 0});
+  rb->AddForce({1, 0, 0}, ForceMode::Impulse);
+  Step(10);
+  EXPECT_NEAR(rb->transform()->position().y, 0, 1e-5f);
+  EXPECT_GT(rb->transform()->position().x, 0.1f);
+  // A kinematic body ignores them.
+  rb->isKinematic = true;
+  Step(1);
+  Vector3 at = rb->transform()->position();
+  rb->AddForce({100, 0, 0}, ForceMode::Impulse);
+  Step(5);
+  EXPECT_EQ(rb->transform()->position(), at);
+}
+
+TEST_F(PhysicsTest, KinematicBodyMovedByItsTransformPushesADynamicOneAlong) {
+  Floor();
+  GameObject* pushed = Box("D", {0, 0.5f, 0}, Kind::Dynamic);
+  GameObject* pusher = Box("K", {-2, 0.5f, 0}, Kind::Kinematic, {1, 0.8f, 1});
+  Step(10);
+  g_log.clear();
+  const int frames = 60;
+  const float speed = 0.05f;  // per step
+  for (int i = 1; i <= frames; ++i) {
+    pusher->transform()->SetPosition({-2 + speed * i, 0.5f, 0});
+    Step(1);
+    // Never pushed into the floor, thrown up or sideways, nor left inside the pusher.
+    Vector3 p = pushed->transform()->position();
+    ASSERT_NEAR(p.y, 0.5f, 0.02f) << "frame " << i;
+    ASSERT_NEAR(p.z, 0, 0.02f) << "frame " << i;
+    ASSERT_GT(p.x - pusher->transform()->position().x, 1 - speed) << "frame " << i;
+  }
+  // The pusher went exactly where its script put it; the pushed one keeps just ahead at its pace.
+  EXPECT_EQ(pusher->transform()->position(), Vector3(-2 + speed * frames, 0.5f, 0));
+  EXPECT_NEAR(pushed->transform()->position().x, -2 + speed * frames + 1, 0.05f);
+  EXPECT_NEAR(pushed->GetComponent<Rigidbody>()->velocity().x, speed / Time::fixedDeltaTime, 0.5f);
+  std::vector<std::string> log = TakeLog();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "D:CollisionEnter:K/K"), 1);
+
+  // A jump across the level is a teleport: what it lands on is eased out, not launched.
+  GameObject* bystander = Box("B", {10, 0.5f, 0}, Kind::Dynamic);
+  Step(10);
+  pusher->transform()->SetPosition({10.3f, 0.5f, 0});
+  float fastest = 0;
+  for (int i = 0; i < 20; ++i) {
+    Step(1);
+    fastest = std::max(fastest, glm::length(bystander->GetComponent<Rigidbody>()->velocity()));
+  }
+  EXPECT_LT(fastest, 5.0f);
+  EXPECT_LT(bystander->transform()->position().x, 10.3f - 0.9f) << "out of the pusher, on its own side";
+}
+
+TEST_F(PhysicsTest, MovePositionSweepsAKinematicBodyToItsTarget) {
+  GameObject* go = Box("K", {0, 0, 0}, Kind::Kinematic);
+  auto* rb = go->GetComponent<Rigidbody>();
+  Step(1);
+  rb->MovePosition({0.5f, 0, 0});
+  rb->MoveRotation(math::Euler({0, 90, 0}));
+  Step(1);
+  EXPECT_NEAR(go->transform()->position().x, 0.5f, 1e-5f);
+  EXPECT_GT(std::fabs(glm::dot(go->transform()->rotation(), math::Euler({0, 90, 0}))), 0.9999f);
+  EXPECT_NEAR(rb->velocity().x, 0.5f / Time::fixedDeltaTime, 1e-2f);
+  Step(1);
+  EXPECT_NEAR(go->transform()->position().x, 0.5f, 1e-5f) << "stays once there";
+}
+
+TEST_F(PhysicsTest, SwitchingIsKinematicAtRunTime) {
+  Floor();
+  GameObject* go = Box("D", {0, 5, 0}, Kind::Dynamic);
+  auto* rb = go->GetComponent<Rigidbody>();
+  Step(10);
+  const float falling = go->transform()->position().y;
+  ASSERT_LT(falling, 5);
+  // Kinematic: it stops where it is and follows its transform only.
+  rb->isKinematic = true;
+  Step(10);
+  EXPECT_NEAR(go->transform()->position().y, falling, 1e-5f);
+  go->transform()->SetPosition({1, 4, 0});
+  Step(10);
+  EXPECT_EQ(go->transform()->position(), Vector3(1, 4, 0));
+  // Dynamic again: it falls and lands.
+  rb->isKinematic = false;
+  Step(100);
+  EXPECT_NEAR(go->transform()->position().y, 0.5f, 0.02f);
+  EXPECT_NEAR(go->transform()->position().x, 1, 1e-3f);
+}
+
+TEST_F(PhysicsTest, InstallIsIdempotentAndObjectsMayComeAndGo) {
+  Physics::Install();  // a second install adds no second step
+  GameObject* go = Box("D", {0, 0, 0}, Kind::Dynamic);
+  Step(1);
+  EXPECT_NEAR(go->GetComponent<Rigidbody>()->velocity().y, -9.81f * Time::fixedDeltaTime, 1e-4f);
+  // Objects gone between steps leave nothing behind; colliders made during a frame join at the next step.
+  Destroy(go);
+  World::Get().AddSystem(Phase::Input, [] {
+    if (!World::Get().FindObject("Late")) Box("Late", {0, 0, 0}, Kind::Static);
+  });
+  Step(1);
+  EXPECT_FALSE(Physics::Raycast({-5, 0, 0}, {1, 0, 0})) << "not before the next step";
+  Step(1);
+  EXPECT_TRUE(Physics::Raycast({-5, 0, 0}, {1, 0, 0}));
+  World::Get().ClearSystems();
+}
+
+}  // namespace
+}  // namespace engine
