@@ -1,4 +1,5 @@
-// A frame of the game scene standing at its menu, and a reload of that scene.
+// A frame of the game scene standing at its menu (the level loaded, five runners standing), and a
+// reload of that scene.
 #include <benchmark/benchmark.h>
 
 #include "engine/core/date_time.h"

@@ -1,7 +1,9 @@
 #pragma once
 // Rigid bodies, colliders, queries and contacts, simulated by Bullet in the fixed physics step.
-// Scripts move bodies by writing transforms (kinematic bodies follow them; a dynamic body whose
-// transform a script wrote is teleported there); dynamic bodies write their poses back after each step.
+// Scripts move bodies by writing transforms (kinematic bodies follow them, sweeping what they meet along,
+// or teleporting for a jump longer than themselves; a dynamic body whose transform a script wrote is
+// teleported there); dynamic bodies write their poses back after each step. What is added, enabled or
+// changed joins at the next step.
 #include <limits>
 #include <vector>
 

@@ -134,6 +134,9 @@ btVector3 Factor(int constraints, int x, int y, int z) {
   return {constraints & x ? 0.0f : 1.0f, constraints & y ? 0.0f : 1.0f, constraints & z ? 0.0f : 1.0f};
 }
 
+// Settings compare equal when both are NaN too, so a bad value is not re-applied every step.
+bool Same(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
 int LayerOf(const Collider* c) {
   int layer = c->gameObject()->layer;
   return layer >= 0 && layer < 32 ? layer : 0;
@@ -607,14 +610,14 @@ void PhysicsWorld::ApplySettings(Rigidbody::Native& b) {
     if (readd) AddBody(b);
     b.poseDirty = true;
   }
-  if (rb.mass != b.mass) UpdateMass(b);
+  if (!Same(rb.mass, b.mass)) UpdateMass(b);
   Vector3 g = rb.useGravity && !b.kinematic ? Physics::gravity : Vector3(0);
   if (!(g == b.gravity)) {
     b.gravity = g;
     body.setGravity(ToBt(g));
   }
   const float step = step_ > 0 ? step_ : Time::fixedDeltaTime;
-  if (rb.drag != b.drag || rb.angularDrag != b.angularDrag || step != b.dampingStep) {
+  if (!Same(rb.drag, b.drag) || !Same(rb.angularDrag, b.angularDrag) || step != b.dampingStep) {
     b.drag = rb.drag;
     b.angularDrag = rb.angularDrag;
     b.dampingStep = step;

@@ -8,8 +8,6 @@
 
 class PlayerView;
 
-enum class ShortcutType { Rail = 0, Box = 1 };
-
 // Keeps its object at `offset` from `target`; stays put while there is no target.
 class Follower : public engine::Component {
   VESKO_COMPONENT(Follower, engine::Component)
