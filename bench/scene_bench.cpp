@@ -7,6 +7,7 @@
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/data/scenes.h"
+#include "engine/engine.h"
 #include "engine/prefs/player_prefs.h"
 
 namespace {
@@ -14,6 +15,7 @@ void StartScene0() {
   engine::Log::SetMinimumLevel(engine::LogLevel::Error);
   engine::World::Get().Reset();
   engine::PlayerPrefs::DeleteAll();
+  engine::InstallSystems();
   engine::InstallScenes();
   engine::World::Get().LoadSceneNow(0);
   for (int i = 0; i < 10; ++i) engine::World::Get().Frame(1.0 / 60.0);

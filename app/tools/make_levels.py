@@ -21,6 +21,11 @@ is 0.5 higher than the one before and sits STAIR_GAP beyond it, so a runner spen
 per step and the step where its heels run out decides the end. A step's object sits at its top
 surface (the runner is lifted to the stair object's height). Above the last step a landing holds
 the bonus end point and the point the winner walks to.
+
+The pieces carry what the runners' rules read from them: each wall its height in heels, each rail
+entry its rail and the rail the path its riders follow, the bonus end the point to walk to. For the
+bots the level root builds a navigation mesh from the road and the stairs, with a walkable bridge over
+each gap so every start joins the finish points; the shortcut offers name where a bot goes.
 """
 
 import argparse
@@ -35,6 +40,12 @@ RESOURCES = os.path.join(ROOT, "assets", "Resources")
 
 # Physics layers the game tells pieces apart by.
 WATER, PICKUP, GROUND, STAIR, RAIL, BONUS_END, FINISH, OBSTACLE, SHORTCUT, KNOCK_BACK = 4, 8, 9, 10, 11, 12, 13, 14, 16, 18
+# What the bots' navigation mesh is built from.
+NAV_LAYERS = (1 << GROUND) | (1 << STAIR)
+# How far a gap's walkable bridge reaches onto the road at each end, so the mesh joins.
+BRIDGE_OVERLAP = 0.2
+# Shortcut kinds as the level data stores them.
+SHORTCUT_RAIL, SHORTCUT_BOX = 0, 1
 
 ROAD_WIDTH = 8.0
 HEEL_HEIGHT = 0.5     # one heel on a stack, in world units
@@ -439,13 +450,19 @@ def validate(level):
     check(level, level["share"])
 
 
+RAIL_RUN_OUT = 1.0  # flat end of a rail's path, so the rider leaves it level
+
+
 def rail_points(length):
-    """The path the rider's root follows, relative to the entry: up, over, and down past the gap."""
-    count = max(5, int(round(length / 2.0)) + 1)
+    """The path the rider's root follows, relative to the entry: up, over, down past the gap, and a
+    short level stretch at the end."""
+    arc = length - RAIL_RUN_OUT
+    count = max(5, int(round(arc / 2.0)) + 1)
     points = []
     for i in range(count):
         t = i / (count - 1)
-        points.append((0.0, 1.2 * math.sin(math.pi * t) ** 0.8 if 0 < t < 1 else 0.0, t * length))
+        points.append((0.0, 1.2 * math.sin(math.pi * t) ** 0.8 if 0 < t < 1 else 0.0, t * arc))
+    points.append((0.0, 0.0, length))
     return points
 
 
@@ -462,14 +479,22 @@ def segment_pose(p, q):
 def build_level(level):
     b = Builder()
     n = level["index"]
-    b.add("level", name=f"Level{n}", components=[{"type": "LevelView", "fields": {
-        "finishLine": "finish", "confetti": "confetti", "navmeshBuild": False, "autoGenerate": False,
-        "finishPointsOfBots": [f"finishPoint{i}" for i in range(5)]}}])
+    b.add("level", name=f"Level{n}", components=[
+        {"type": "LevelView", "fields": {
+            "finishLine": "finish", "confetti": "confetti", "navmeshBuild": False, "autoGenerate": False,
+            "finishPointsOfBots": [f"finishPoint{i}" for i in range(5)]}},
+        {"type": "NavMeshSurface", "fields": {"layerMask": NAV_LAYERS}}])
 
     # Road.
     for i, (a, z1) in enumerate(level["grounds"]):
         b.add(f"ground{i}", name="Ground", parent="level", layer=GROUND, position=(0, -0.5, (a + z1) / 2),
               scale=(ROAD_WIDTH, 1, z1 - a), components=[mesh("cube", material("World1")), box()])
+
+    # The bots' way over each gap: walkable for navigation only, so physics still has them spend heels.
+    for i, (a, z1) in enumerate(level["gaps"]):
+        b.add(f"bridge{i}", name="Bridge", parent="level", position=(0, 0, (a + z1) / 2),
+              components=[{"type": "NavMeshWalkable", "fields": {
+                  "center": vec(0, -0.5, 0), "size": vec(ROAD_WIDTH, 1, z1 - a + 2 * BRIDGE_OVERLAP)}}])
 
     # Water under everything from behind the start to past the landing.
     stairs_start = level["finish"] + RUN_OUT
@@ -477,7 +502,7 @@ def build_level(level):
     water_a, water_b = -START_BACK - 12, stairs_end + LANDING + 12
     water_len = water_b - water_a
     b.add("water", name="Water", parent="level", layer=WATER, position=(0, -3, (water_a + water_b) / 2),
-          components=[box(size=(60, 2, water_len), trigger=True)])
+          components=[box(size=(60, 2, water_len), trigger=True), {"type": "WaterView"}])
     b.add("waterSurface", name="Surface", parent="water", position=(0, 1, 0), scale=(60, 0.05, water_len),
           components=[mesh("cube", material("Water"))])
 
@@ -495,7 +520,8 @@ def build_level(level):
         height = h * HEEL_HEIGHT
         b.add(f"obstacle{i}", name=f"Obstacle_h{fmt_height(h)}", parent="level", layer=OBSTACLE,
               position=(0, height / 2, z), scale=(ROAD_WIDTH, height, 0.6),
-              components=[mesh("cube", material("World3")), box()])
+              components=[mesh("cube", material("World3")), box(),
+                          {"type": "ObstacleView", "fields": {"heightNeeded": num(h)}}])
 
     # Knock-back objects: fixed bumpers, and hammers hanging from a pivot that a swing can turn.
     for i, (x, z) in enumerate(level["bumpers"]):
@@ -512,16 +538,20 @@ def build_level(level):
         b.add(f"hammer{i}HeadBody", name="Body", parent=head, scale=(2.2, 1.2, 1.2),
               components=[mesh("cube", material("Bumper"))])
 
-    # Rails: the entry trigger is the rail's object; its RailPoint children trace the rider's path; the
-    # bar is drawn above it at hand height.
+    # Rails: the entry trigger is the rail's object and names the rail it starts (itself); the Path child
+    # holds only the RailPoint children, which trace the rider's path; the bar is drawn above it at hand
+    # height.
     rail_ids = []
     for i, (x, a, z1) in enumerate(level["rails"]):
         rid = b.add(f"rail{i}", name="Rail", parent="level", layer=RAIL, position=(x, 0, a),
-                    components=[box(size=(1.6, 2, 1.2), center=(0, 1, 0), trigger=True)])
+                    components=[box(size=(1.6, 2, 1.2), center=(0, 1, 0), trigger=True),
+                                {"type": "RailView", "fields": {"spline": f"rail{i}Path"}},
+                                {"type": "RailColliderView", "fields": {"railView": f"rail{i}"}}])
         rail_ids.append(rid)
+        path = b.add(f"rail{i}Path", name="Path", parent=rid, components=[{"type": "Spline"}])
         points = rail_points(z1 - a)
         for k, p in enumerate(points):
-            b.add(f"rail{i}Point{k}", name=f"RailPoint{k}", parent=rid, position=p)
+            b.add(f"rail{i}Point{k}", name=f"RailPoint{k}", parent=path, position=p)
         bar = [(p[0], p[1] + 2.2, p[2]) for p in points]
         for k in range(len(bar) - 1):
             mid, rot, length = segment_pose(bar[k], bar[k + 1])
@@ -531,17 +561,25 @@ def build_level(level):
             b.add(f"rail{i}Post{k}", name="Post", parent=rid, position=(end[0], end[1] / 2, end[2]),
                   scale=(0.15, end[1], 0.15), components=[mesh("cube", material("Rail"))])
 
-    # Bot shortcut offers: a trigger across the road some way before the gap; Start and End are where the
-    # bot goes (a rail offer starts at the rail's entry).
+    # Bot shortcut offers: a trigger across the road some way before the gap, offering the shortcut on the
+    # same object; Start and End are where the bot goes (a rail offer starts at the rail's entry and the
+    # rail carries it on, so it is never scattered off the entry). A box shortcut walks straight over the
+    # gap and asks for the heels that crossing costs with one to land on.
     for i, (kind, gap, rail) in enumerate(level["offers"]):
         if kind == "rail":
             x, a, z1 = rail
             at, start, end = a - 5, (x, 0, a), (x, 0, z1)
+            offer = {"shortcutType": SHORTCUT_RAIL, "start": f"shortcut{i}Start", "end": f"shortcut{i}End",
+                     "randomPosition": False, "heelsRequired": 0}
         else:
             at, start, end = gap[0] - 6, (0, 0, gap[0] - 0.5), (0, 0, gap[1] + 1.5)
+            offer = {"shortcutType": SHORTCUT_BOX, "start": f"shortcut{i}Start", "end": f"shortcut{i}End",
+                     "randomPosition": True, "heelsRequired": math.ceil(gap_needs(gap[1] - gap[0]))}
         name = "Shortcut_Rail" if kind == "rail" else "Shortcut_Box"
         sid = b.add(f"shortcut{i}", name=name, parent="level", layer=SHORTCUT, position=(0, 0, at),
-                    components=[box(size=(ROAD_WIDTH, 2, 1), center=(0, 1, 0), trigger=True)])
+                    components=[box(size=(ROAD_WIDTH, 2, 1), center=(0, 1, 0), trigger=True),
+                                {"type": "BotShortCutPointView", "fields": offer},
+                                {"type": "BotShortcutCheckColliderView", "fields": {"BotShortCutPointView": f"shortcut{i}"}}])
         b.add(f"shortcut{i}Start", name="Start", parent=sid, position=(start[0], start[1], start[2] - at))
         b.add(f"shortcut{i}End", name="End", parent=sid, position=(end[0], end[1], end[2] - at))
 
@@ -582,7 +620,8 @@ def build_level(level):
           position=(0, top - 0.5, stairs_end + LANDING / 2), scale=(ROAD_WIDTH, 1, LANDING),
           components=[mesh("cube", material("World2")), box()])
     b.add("bonusEnd", name="BonusEnd", parent="level", layer=BONUS_END, position=(0, top, stairs_end + 2),
-          components=[box(size=(ROAD_WIDTH, 3, 1), center=(0, 1.5, 0), trigger=True)])
+          components=[box(size=(ROAD_WIDTH, 3, 1), center=(0, 1.5, 0), trigger=True),
+                      {"type": "BonusEndPointView", "fields": {"lastPointToWalk": "lastPointToWalk"}}])
     b.add("bonusEndMark", name="Mark", parent="bonusEnd", position=(0, 0.02, 0), scale=(ROAD_WIDTH, 0.04, 1),
           components=[mesh("cube", material("BonusEnd"))])
     b.add("lastPointToWalk", name="LastPointToWalk", parent="bonusEnd", position=(0, 0, 5))

@@ -110,6 +110,16 @@ struct AnimatorRuntime {
   bool bonesResolved = false;
   std::array<Ref<Transform>, kBoneCount> boneRefs;
   std::unordered_map<std::string, Ref<Transform>> targets;
+  // Each curve's slot in `targets`, by clip and curve index, so a frame does no lookups by path. Valid
+  // while `targetsGeneration` is what it was when filled; clearing `targets` bumps it.
+  uint64_t targetsGeneration = 0;
+  uint64_t slotsGeneration = 0;
+  std::vector<std::vector<Ref<Transform>*>> curveSlots;
+
+  void ClearTargets() {
+    targets.clear();
+    ++targetsGeneration;
+  }
 };
 
 VESKO_REGISTER(Animator, "Animator", [](auto& t) {
@@ -158,7 +168,7 @@ const AnimatorController* Animator::Controller() const {
       r.flags[i] = r.ctrl->parameters[i].defaultBool;
     }
   r.state = -1;
-  r.targets.clear();
+  r.ClearTargets();
   if (r.ctrl) const_cast<Animator*>(this)->EnterState(r.ctrl->defaultState);
   return r.ctrl.get();
 }
@@ -305,7 +315,7 @@ bool Animator::isHuman() const { return !bones.empty(); }
 
 void Animator::OnEnable() {
   if (std::find(Live().begin(), Live().end(), this) == Live().end()) Live().push_back(this);
-  rt_->targets.clear();  // the hierarchy may have changed while this was off
+  rt_->ClearTargets();  // the hierarchy may have changed while this was off
   if (const AnimatorController* c = Controller()) EnterState(c->defaultState);
 }
 
@@ -315,9 +325,22 @@ void Animator::Start() {
   if (!rt_->bonesResolved) ResolveBones();
 }
 
-Transform* Animator::Target(const std::string& path) const {
+Transform* Animator::CurveTarget(int clip, size_t curve, const std::string& path) const {
   if (path.empty()) return transform();
-  auto& slot = rt_->targets[path];
+  AnimatorRuntime& r = *rt_;
+  if (r.slotsGeneration != r.targetsGeneration) {
+    r.curveSlots.clear();
+    r.slotsGeneration = r.targetsGeneration;
+  }
+  if (r.curveSlots.size() <= static_cast<size_t>(clip)) r.curveSlots.resize(clip + 1);
+  auto& slots = r.curveSlots[clip];
+  if (slots.size() <= curve) slots.resize(curve + 1, nullptr);
+  Ref<Transform>*& slot = slots[curve];
+  if (!slot) slot = &r.targets[path];  // map nodes stay put until the map is cleared
+  return Target(*slot, path);
+}
+
+Transform* Animator::Target(Ref<Transform>& slot, const std::string& path) const {
   if (Transform* t = slot.TryGet()) return t;
   Transform* t = transform()->Find(path);
   if (!t) WarnOnce("path/" + path, "a curve animates \"" + path + "\", which is not there");
@@ -329,8 +352,10 @@ void Animator::ApplyCurves(float clipTime) {
   const AnimatorController* c = rt_->ctrl.get();
   const AnimatorState& st = c->states[rt_->state];
   if (st.clip < 0) return;
-  for (const AnimationCurve& curve : c->clips[st.clip].curves) {
-    Transform* t = Target(curve.path);
+  const auto& curves = c->clips[st.clip].curves;
+  for (size_t k = 0; k < curves.size(); ++k) {
+    const AnimationCurve& curve = curves[k];
+    Transform* t = CurveTarget(st.clip, k, curve.path);
     if (!t) continue;
     size_t i;
     float blend;

@@ -130,7 +130,9 @@ class Animator : public Component {
   void WarnOnce(const std::string& key, const std::string& text) const;
   void ApplyCurves(float clipTime);
   void FireEvents(float from, float to, bool inclusive);
-  Transform* Target(const std::string& path) const;
+  // What a curve of `clip` animates: found by path once, then kept (found again once it is gone).
+  Transform* CurveTarget(int clip, size_t curve, const std::string& path) const;
+  Transform* Target(Ref<Transform>& slot, const std::string& path) const;
   void ResolveBones() const;
   void EnterState(int state);
   static void AdvanceAll();

@@ -226,14 +226,30 @@ void Transform::SetLocalScale(const Vector3& v) {
   Touch();
 }
 
-Matrix4 Transform::localToWorldMatrix() const {
+const Matrix4& Transform::WorldMatrix() const {
+  const uint64_t version = Version();
+  if (worldEpoch_ == hierarchyEpoch_ && worldVersion_ == version) return world_;
   Matrix4 local = glm::translate(Matrix4(1), localPosition_) * glm::mat4_cast(localRotation_) *
                   glm::scale(Matrix4(1), localScale_);
-  return parent_ ? parent_->localToWorldMatrix() * local : local;
+  world_ = parent_ ? parent_->WorldMatrix() * local : local;
+  worldEpoch_ = hierarchyEpoch_;
+  worldVersion_ = version;
+  return world_;
 }
 
+Matrix4 Transform::localToWorldMatrix() const { return WorldMatrix(); }
+
 Vector3 Transform::position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
-Quaternion Transform::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
+
+Quaternion Transform::rotation() const {
+  if (!parent_) return localRotation_;
+  const uint64_t version = Version();
+  if (rotationEpoch_ == hierarchyEpoch_ && rotationVersion_ == version) return worldRotation_;
+  worldRotation_ = parent_->rotation() * localRotation_;
+  rotationEpoch_ = hierarchyEpoch_;
+  rotationVersion_ = version;
+  return worldRotation_;
+}
 Vector3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
 
 void Transform::SetPosition(const Vector3& v) {
@@ -249,9 +265,9 @@ void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& q) {
   SetRotation(q);
 }
 
-Vector3 Transform::TransformPoint(const Vector3& p) const { return Vector3(localToWorldMatrix() * Vector4(p, 1)); }
+Vector3 Transform::TransformPoint(const Vector3& p) const { return Vector3(WorldMatrix() * Vector4(p, 1)); }
 Vector3 Transform::InverseTransformPoint(const Vector3& p) const {
-  return Vector3(glm::inverse(localToWorldMatrix()) * Vector4(p, 1));
+  return Vector3(glm::inverse(WorldMatrix()) * Vector4(p, 1));
 }
 
 void Transform::Translate(const Vector3& delta) { SetPosition(position() + delta); }
@@ -366,6 +382,7 @@ Object* InstantiateObject(Object* original, Transform* parent, const Vector3* po
   if (parent) {
     t->parent_ = parent;
     parent->children_.push_back(t);
+    Transform::HierarchyChanged();
   }
   if (position) t->SetPosition(*position);
   if (rotation) t->SetRotation(*rotation);

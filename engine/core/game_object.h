@@ -78,6 +78,7 @@ class Component : public Object {
   bool startQueued_ = false;
   bool destroyQueued_ = false;
   int listIndex_ = -1;  // slot in the schedule's list, -1 when not listed
+  int frameIndex_[3] = {-1, -1, -1};  // slots in the per-frame lists (FixedUpdate, Update, LateUpdate)
   std::vector<std::shared_ptr<RoutineState>> routines_;
 };
 
@@ -145,12 +146,23 @@ class Transform : public Component {
   friend class World;
   friend Object* InstantiateObject(Object*, Transform*, const Vector3*, const Quaternion*);
   void Touch();
+  // A parent link changed without SetParent (copies being placed, objects being freed): Version() may not
+  // move on for those, so every memoised world placement is dropped.
+  static void HierarchyChanged() { ++hierarchyEpoch_; }
+  const Matrix4& WorldMatrix() const;
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
   Vector3 localPosition_{0};
   Quaternion localRotation_{1, 0, 0, 0};
   Vector3 localScale_{1};
   uint64_t version_ = 0;
+  // The world matrix and rotation as last computed, for the Version() and epoch they were computed at
+  // (epoch 0: never). Deep rigs ask for these many times a frame while nothing above them moved.
+  static inline uint64_t hierarchyEpoch_ = 1;
+  mutable uint64_t worldEpoch_ = 0, worldVersion_ = 0;
+  mutable uint64_t rotationEpoch_ = 0, rotationVersion_ = 0;
+  mutable Matrix4 world_{1};
+  mutable Quaternion worldRotation_{1, 0, 0, 0};
 };
 
 class GameObject : public Object {

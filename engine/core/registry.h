@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/game_object.h"
@@ -47,10 +48,22 @@ struct MethodInfo {
   bool Accepts(const MessageArg& arg) const;
 };
 
+// Bits of TypeInfo::frameCallbacks: the per-frame callbacks a class overrides.
+enum FrameCallbackBits : uint8_t {
+  kCallsFixedUpdate = 1,
+  kCallsUpdate = 2,
+  kCallsLateUpdate = 4,
+  kCallsAll = 7,
+};
+
 struct TypeInfo {
   std::string name;
   const TypeInfo* base = nullptr;
   int executionOrder = 0;
+  // The schedule skips components whose class leaves a per-frame callback empty. Known only for the
+  // class registered itself (`cppType`); anything else is assumed to override all of them.
+  uint8_t frameCallbacks = kCallsAll;
+  const std::type_info* cppType = nullptr;
   std::function<std::unique_ptr<Component>()> create;  // empty for abstract types
   std::vector<FieldInfo> fields;
   std::map<std::string, MethodInfo> methods;
@@ -303,12 +316,38 @@ class TypeBuilder {
   TypeInfo& t_;
 };
 
+namespace detail {
+// Whether C (or a class between it and Component) overrides the callback; decided from the type of
+// `&C::Callback`, which names Component's own member only when nobody overrode it. A name that cannot
+// be taken here (private, overloaded) counts as overridden.
+#define VESKO_OVERRIDES(Callback)                                                        \
+  template <class C>                                                                     \
+  constexpr bool Overrides##Callback() {                                                 \
+    if constexpr (requires { &C::Callback; })                                            \
+      return !std::is_same_v<decltype(&C::Callback), void (Component::*)()>;             \
+    else                                                                                 \
+      return true;                                                                       \
+  }
+VESKO_OVERRIDES(FixedUpdate)
+VESKO_OVERRIDES(Update)
+VESKO_OVERRIDES(LateUpdate)
+#undef VESKO_OVERRIDES
+
+template <class C>
+constexpr uint8_t FrameCallbacksOf() {
+  return (OverridesFixedUpdate<C>() ? kCallsFixedUpdate : 0) | (OverridesUpdate<C>() ? kCallsUpdate : 0) |
+         (OverridesLateUpdate<C>() ? kCallsLateUpdate : 0);
+}
+}  // namespace detail
+
 template <class C, class Base>
 TypeInfo& MakeType(const char* name, void (*configure)(TypeBuilder<C>&)) {
   auto* t = new TypeInfo();
   t->name = name;
   t->base = &Base::StaticType();
   t->executionOrder = t->base->executionOrder;
+  t->frameCallbacks = detail::FrameCallbacksOf<C>();
+  t->cppType = &typeid(C);
   if constexpr (!std::is_abstract_v<C>) t->create = [] { return std::unique_ptr<Component>(new C()); };
   TypeBuilder<C> builder(*t);
   if (configure) configure(builder);

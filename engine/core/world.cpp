@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <typeinfo>
 #include <unordered_map>
 
 #include "engine/core/log.h"
@@ -46,14 +47,6 @@ World& World::Get() {
   return *world;
 }
 
-struct World::CallbackScope {
-  explicit CallbackScope(World& w) : world(w) { ++world.callbackDepth_; }
-  ~CallbackScope() { world.LeaveCallback(); }
-  CallbackScope(const CallbackScope&) = delete;
-  CallbackScope& operator=(const CallbackScope&) = delete;
-  World& world;
-};
-
 void World::LeaveCallback() {
   if (--callbackDepth_ > 0 || inFrame_ || destroys_.empty()) return;
   ++callbackDepth_;  // destroys asked for by the callbacks of these destroys join this flush
@@ -61,19 +54,9 @@ void World::LeaveCallback() {
   --callbackDepth_;
 }
 
-bool World::Guard(const Component* c, const char* step, const std::function<void()>& fn) {
-  CallbackScope scope(Get());
-  try {
-    fn();
-    return true;
-  } catch (const std::exception& e) {
-    std::string who = c ? c->Type().name + " on '" + c->GetName() + "'" : std::string("engine");
-    Log::Error(std::string(step) + " of " + who + ": " + e.what());
-  } catch (...) {
-    std::string who = c ? c->Type().name + " on '" + c->GetName() + "'" : std::string("engine");
-    Log::Error(std::string(step) + " of " + who + ": unknown exception");
-  }
-  return false;
+void World::GuardFailed(const Component* c, const char* step, const char* what) {
+  std::string who = c ? c->Type().name + " on '" + c->GetName() + "'" : std::string("engine");
+  Log::Error(std::string(step) + " of " + who + ": " + (what ? what : "unknown exception"));
 }
 
 void World::SetSceneBuilder(SceneBuilder builder, int sceneCount) {
@@ -137,6 +120,7 @@ GameObject* World::CloneHierarchy(GameObject* root) {
     if (parent) {
       dt->parent_ = parent;
       parent->children_.push_back(dt);
+      Transform::HierarchyChanged();
     }
     map[src] = dst;
     map[st] = dt;
@@ -170,17 +154,42 @@ GameObject* World::FindObject(const std::string& name) const {
 
 // ---- the schedule's component list ----
 
+namespace {
+// The per-frame callbacks of the component's own class; all of them for a class the registry does not
+// describe exactly (a subclass without its own registration).
+uint8_t FrameCallbacksOf(const Component* c) {
+  const TypeInfo& type = c->Type();
+  if (!type.cppType || *type.cppType != typeid(*c)) return kCallsAll;
+  return type.frameCallbacks;
+}
+
+void Unslot(std::vector<Component*>& bucket, int& index, const Component* c) {
+  if (index < 0) return;
+  if (index < static_cast<int>(bucket.size()) && bucket[index] == c) bucket[index] = nullptr;
+  index = -1;
+}
+}  // namespace
+
 void World::Enlist(Component* c) {
-  auto& bucket = listed_[c->ExecutionOrder()];
+  const int order = c->ExecutionOrder();
+  auto& bucket = listed_[order];
   c->listIndex_ = static_cast<int>(bucket.size());
   bucket.push_back(c);
+  const uint8_t callbacks = FrameCallbacksOf(c);
+  for (int list = 0; list < kFrameLists; ++list) {
+    if (!(callbacks & (1u << list))) continue;
+    auto& frameBucket = frameListed_[list][order];
+    c->frameIndex_[list] = static_cast<int>(frameBucket.size());
+    frameBucket.push_back(c);
+  }
 }
 
 void World::Delist(Component* c) {
   if (c->listIndex_ < 0) return;
-  auto& bucket = listed_[c->ExecutionOrder()];
-  if (c->listIndex_ < static_cast<int>(bucket.size()) && bucket[c->listIndex_] == c) bucket[c->listIndex_] = nullptr;
-  c->listIndex_ = -1;
+  const int order = c->ExecutionOrder();
+  Unslot(listed_[order], c->listIndex_, c);
+  for (int list = 0; list < kFrameLists; ++list)
+    if (c->frameIndex_[list] >= 0) Unslot(frameListed_[list][order], c->frameIndex_[list], c);
   listDirty_ = true;
 }
 
@@ -190,6 +199,11 @@ void World::Compact() {
       bucket.erase(std::remove(bucket.begin(), bucket.end(), nullptr), bucket.end());
       for (size_t i = 0; i < bucket.size(); ++i) bucket[i]->listIndex_ = static_cast<int>(i);
     }
+    for (int list = 0; list < kFrameLists; ++list)
+      for (auto& [order, bucket] : frameListed_[list]) {
+        bucket.erase(std::remove(bucket.begin(), bucket.end(), nullptr), bucket.end());
+        for (size_t i = 0; i < bucket.size(); ++i) bucket[i]->frameIndex_[list] = static_cast<int>(i);
+      }
     listDirty_ = false;
   }
   routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](const auto& s) { return s->done; }),
@@ -197,8 +211,8 @@ void World::Compact() {
 }
 
 template <class F>
-void World::ForEachListed(F&& fn) {
-  for (auto& [order, bucket] : listed_) {
+void World::ForEachListed(int list, F&& fn) {
+  for (auto& [order, bucket] : frameListed_[list]) {
     for (size_t i = 0; i < bucket.size(); ++i) {
       Component* c = bucket[i];
       if (c && c->started_ && c->isActiveAndEnabled()) fn(c);
@@ -381,6 +395,7 @@ void World::DestroyObjectTree(GameObject* root) {
     auto& s = parent->children_;
     s.erase(std::find(s.begin(), s.end(), live->transform()));
     live->transform()->parent_ = nullptr;
+    Transform::HierarchyChanged();
   }
   // Free children before parents; callbacks above may have re-parented things, so walk afresh.
   auto now = Subtree(live);
@@ -394,11 +409,13 @@ void World::ReleaseObject(GameObject* go) {
     Delist(c.get());
   }
   for (Transform* child : go->transform()->children_) child->parent_ = nullptr;
+  if (!go->transform()->children_.empty()) Transform::HierarchyChanged();
   go->transform()->children_.clear();
   if (Transform* parent = go->transform()->parent_) {
     auto& s = parent->children_;
     s.erase(std::remove(s.begin(), s.end(), go->transform()), s.end());
     go->transform()->parent_ = nullptr;
+    Transform::HierarchyChanged();
   }
   int index = go->worldIndex_;
   if (index >= 0 && index < static_cast<int>(objects_.size()) && objects_[index].get() == go) {
@@ -461,6 +478,7 @@ void World::Reset() {
   while (!objects_.empty()) ReleaseObject(objects_.back().get());
   inFrame_ = wasInFrame;
   listed_.clear();
+  for (auto& lists : frameListed_) lists.clear();
   listDirty_ = false;
   pendingStart_.clear();
   for (auto& r : routines_) r->done = true;
@@ -615,7 +633,7 @@ void World::Frame(double unscaledDelta) {
     Time::inFixedTimeStep = true;
     Time::deltaTime = Time::fixedDeltaTime;
     Time::fixedTime += Time::fixedDeltaTime;
-    ForEachListed([](Component* c) { Guard(c, "FixedUpdate", [c] { c->FixedUpdate(); }); });
+    ForEachListed(0, [](Component* c) { Guard(c, "FixedUpdate", [c] { c->FixedUpdate(); }); });
     RunSystems(Phase::FixedStep);
     Time::inFixedTimeStep = false;
     Time::deltaTime = frameDelta;
@@ -623,11 +641,11 @@ void World::Frame(double unscaledDelta) {
 
   RunSystems(Phase::Input);
   RunStarts();
-  ForEachListed([](Component* c) { Guard(c, "Update", [c] { c->Update(); }); });
+  ForEachListed(1, [](Component* c) { Guard(c, "Update", [c] { c->Update(); }); });
   RunSystems(Phase::Tweens);
   RunRoutines(false);
   RunSystems(Phase::Animation);
-  ForEachListed([](Component* c) { Guard(c, "LateUpdate", [c] { c->LateUpdate(); }); });
+  ForEachListed(2, [](Component* c) { Guard(c, "LateUpdate", [c] { c->LateUpdate(); }); });
   FlushDestroys();
   if (pendingLoad_ >= 0) {
     int index = std::exchange(pendingLoad_, -1);

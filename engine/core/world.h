@@ -1,5 +1,6 @@
 #pragma once
 // The running game: every live object, the scenes, the lifecycle and the per-frame schedule.
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -64,7 +65,19 @@ class World {
   }
 
   // Runs `fn`, logging any exception with the component and object named. Returns false if it threw.
-  static bool Guard(const Component* c, const char* step, const std::function<void()>& fn);
+  template <class F>
+  static bool Guard(const Component* c, const char* step, F&& fn) {
+    CallbackScope scope(Get());
+    try {
+      fn();
+      return true;
+    } catch (const std::exception& e) {
+      GuardFailed(c, step, e.what());
+    } catch (...) {
+      GuardFailed(c, step, nullptr);
+    }
+    return false;
+  }
 
   // ---- internals used by GameObject, Component and the data layer ----
   GameObject* NewObject(const std::string& name, int sceneId);
@@ -93,6 +106,7 @@ class World {
 
  private:
   World() = default;
+  static void GuardFailed(const Component* c, const char* step, const char* what);
   void Enlist(Component* c);
   void Delist(Component* c);
   void RunStarts();
@@ -105,16 +119,27 @@ class World {
   void ReleaseObject(GameObject* go);
   void Compact();
   void RunSystems(Phase phase);
+  // The per-frame lists: FixedUpdate, Update, LateUpdate.
+  static constexpr int kFrameLists = 3;
   template <class F>
-  void ForEachListed(F&& fn);
+  void ForEachListed(int list, F&& fn);
   // Callbacks and routine steps in progress; a destroy asked for inside one outside a frame waits until
   // the outermost returns, so no object is freed while its own code runs.
-  struct CallbackScope;
+  struct CallbackScope {
+    explicit CallbackScope(World& w) : world(w) { ++world.callbackDepth_; }
+    ~CallbackScope() { world.LeaveCallback(); }
+    CallbackScope(const CallbackScope&) = delete;
+    CallbackScope& operator=(const CallbackScope&) = delete;
+    World& world;
+  };
   void LeaveCallback();
   int callbackDepth_ = 0;
 
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::map<int, std::vector<Component*>> listed_;  // by execution order
+  // The same order, holding only the components whose class overrides that list's callback: most
+  // components (renderers, colliders, bodies) have nothing to do each frame.
+  std::map<int, std::vector<Component*>> frameListed_[kFrameLists];
   bool listDirty_ = false;
   std::vector<Ref<Component>> pendingStart_;
   std::vector<std::shared_ptr<RoutineState>> routines_;

@@ -4,6 +4,7 @@
 
 #include "engine/core/log.h"
 #include "engine/data/resources.h"
+#include "engine/nav/nav_mesh.h"
 #include "engine/prefs/player_prefs.h"
 #include "game/gameplay/controller.h"
 #include "game/gameplay/environment_controller.h"
@@ -66,6 +67,12 @@ void LevelController::Start() {
     level->SetActive(true);
     currentLevelView = level->GetComponent<LevelView>();
     if (!currentLevelView) engine::Log::Error("LevelController: level template \"" + path + "\" has no LevelView");
+    // The bots' first frames come after this one and put their agents on this mesh.
+    if (auto* surface = level->GetComponent<engine::NavMeshSurface>())
+      surface->BuildNavMesh();
+    else
+      engine::Log::Warning("LevelController: level template \"" + path +
+                           "\" has no NavMeshSurface on its root; the bots have no navigation mesh");
   } else {
     currentLevel.Reset();
     engine::Log::Error("LevelController: no level template \"" + path + "\"");

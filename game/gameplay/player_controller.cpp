@@ -2,6 +2,8 @@
 
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/input/input.h"
+#include "engine/physics/physics.h"
 #include "game/gameplay/player_view.h"
 
 VESKO_REGISTER(Follower, "Follower", [](auto& t) {
@@ -34,8 +36,12 @@ void Follower::Update() {
 }
 
 void PlayerNameView::Set(const std::string& name, const std::string& image, engine::Ref<engine::Transform> target) {
-  follower->target = target;
-  text->text = name;
+  if (!follower || !text || !spriteRenderer)
+    engine::Log::Warning("PlayerNameView on '" + gameObject()->name + "': no " +
+                         (!follower ? "follower" : !text ? "text" : "spriteRenderer") + "; the tag shows only part");
+  if (follower) follower->target = target;
+  if (text) text->text = name;
+  if (!spriteRenderer) return;
   if (image.empty()) {
     spriteRenderer->gameObject()->SetActive(false);
   } else {
@@ -45,7 +51,9 @@ void PlayerNameView::Set(const std::string& name, const std::string& image, engi
 }
 
 void PlayerController::Start() {
-  // Multi-touch off and runner bodies (layer 6) never colliding with layer 15 come with input and physics.
+  engine::Input::multiTouchEnabled = false;
+  // Runner bodies (6) and the ragdoll bones (15) never collide.
+  engine::Physics::IgnoreLayerCollision(6, 15);
   if (!crown) {
     engine::Log::Error("PlayerController on '" + gameObject()->name + "': no crown; the leader goes unmarked");
     SetEnabled(false);

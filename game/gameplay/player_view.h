@@ -1,12 +1,17 @@
 #pragma once
 // The record of one runner, the player's or a bot's, and the rules every runner shares: start-up, the
 // ground check, the distance to the finish line, heel gains and losses with the height of the stack,
-// spending heels over gaps, the jump when they run out, the speed boost, and knock-backs.
+// spending heels over gaps, the jump when they run out, the speed boost, and knock-backs; and what the
+// runner does at the pieces of a level it touches (pickups, stairs, rails, finish line, bonus end,
+// knock-back objects, walls), with the ends of the race that come of them.
+#include <string>
 #include <vector>
 
 #include "engine/anim/animator.h"
 #include "engine/core/date_time.h"
+#include "engine/core/event.h"
 #include "engine/core/registry.h"
+#include "engine/core/routine.h"
 #include "engine/physics/physics.h"
 #include "engine/render/particle_system.h"
 #include "engine/spline/spline_follower.h"
@@ -74,6 +79,10 @@ class PlayerView : public engine::Component {
 
   void Start() override;
   void Update() override;
+  void OnDestroy() override;
+  // The level's pieces, told apart by their layer.
+  void OnTriggerEnter(engine::Collider* other) override;
+  void OnCollisionEnter(const engine::Collision& collision) override;
 
   // Changes the stack by `value` heels; an obstacle lowers the rig more slowly.
   void UpdateHeels(int value, bool fromObstacle);
@@ -85,6 +94,8 @@ class PlayerView : public engine::Component {
   void Hit();
   // Sets up the heel holders of shoe set `shoeIndex` on the feet, once.
   void InitialiseHeels(int shoeIndex);
+  // The rail follower reached the end of its rail: back to the ground and the heels.
+  void OnRailEnded();
 
  private:
   void GroundCheck();
@@ -92,7 +103,27 @@ class PlayerView : public engine::Component {
   void SpawnPlatform();
   void Jump();
 
+  // The level pieces' rules.
+  void PickHeels(engine::GameObject* pickup);
+  void TouchStair(engine::GameObject* stairObject);
+  void AdjustToStairHeight(engine::GameObject* stairObject);
+  void EnterRail(engine::GameObject* entry);
+  void ReachFinishLine();
+  void ReachBonusEnd(engine::GameObject* point);
+  void TouchKnockBack(engine::GameObject* object);
+  void HitObstacle(engine::GameObject* wall);
+  // Play stops and the level is over, both at once.
+  static void EndRace();
+  void EnableEndOrbit();
+  engine::Routine WaitAndShowGameOver(bool win);
+  // Logs `problem` about this runner once per key.
+  void ReportOnce(int key, const std::string& problem);
+
   engine::Tween heightTween_;
+  engine::EventToken railEndToken_ = 0;
+  // The follower sends "RailEnded" itself right after its end event; the rail end then sends none.
+  bool railEndFromFollower_ = false;
+  unsigned reported_ = 0;
   bool reportedNoFinishLine_ = false;
   bool reportedNoHolders_ = false;
 };

@@ -1,6 +1,7 @@
 // The level and environment templates as the game loads them: the pieces sit on the layers the rules look
-// for, every gap can be crossed with the heels offered before it, the stairs climb to the bonus end, the
-// levels get harder, and the game scene builds each stored level with its environment.
+// for and carry what their rules read, every gap can be crossed with the heels offered before it, the
+// stairs climb to the bonus end, the levels get harder, and the game scene builds each stored level with
+// its environment and a navigation mesh that takes every bot from the start to the finish points.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,18 +12,29 @@
 #include <vector>
 
 #include "engine/data/resources.h"
+#include "engine/nav/nav_mesh.h"
 #include "engine/physics/physics.h"
 #include "engine/prefs/player_prefs.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/spline/spline.h"
+#include "game/gameplay/bonus_end_point_view.h"
+#include "game/gameplay/bot_short_cut_point_view.h"
+#include "game/gameplay/bot_shortcut_check_collider_view.h"
 #include "game/gameplay/controller.h"
 #include "game/gameplay/environment_controller.h"
 #include "game/gameplay/heels_stack_view.h"
 #include "game/gameplay/level_controller.h"
 #include "game/gameplay/level_view.h"
+#include "game/gameplay/obstacle_view.h"
+#include "game/gameplay/player_controller.h"
+#include "game/gameplay/player_view.h"
+#include "game/gameplay/rail_view.h"
+#include "game/gameplay/water_view.h"
 #include "tests/support/game_scene.h"
 
 using engine::BoxCollider;
 using engine::GameObject;
+using engine::Transform;
 using engine::Vector3;
 
 namespace {
@@ -32,6 +44,7 @@ constexpr int kEnvironments = 3;
 constexpr float kHeelHeight = 0.5f;     // one heel on the stack
 constexpr float kSpendDistance = 0.9f;  // air distance per heel spent
 constexpr float kEps = 1e-3f;
+constexpr int kNavLayers = (1 << 9) | (1 << 10);  // the bots walk the road and the stairs
 
 std::string LevelPath(int n) { return "Prefabs/Levels/Level" + std::to_string(n); }
 
@@ -196,6 +209,16 @@ TEST_F(LevelContentTest, PiecesSitOnTheLayersTheirRulesLookFor) {
     SCOPED_TRACE(LevelPath(n));
     Level level = Read(n);
     std::map<int, int> count;
+    auto* surface = level.root->GetComponent<engine::NavMeshSurface>();
+    ASSERT_NE(surface, nullptr) << "the level builds the bots' navigation mesh";
+    EXPECT_EQ(surface->layerMask, kNavLayers);
+    auto railEntries = OnLayer(level, 11);
+    auto onRailEntry = [&](const Vector3& p) {
+      return std::any_of(railEntries.begin(), railEntries.end(), [&](GameObject* e) {
+        Bounds b = WorldBounds(e->GetComponent<BoxCollider>());
+        return b.min.x <= p.x && p.x <= b.max.x && b.min.z <= p.z && p.z <= b.max.z;
+      });
+    };
     for (GameObject* o : level.objects) {
       auto* c = o->GetComponent<BoxCollider>();
       if (!c) continue;
@@ -209,6 +232,7 @@ TEST_F(LevelContentTest, PiecesSitOnTheLayersTheirRulesLookFor) {
       switch (o->layer) {
         case 4:
           EXPECT_LT(b.max.y, -1) << "water lies a few units below the road";
+          EXPECT_NE(o->GetComponent<WaterView>(), nullptr);
           break;
         case 8: {
           auto* pickup = o->GetComponent<HeelsStackView>();
@@ -220,23 +244,65 @@ TEST_F(LevelContentTest, PiecesSitOnTheLayersTheirRulesLookFor) {
           break;
         }
         case 11: {
-          auto* t = o->transform();
+          auto* entry = o->GetComponent<RailColliderView>();
+          ASSERT_TRUE(entry && entry->railView && entry->railView->spline) << "the entry names its rail and path";
+          engine::Spline& path = *entry->railView->spline;
           int points = 0;
-          while (t->Find("RailPoint" + std::to_string(points))) ++points;
+          while (path.transform()->Find("RailPoint" + std::to_string(points))) ++points;
           EXPECT_GE(points, 2) << "a rail's path has a start and an end";
+          EXPECT_EQ(path.transform()->childCount(), points) << "the path's children are its points only";
+          ASSERT_EQ(path.PointCount(), points);
+          Vector3 start = path.Evaluate(0), end = path.Evaluate(1);
+          EXPECT_TRUE(b.min.x <= start.x && start.x <= b.max.x && b.min.z <= start.z && start.z <= b.max.z)
+              << "the ride starts at its entry";
+          EXPECT_TRUE(OnRoad(level, end.z) && std::fabs(end.y) < kEps) << "and ends on the road, at z " << end.z;
+          EXPECT_TRUE(std::any_of(level.gaps.begin(), level.gaps.end(),
+                                  [&](const Span& g) { return start.z < g.a && g.b < end.z; }))
+              << "over a gap";
+          EXPECT_NEAR(path.EvaluateTangent(1).y, 0, kEps) << "the rider leaves it level";
+          break;
+        }
+        case 12: {
+          auto* end = o->GetComponent<BonusEndPointView>();
+          ASSERT_TRUE(end && end->lastPointToWalk);
+          Vector3 last = end->lastPointToWalk->position();
+          EXPECT_NEAR(last.y, o->transform()->position().y, kEps) << "walked to on the landing";
+          EXPECT_GT(last.z, b.max.z);
           break;
         }
         case 14: {
           float heels = std::stof(o->name.substr(10));
           EXPECT_TRUE(StartsWith(o->name, "Obstacle_h") && heels >= 1 && heels <= 2.5f);
+          auto* wall = o->GetComponent<ObstacleView>();
+          ASSERT_NE(wall, nullptr);
+          EXPECT_FLOAT_EQ(wall->heightNeeded, heels) << "the rule reads the height the name says";
           EXPECT_NEAR(b.max.y - b.min.y, heels * kHeelHeight, kEps) << "a wall is as high as its heels";
           EXPECT_TRUE(b.min.x <= -4 && b.max.x >= 4) << "a wall spans the road";
           break;
         }
-        case 16:
+        case 16: {
           EXPECT_TRUE(o->name == "Shortcut_Rail" || o->name == "Shortcut_Box");
           EXPECT_TRUE(o->transform()->Find("Start") && o->transform()->Find("End"));
+          auto* check = o->GetComponent<BotShortcutCheckColliderView>();
+          ASSERT_TRUE(check && check->BotShortCutPointView) << "the trigger offers a shortcut";
+          BotShortCutPointView& offer = *check->BotShortCutPointView;
+          ASSERT_TRUE(offer.start && offer.end);
+          Vector3 start = offer.start->position(), end = offer.end->position();
+          EXPECT_GT(start.z, b.max.z) << "the shortcut lies ahead of its offer";
+          if (o->name == "Shortcut_Rail") {
+            EXPECT_EQ(offer.shortcutType, ShortcutType::Rail);
+            EXPECT_TRUE(onRailEntry(start)) << "a rail shortcut starts at a rail's entry";
+            EXPECT_FALSE(offer.randomPosition) << "scattered, it could miss the entry";
+          } else {
+            EXPECT_EQ(offer.shortcutType, ShortcutType::Box);
+            auto gap = std::find_if(level.gaps.begin(), level.gaps.end(),
+                                    [&](const Span& g) { return start.z < g.a && g.b < end.z; });
+            ASSERT_NE(gap, level.gaps.end()) << "a box shortcut walks over a gap";
+            EXPECT_TRUE(OnRoad(level, start.z) && OnRoad(level, end.z));
+            EXPECT_GE(offer.heelsRequired, (gap->b - gap->a) / kSpendDistance + 1) << "enough heels to cross";
+          }
           break;
+        }
         default:
           break;
       }
@@ -423,6 +489,18 @@ TEST_F(StoredLevelTest, TheGameSceneBuildsEachStoredLevelWithItsPickupsAndEnviro
     }
     EXPECT_EQ(view->heelsStackViews.size(), view->gameObject()->GetComponentsInChildren<HeelsStackView>().size())
         << "every pickup joined the level's list";
+    // The bridges over the gaps join the road: every runner's start reaches every bot finish point.
+    view->GetComponent<engine::NavMeshSurface>()->BuildNavMesh();
+    ASSERT_TRUE(engine::NavMesh::HasMesh());
+    // (The bots took theirs from the level's list already; the points stay in the level.)
+    Transform* points = view->transform()->Find("FinishPoints");
+    ASSERT_TRUE(points && points->childCount() >= 4);
+    for (const auto& runner : Controller::self->playerController->playerViews)
+      for (Transform* point : points->children()) {
+        std::vector<Vector3> corners;
+        EXPECT_TRUE(engine::NavMesh::CalculatePath(runner->transform()->position(), point->position(), corners))
+            << runner->gameObject()->name << " to " << point->gameObject()->name;
+      }
     EnvironmentView* environment = Controller::self->environmentController->current.TryGet();
     ASSERT_NE(environment, nullptr);
     EXPECT_EQ(environment->gameObject()->name, "Environment" + std::to_string(n % kEnvironments) + "(Clone)");

@@ -1,0 +1,29 @@
+#include "game/gameplay/water_view.h"
+
+#include "engine/core/log.h"
+#include "engine/physics/physics.h"
+#include "game/gameplay/controller.h"
+#include "game/gameplay/player_controller.h"
+
+VESKO_REGISTER(WaterView, "WaterView", [](auto&) {})
+
+namespace {
+constexpr int kRunnerBodyLayer = 6;
+// The splash sits on the water's surface as the player sees it, whatever the trigger's depth.
+constexpr float kSplashHeight = 0.22f;
+}  // namespace
+
+void WaterView::OnTriggerEnter(engine::Collider* other) {
+  if (!other || other->gameObject()->layer != kRunnerBodyLayer) return;
+  Controller* registry = Controller::self.TryGet();
+  PlayerController* players = registry ? registry->playerController.TryGet() : nullptr;
+  engine::GameObject* splash = players ? players->splashPrefab.TryGet() : nullptr;
+  if (!splash) {
+    if (!reportedNoSplash_)
+      engine::Log::Warning("WaterView on '" + gameObject()->name + "': no splashPrefab on the runner registry; no splash");
+    reportedNoSplash_ = true;
+    return;
+  }
+  engine::Vector3 at = other->transform()->position();
+  engine::Instantiate(splash, engine::Vector3(at.x, kSplashHeight, at.z), engine::Quaternion(1, 0, 0, 0));
+}
