@@ -362,11 +362,11 @@ void PlayerView::OnDestroy() {
 
 // ---- the level's pieces ----
 
-void PlayerView::ReportOnce(int key, const std::string& problem) {
-  const unsigned bit = 1u << key;
+void PlayerView::ReportOnce(Problem key, engine::LogLevel level, const std::string& problem) {
+  const unsigned bit = 1u << static_cast<unsigned>(key);
   if (reported_ & bit) return;
   reported_ |= bit;
-  engine::Log::Error("PlayerView on '" + gameObject()->name + "': " + problem);
+  engine::Log::Write(level, "PlayerView on '" + gameObject()->name + "': " + problem);
 }
 
 void PlayerView::OnTriggerEnter(engine::Collider* other) {
@@ -406,7 +406,7 @@ void PlayerView::OnCollisionEnter(const engine::Collision& collision) {
 
 void PlayerView::PickHeels(engine::GameObject* pickup) {
   auto* stack = pickup->GetComponent<HeelsStackView>();
-  if (!stack) return ReportOnce(0, "the heel pickup '" + pickup->name + "' (layer 8) has no HeelsStackView");
+  if (!stack) return ReportOnce(Problem::Pickup, engine::LogLevel::Error, "the heel pickup '" + pickup->name + "' (layer 8) has no HeelsStackView");
   if (stack->pick) return;
   UpdateHeels(stack->value, false);
   stack->Picked();
@@ -440,8 +440,9 @@ void PlayerView::EnterRail(engine::GameObject* entry) {
   RailView* rail = piece ? piece->railView.TryGet() : nullptr;
   engine::Spline* path = rail ? rail->spline.TryGet() : nullptr;
   if (!path)
-    return ReportOnce(1, "the rail entry '" + entry->name + "' (layer 11) has no RailColliderView with a rail and its spline");
-  if (!splineController) return ReportOnce(2, "no SplineFollower to ride the rail '" + entry->name + "'");
+    return ReportOnce(Problem::Rail, engine::LogLevel::Error, "the rail entry '" + entry->name + "' (layer 11) has no RailColliderView with a rail and its spline");
+  if (!splineController)
+    return ReportOnce(Problem::Follower, engine::LogLevel::Error, "no SplineFollower to ride the rail '" + entry->name + "'");
   isInRail = true;
   lastMainPlayerHeight = transform()->position();
   anim->SetBool(AnimationHash::Rail, true);
@@ -475,7 +476,7 @@ void PlayerView::OnRailEnded() {
 
 void PlayerView::ReachFinishLine() {
   PlayerController* players = Controller::self ? Controller::self->playerController.TryGet() : nullptr;
-  if (!players) return ReportOnce(3, "no runner registry to record the finish in");
+  if (!players) return ReportOnce(Problem::Registry, engine::LogLevel::Error, "no runner registry (Controller.playerController)");
   auto& reached = players->reachedPlayer;
   if (std::find(reached.begin(), reached.end(), engine::Ref<PlayerView>(this)) != reached.end()) return;
   reached.emplace_back(this);
@@ -499,7 +500,7 @@ void PlayerView::ReachBonusEnd(engine::GameObject* point) {
   auto* end = point->GetComponent<BonusEndPointView>();
   engine::Transform* last = end ? end->lastPointToWalk.TryGet() : nullptr;
   if (!last)
-    return ReportOnce(4, "the bonus end '" + point->name + "' (layer 12) has no BonusEndPointView with a lastPointToWalk");
+    return ReportOnce(Problem::BonusEnd, engine::LogLevel::Error, "the bonus end '" + point->name + "' (layer 12) has no BonusEndPointView with a lastPointToWalk");
   EndRace();
   anim->SetFloat(AnimationHash::RunSpeed, 1);
   LevelController* levels = Controller::self->levelController.TryGet();
@@ -538,9 +539,9 @@ void PlayerView::HitObstacle(engine::GameObject* wall) {
   if (UtilityService::GetAbsTimeDifference(lastTimeObstacleCheced) <= kPieceInterval || !GlobalData::isInGamePlay)
     return;
   auto* obstacle = wall->GetComponent<ObstacleView>();
-  if (!obstacle) return ReportOnce(5, "the wall '" + wall->name + "' (layer 14) has no ObstacleView");
+  if (!obstacle) return ReportOnce(Problem::Wall, engine::LogLevel::Error, "the wall '" + wall->name + "' (layer 14) has no ObstacleView");
   PlayerController* players = Controller::self ? Controller::self->playerController.TryGet() : nullptr;
-  if (!players) return ReportOnce(3, "no runner registry to measure the wall against");
+  if (!players) return ReportOnce(Problem::Registry, engine::LogLevel::Error, "no runner registry (Controller.playerController)");
   lastTimeObstacleCheced = engine::DateTime::Now();
   const float needed = obstacle->heightNeeded;
   if (currentHeight > players->GetHeightNeeded(needed)) {
@@ -570,9 +571,7 @@ void PlayerView::EnableEndOrbit() {
     camera->yRotation->SetEnabled(true);
     return;
   }
-  if (reported_ & (1u << 6)) return;
-  reported_ |= 1u << 6;
-  engine::Log::Warning("PlayerView on '" + gameObject()->name + "': the camera rig has no end orbit (yRotation) to turn on");
+  ReportOnce(Problem::Orbit, engine::LogLevel::Warning, "the camera rig has no end orbit (yRotation) to turn on");
 }
 
 engine::Routine PlayerView::WaitAndShowGameOver(bool win) {

@@ -10,6 +10,7 @@
 #include "engine/anim/animator.h"
 #include "engine/core/date_time.h"
 #include "engine/core/event.h"
+#include "engine/core/log.h"
 #include "engine/core/registry.h"
 #include "engine/core/routine.h"
 #include "engine/physics/physics.h"
@@ -116,8 +117,9 @@ class PlayerView : public engine::Component {
   static void EndRace();
   void EnableEndOrbit();
   engine::Routine WaitAndShowGameOver(bool win);
-  // Logs `problem` about this runner once per key.
-  void ReportOnce(int key, const std::string& problem);
+  // What a level piece or the scene lacks; each is logged once per runner.
+  enum class Problem : unsigned { Pickup, Rail, Follower, Registry, BonusEnd, Wall, Orbit };
+  void ReportOnce(Problem key, engine::LogLevel level, const std::string& problem);
 
   engine::Tween heightTween_;
   engine::EventToken railEndToken_ = 0;
