@@ -97,6 +97,11 @@ void BotView::Update() {
   if (!GlobalData::isInGamePlay) return;
   engine::NavMeshAgent* a = agent.TryGet();
   if (!a) return;
+  // On a rail the follower carries the runner; the agent would fight it for the position.
+  if (playerView->isInRail) {
+    if (a->enabled()) a->SetEnabled(false);
+    return;
+  }
   if (a->enabled()) {
     playerView->anim->SetBool(AnimationHash::Run, true);
     if (engine::Transform* goal = target.TryGet()) {
@@ -115,7 +120,8 @@ void BotView::OnHit() {
 }
 
 void BotView::OnTriggerEnter(engine::Collider* other) {
-  if (!other || other->gameObject()->layer != kShortcutLayer || !playerView) return;
+  // Contacts reach disabled components too; a bot whose brain is off takes no offers.
+  if (!enabled() || !other || other->gameObject()->layer != kShortcutLayer || !playerView) return;
   auto* offer = other->GetComponent<BotShortcutCheckColliderView>();
   if (!offer) return;
   BotShortCutPointView* p = offer->BotShortCutPointView.TryGet();

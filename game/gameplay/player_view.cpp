@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/input/input.h"
 #include "engine/core/log.h"
 #include "engine/data/resources.h"
 #include "engine/prefs/player_prefs.h"
@@ -183,7 +184,12 @@ void PlayerView::Update() {
     engine::Log::Warning("PlayerView on '" + gameObject()->name + "': the level has no finish line to measure to");
   }
 
-  // The debug keys (T: one heel more, Y: four off) join with input; they call UpdateHeels.
+#ifdef VESKO_DEBUG_AIDS
+  if (self) {
+    if (engine::Input::GetKeyDown(engine::KeyCode::T)) UpdateHeels(1, false);
+    if (engine::Input::GetKeyDown(engine::KeyCode::Y)) UpdateHeels(-4, false);
+  }
+#endif
 
   if (GlobalData::isInGamePlay && !dead && !isInRail) CheckShortCutRun();
 }
@@ -362,7 +368,7 @@ void PlayerView::OnDestroy() {
 
 // ---- the level's pieces ----
 
-void PlayerView::ReportOnce(Problem key, engine::LogLevel level, const std::string& problem) {
+void PlayerView::ReportOnce(Problem key, const std::string& problem, engine::LogLevel level) {
   const unsigned bit = 1u << static_cast<unsigned>(key);
   if (reported_ & bit) return;
   reported_ |= bit;
@@ -406,7 +412,8 @@ void PlayerView::OnCollisionEnter(const engine::Collision& collision) {
 
 void PlayerView::PickHeels(engine::GameObject* pickup) {
   auto* stack = pickup->GetComponent<HeelsStackView>();
-  if (!stack) return ReportOnce(Problem::Pickup, engine::LogLevel::Error, "the heel pickup '" + pickup->name + "' (layer 8) has no HeelsStackView");
+  if (!stack)
+    return ReportOnce(Problem::Pickup, "the heel pickup '" + pickup->name + "' (layer 8) has no HeelsStackView");
   if (stack->pick) return;
   UpdateHeels(stack->value, false);
   stack->Picked();
@@ -440,9 +447,10 @@ void PlayerView::EnterRail(engine::GameObject* entry) {
   RailView* rail = piece ? piece->railView.TryGet() : nullptr;
   engine::Spline* path = rail ? rail->spline.TryGet() : nullptr;
   if (!path)
-    return ReportOnce(Problem::Rail, engine::LogLevel::Error, "the rail entry '" + entry->name + "' (layer 11) has no RailColliderView with a rail and its spline");
+    return ReportOnce(Problem::Rail, "the rail entry '" + entry->name +
+                                         "' (layer 11) has no RailColliderView with a rail and its spline");
   if (!splineController)
-    return ReportOnce(Problem::Follower, engine::LogLevel::Error, "no SplineFollower to ride the rail '" + entry->name + "'");
+    return ReportOnce(Problem::Follower, "no SplineFollower to ride the rail '" + entry->name + "'");
   isInRail = true;
   lastMainPlayerHeight = transform()->position();
   anim->SetBool(AnimationHash::Rail, true);
@@ -476,7 +484,7 @@ void PlayerView::OnRailEnded() {
 
 void PlayerView::ReachFinishLine() {
   PlayerController* players = Controller::self ? Controller::self->playerController.TryGet() : nullptr;
-  if (!players) return ReportOnce(Problem::Registry, engine::LogLevel::Error, "no runner registry (Controller.playerController)");
+  if (!players) return ReportOnce(Problem::Registry, "no runner registry (Controller.playerController)");
   auto& reached = players->reachedPlayer;
   if (std::find(reached.begin(), reached.end(), engine::Ref<PlayerView>(this)) != reached.end()) return;
   reached.emplace_back(this);
@@ -500,10 +508,11 @@ void PlayerView::ReachBonusEnd(engine::GameObject* point) {
   auto* end = point->GetComponent<BonusEndPointView>();
   engine::Transform* last = end ? end->lastPointToWalk.TryGet() : nullptr;
   if (!last)
-    return ReportOnce(Problem::BonusEnd, engine::LogLevel::Error, "the bonus end '" + point->name + "' (layer 12) has no BonusEndPointView with a lastPointToWalk");
+    return ReportOnce(Problem::BonusEnd, "the bonus end '" + point->name +
+                                             "' (layer 12) has no BonusEndPointView with a lastPointToWalk");
   EndRace();
   anim->SetFloat(AnimationHash::RunSpeed, 1);
-  LevelController* levels = Controller::self->levelController.TryGet();
+  LevelController* levels = Controller::self ? Controller::self->levelController.TryGet() : nullptr;
   LevelView* level = levels ? levels->currentLevelView.TryGet() : nullptr;
   if (engine::ParticleSystem* confetti = level ? level->confetti.TryGet() : nullptr) {
     engine::Transform* c = confetti->transform();
@@ -522,7 +531,7 @@ void PlayerView::ReachBonusEnd(engine::GameObject* point) {
         PlayerView* view = me.TryGet();
         if (!view) return;
         view->anim->SetBool(AnimationHash::Win, true);
-        Controller::self->gameController->DoGameOver(true, true);
+        view->ShowGameOver(true);
       });
 }
 
@@ -539,9 +548,9 @@ void PlayerView::HitObstacle(engine::GameObject* wall) {
   if (UtilityService::GetAbsTimeDifference(lastTimeObstacleCheced) <= kPieceInterval || !GlobalData::isInGamePlay)
     return;
   auto* obstacle = wall->GetComponent<ObstacleView>();
-  if (!obstacle) return ReportOnce(Problem::Wall, engine::LogLevel::Error, "the wall '" + wall->name + "' (layer 14) has no ObstacleView");
+  if (!obstacle) return ReportOnce(Problem::Wall, "the wall '" + wall->name + "' (layer 14) has no ObstacleView");
   PlayerController* players = Controller::self ? Controller::self->playerController.TryGet() : nullptr;
-  if (!players) return ReportOnce(Problem::Registry, engine::LogLevel::Error, "no runner registry (Controller.playerController)");
+  if (!players) return ReportOnce(Problem::Registry, "no runner registry (Controller.playerController)");
   lastTimeObstacleCheced = engine::DateTime::Now();
   const float needed = obstacle->heightNeeded;
   if (currentHeight > players->GetHeightNeeded(needed)) {
@@ -571,10 +580,16 @@ void PlayerView::EnableEndOrbit() {
     camera->yRotation->SetEnabled(true);
     return;
   }
-  ReportOnce(Problem::Orbit, engine::LogLevel::Warning, "the camera rig has no end orbit (yRotation) to turn on");
+  ReportOnce(Problem::Orbit, "the camera rig has no end orbit (yRotation) to turn on", engine::LogLevel::Warning);
 }
 
 engine::Routine PlayerView::WaitAndShowGameOver(bool win) {
   co_yield Wait::one;
-  Controller::self->gameController->DoGameOver(win, true);
+  ShowGameOver(win);
+}
+
+void PlayerView::ShowGameOver(bool win) {
+  GameController* game = Controller::self ? Controller::self->gameController.TryGet() : nullptr;
+  if (!game) return ReportOnce(Problem::Game, "no game flow (Controller.gameController) to end the level");
+  game->DoGameOver(win, true);
 }

@@ -117,9 +117,10 @@ class PlayerView : public engine::Component {
   static void EndRace();
   void EnableEndOrbit();
   engine::Routine WaitAndShowGameOver(bool win);
+  void ShowGameOver(bool win);
   // What a level piece or the scene lacks; each is logged once per runner.
-  enum class Problem : unsigned { Pickup, Rail, Follower, Registry, BonusEnd, Wall, Orbit };
-  void ReportOnce(Problem key, engine::LogLevel level, const std::string& problem);
+  enum class Problem : unsigned { Pickup, Rail, Follower, Registry, Game, BonusEnd, Wall, Orbit };
+  void ReportOnce(Problem key, const std::string& problem, engine::LogLevel level = engine::LogLevel::Error);
 
   engine::Tween heightTween_;
   engine::EventToken railEndToken_ = 0;

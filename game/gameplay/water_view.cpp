@@ -20,7 +20,8 @@ void WaterView::OnTriggerEnter(engine::Collider* other) {
   engine::GameObject* splash = players ? players->splashPrefab.TryGet() : nullptr;
   if (!splash) {
     if (!reportedNoSplash_)
-      engine::Log::Warning("WaterView on '" + gameObject()->name + "': no splashPrefab on the runner registry; no splash");
+      engine::Log::Warning("WaterView on '" + gameObject()->name +
+                           "': no splashPrefab on the runner registry; no splash");
     reportedNoSplash_ = true;
     return;
   }

@@ -109,8 +109,10 @@ class LevelTriggersTest : public testing_support::GameSceneTest {
   // The level's objects on `layer` that have a collider, in the level's order.
   std::vector<GameObject*> Pieces(int layer) {
     std::vector<GameObject*> out;
-    for (engine::Collider* c : Level().gameObject()->GetComponentsInChildren<engine::Collider>())
-      if (c->gameObject()->layer == layer && (out.empty() || out.back() != c->gameObject())) out.push_back(c->gameObject());
+    for (engine::Collider* c : Level().gameObject()->GetComponentsInChildren<engine::Collider>()) {
+      GameObject* o = c->gameObject();
+      if (o->layer == layer && (out.empty() || out.back() != o)) out.push_back(o);
+    }
     return out;
   }
   GameObject* Stair(int k) {
@@ -405,7 +407,7 @@ TEST_F(LevelTriggersTest, KnockBackObjectsPushAwayAtMostOnceInAFifthOfASecond) {
   PlayerView& r = Runner(1);
   TriggerTestProbe& probe = Probe(r);
 
-  // Out of play too: high above the first, right of its centre.
+  // Out of play too, as knock-backs work whatever the game state: just right of the first one's centre.
   const Vector3 first = pushers[0]->transform()->position();
   Touch(r, first + Vector3(0.5f, 0, 0));
   ASSERT_EQ(probe.hits, 1);
