@@ -1,5 +1,6 @@
 #include "app/game_app.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "engine/core/application.h"
 #include "engine/core/date_time.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -19,6 +21,9 @@
 #include "engine/engine.h"
 #include "engine/prefs/player_prefs.h"
 #include "game/foundation/global_data.h"
+#if VESKO_HAS_RENDER
+#include "engine/platform/window.h"
+#endif
 
 namespace app {
 
@@ -121,8 +126,18 @@ int Run(const Options& o) {
     return kOk;
   }
   if (!o.screenshot.empty()) {
+#if VESKO_HAS_RENDER
+    // Refused before the run rather than after it, when the frames would be lost.
+    std::filesystem::path folder = std::filesystem::path(o.screenshot).parent_path();
+    std::error_code ec;
+    if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+      std::fprintf(stderr, "vesko: --screenshot: folder '%s' does not exist\n", folder.string().c_str());
+      return kBadOption;
+    }
+#else
     std::fprintf(stderr, "vesko: --screenshot needs the renderer, which this build does not have yet\n");
     return kBadOption;
+#endif
   }
   if (!o.platform.empty()) {
     std::fprintf(stderr, "vesko: --platform needs the platform stand-ins, which this build does not have yet\n");
@@ -136,6 +151,31 @@ int Run(const Options& o) {
   PlayerPrefs::Open(o.dataDir.empty() ? DefaultDataDir() : o.dataDir);
   World& world = World::Get();
   InstallSystems();
+
+#if VESKO_HAS_RENDER
+  // Opened before the scene wakes, so Screen has the window's size from the first frame on. Headless runs
+  // draw through the offscreen driver when there is GL, and draw nothing when there is not.
+  std::unique_ptr<Window> window;
+  {
+    WindowOptions wo;
+    wo.offscreen = o.headless;
+    std::string why;
+    window = Window::Open(wo, why);
+    if (!window) {
+      if (!o.headless || !o.screenshot.empty()) {
+        if (o.headless)
+          std::fprintf(stderr, "vesko: --screenshot needs an OpenGL context, and none could be made: %s\n", why.c_str());
+        else
+          std::fprintf(stderr, "vesko: %s\n", why.c_str());
+        PlayerPrefs::Close();
+        return kRunErrors;
+      }
+      Log::Info("no OpenGL context (" + why + "): the headless run draws nothing");
+    } else {
+      window->renderer().Install();
+    }
+  }
+#endif
 
   // Headless runs keep the local clock in step with game frames so rate limits behave as in play.
   if (o.headless) {
@@ -162,6 +202,24 @@ int Run(const Options& o) {
       ++frames;
     }
   } else {
+#if VESKO_HAS_RENDER
+    // Until the window closes, at most 60 frames a second (fewer when the game asks for fewer).
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    auto next = last;
+    while (!g_stop && !window->quitRequested()) {
+      auto now = Clock::now();
+      double dt = std::chrono::duration<double>(now - last).count();
+      last = now;
+      world.Frame(dt);
+      ++frames;
+      window->Present();
+      double interval = std::max(kFrameTime, Application::TargetFrameInterval(kFrameTime));
+      next += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(interval));
+      if (next < Clock::now()) next = Clock::now();  // a slow frame does not earn a burst of fast ones
+      std::this_thread::sleep_until(next);
+    }
+#else
     Log::Info("no renderer in this build yet: the game runs without a window (Ctrl-C to quit)");
     auto last = std::chrono::steady_clock::now();
     while (!g_stop) {
@@ -172,7 +230,16 @@ int Run(const Options& o) {
       ++frames;
       std::this_thread::sleep_until(now + std::chrono::microseconds(16667));
     }
+#endif
   }
+
+  std::string screenshotError;
+#if VESKO_HAS_RENDER
+  if (!o.screenshot.empty() && window) {
+    if (window->renderer().stats().frames == 0) window->renderer().Render();  // --frames 0: the scene as loaded
+    gl::WritePng(o.screenshot, window->renderer().Capture(), screenshotError);
+  }
+#endif
 
   std::printf("vesko: %d frames, scene %d, %zu objects, stored level %d, in play %s, game over %s, %d errors\n",
               frames, world.ActiveSceneIndex(), world.ObjectCount(), PlayerPrefs::GetInt("Level", 0),
@@ -181,6 +248,10 @@ int Run(const Options& o) {
   std::string first = Log::FirstError();
   world.Reset();
   PlayerPrefs::Close();
+  if (!screenshotError.empty()) {
+    std::fprintf(stderr, "vesko: --screenshot: %s\n", screenshotError.c_str());
+    return kRunErrors;
+  }
   if (errors > 0) {
     std::fprintf(stderr, "vesko: %d error(s) during the run; first: %s\n", errors, first.c_str());
     return kRunErrors;

@@ -180,16 +180,17 @@ void Animator::WarnOnce(const std::string& key, const std::string& text) const {
 int Animator::FindParameter(int id, const std::string* name, int kind) const {
   const AnimatorController* c = Controller();
   if (!c) return -1;  // the missing or broken controller was reported already
-  std::string label = name ? "parameter \"" + *name + "\"" : "parameter id " + std::to_string(id);
+  // Built only for a warning: the game sets parameters every frame.
+  auto label = [&] { return name ? "parameter \"" + *name + "\"" : "parameter id " + std::to_string(id); };
   auto it = c->parameterById.find(id);
   if (it == c->parameterById.end()) {
-    WarnOnce(label, label + " does not exist");
+    WarnOnce(label(), label() + " does not exist");
     return -1;
   }
   const AnimatorParameter& p = c->parameters[it->second];
   if (kind >= 0 && static_cast<int>(p.kind) != kind) {
     static const char* kKinds[] = {"float", "bool", "trigger"};
-    WarnOnce(label + "/" + kKinds[kind], "parameter \"" + p.name + "\" is a " + kKinds[static_cast<int>(p.kind)] +
+    WarnOnce(label() + "/" + kKinds[kind], "parameter \"" + p.name + "\" is a " + kKinds[static_cast<int>(p.kind)] +
                                              ", not a " + kKinds[kind]);
     return -1;
   }

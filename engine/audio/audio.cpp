@@ -8,7 +8,7 @@
 #include <set>
 
 #include "engine/audio/audio_device.h"
-#include "engine/audio/audio_source.h"
+#include "engine/audio/audio_source.h"  // the listener volume
 #include "engine/core/log.h"
 
 namespace engine {
@@ -20,7 +20,6 @@ struct DeviceState {
   ALCcontext* context = nullptr;
   bool tried = false;
   bool silent = false;
-  bool output = false;
   bool exitHook = false;
   std::string name;
   uint64_t generation = 0;  // bumped at every open, so ids of an earlier device are never used
@@ -33,9 +32,6 @@ DeviceState& State() {
   static DeviceState* state = new DeviceState();
   return *state;
 }
-
-// OpenAL's null driver names its one device like this.
-constexpr const char* kNullDeviceName = "No Output";
 
 bool TryOpen(const std::string& deviceName) {
   DeviceState& s = State();
@@ -58,7 +54,6 @@ bool TryOpen(const std::string& deviceName) {
   }
   const ALCchar* name = alcGetString(s.device, ALC_DEVICE_SPECIFIER);
   s.name = name ? name : "";
-  s.output = s.name != kNullDeviceName;
   ++s.generation;
   alGetError();
   audio_device::ApplyListenerGain(AudioListener::volume);
@@ -97,7 +92,6 @@ void Audio::Close() {
   s.buffers.clear();
   s.device = nullptr;
   s.context = nullptr;
-  s.output = false;
   s.name.clear();
   s.tried = false;
   ++s.generation;
@@ -110,8 +104,6 @@ void Audio::SetSilent(bool silent) {
 }
 
 bool Audio::HasDevice() { return audio_device::Ready(); }
-
-bool Audio::HasOutput() { return audio_device::Ready() && State().output; }
 
 std::string Audio::DeviceName() { return State().device ? State().name : std::string(); }
 

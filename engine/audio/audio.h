@@ -1,7 +1,8 @@
 #pragma once
-// The sound device. It opens on first use (or with Open); when none opens, playback is silent: sources
-// keep their state on the frame clock exactly as with a device, and nothing fails because of sound.
-// Headless runs and tests can use OpenAL's null driver (ALSOFT_DRIVERS=null) or SetSilent.
+// The sound device. It opens on first use (or with Open); when none opens, playback is silent. Sources
+// keep their state on the frame clock whether or not a device is open, so nothing the game does
+// depends on the device, and nothing fails because of sound. Headless runs and tests can use OpenAL's
+// null driver (ALSOFT_DRIVERS=null) or SetSilent.
 //
 // Main thread only.
 #include <string>
@@ -20,8 +21,6 @@ class Audio {
 
   // Whether a device is open (opening it first if no attempt was made yet).
   static bool HasDevice();
-  // Whether that device reaches a real output; OpenAL's null driver does not.
-  static bool HasOutput();
   // The open device's name, or empty.
   static std::string DeviceName();
 };

@@ -137,8 +137,8 @@ btVector3 Factor(int constraints, int x, int y, int z) {
 // Settings compare equal when both are NaN too, so a bad value is not re-applied every step.
 bool Same(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
-int LayerOf(const Collider* c) {
-  int layer = c->gameObject()->layer;
+int LayerOf(const GameObject* go) {
+  int layer = go->layer;
   return layer >= 0 && layer < 32 ? layer : 0;
 }
 
@@ -182,6 +182,7 @@ void PhysicsWorld::Register(Rigidbody* rb) {
   if (rb->native) return;
   auto* b = new Rigidbody::Native();
   b->owner = rb;
+  b->tf = rb->transform();
   b->compound = std::make_unique<btCompoundShape>(false, 0);
   btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, b->compound.get(), btVector3(1, 1, 1));
   b->body = std::make_unique<btRigidBody>(info);
@@ -192,7 +193,7 @@ void PhysicsWorld::Register(Rigidbody* rb) {
   rb->native = b;
   // Velocities and forces set before the first step need the mass and the pose.
   ApplySettings(*b);
-  Transform* t = rb->transform();
+  Transform* t = b->tf;
   b->body->setCenterOfMassTransform(btTransform(ToBt(t->rotation()), ToBt(t->position())));
   bodies_.push_back(b);
   orderDirty_ = true;
@@ -222,6 +223,8 @@ void PhysicsWorld::Register(Collider* c) {
   if (c->native) return;
   auto* n = new Collider::Native();
   n->owner = c;
+  n->go = c->gameObject();
+  n->tf = c->transform();
   n->id = ++nextId_;
   if (dynamic_cast<BoxCollider*>(c))
     n->kind = ShapeKind::Box;
@@ -338,8 +341,8 @@ void PhysicsWorld::BuildShape(Collider::Native& n) {
 
 // The collider's pose in its body object's frame (for the compound).
 void PhysicsWorld::ComputeRel(Collider::Native& n) {
-  Transform* tc = n.owner->transform();
-  Transform* tb = n.body->owner->transform();
+  Transform* tc = n.tf;
+  Transform* tb = n.body->tf;
   if (tc == tb) {
     n.relPos = n.key.offset;
     n.relRot = Quaternion(1, 0, 0, 0);
@@ -352,7 +355,7 @@ void PhysicsWorld::ComputeRel(Collider::Native& n) {
 }
 
 btTransform PhysicsWorld::OwnPose(const Collider::Native& n) const {
-  Transform* t = n.owner->transform();
+  Transform* t = n.tf;
   Quaternion q = t->rotation();
   return btTransform(ToBt(q), ToBt(t->position() + q * n.key.offset));
 }
@@ -361,10 +364,10 @@ btTransform PhysicsWorld::OwnPose(const Collider::Native& n) const {
 
 void PhysicsWorld::Place(Collider::Native& n) {
   Collider* c = n.owner;
-  Transform* t = c->transform();
+  Transform* t = n.tf;
   n.body = ResolveBody(c);
   n.trigger = c->isTrigger;
-  n.layer = LayerOf(c);
+  n.layer = LayerOf(n.go);
   n.seen = t->Version();
   n.scale = t->lossyScale();
   n.key = KeyOf(n);
@@ -374,6 +377,7 @@ void PhysicsWorld::Place(Collider::Native& n) {
   if (n.body && !n.trigger) {
     ComputeRel(n);
     n.body->solids.push_back(&n);
+    n.solid = true;
     n.body->shapeDirty = true;
     return;
   }
@@ -414,6 +418,7 @@ void PhysicsWorld::Detach(Collider::Native& n) {
     ReleaseSolid(n);
     b.solids.erase(std::remove(b.solids.begin(), b.solids.end(), &n), b.solids.end());
   }
+  n.solid = false;
   if (n.object && n.inWorld) {
     world_->removeCollisionObject(n.object.get());
     n.inWorld = false;
@@ -441,7 +446,7 @@ void PhysicsWorld::ProcessJoins() {
     orderDirty_ = false;
     for (Rigidbody::Native* b : bodies_) {
       b->depth = 0;
-      for (const Transform* t = b->owner->transform()->parent(); t; t = t->parent()) ++b->depth;
+      for (const Transform* t = b->tf->parent(); t; t = t->parent()) ++b->depth;
     }
     std::stable_sort(bodies_.begin(), bodies_.end(),
                      [](const Rigidbody::Native* x, const Rigidbody::Native* y) { return x->depth < y->depth; });
@@ -455,8 +460,8 @@ void PhysicsWorld::SyncColliders() {
     Collider::Native& n = *colliders_[i];
     if (!n.placed) continue;
     Collider* c = n.owner;
-    Transform* t = c->transform();
-    int layer = LayerOf(c);
+    Transform* t = n.tf;
+    int layer = LayerOf(n.go);
     if (layer != n.layer) {
       n.layer = layer;
       filtersDirty_ = true;
@@ -469,7 +474,7 @@ void PhysicsWorld::SyncColliders() {
     }
     bool replace = c->isTrigger != n.trigger;
     if (moved && !replace)
-      replace = n.body ? !t->IsChildOf(n.body->owner->transform()) : ResolveBody(c) != nullptr;
+      replace = n.body ? !t->IsChildOf(n.body->tf) : ResolveBody(c) != nullptr;
     if (replace) {
       Detach(n);
       Place(n);
@@ -635,7 +640,7 @@ void PhysicsWorld::ApplySettings(Rigidbody::Native& b) {
 // which launches nothing at the far end. MovePosition always sweeps. A dynamic body is teleported keeping
 // its velocity.
 void PhysicsWorld::SyncPose(Rigidbody::Native& b) {
-  Transform* t = b.owner->transform();
+  Transform* t = b.tf;
   const uint64_t version = t->Version();
   const bool moving = b.hasMovePosition || b.hasMoveRotation;
   if (version == b.seen && !b.poseDirty && !moving) return;
@@ -708,7 +713,7 @@ void PhysicsWorld::WriteBack() {
   for (Rigidbody::Native* bp : bodies_) {
     Rigidbody::Native& b = *bp;
     if (!b.inWorld) continue;
-    Transform* t = b.owner->transform();
+    Transform* t = b.tf;
     btRigidBody& body = *b.body;
     if (b.kinematic) {
       b.stepVelocity = FromBt(body.getLinearVelocity());
@@ -729,9 +734,10 @@ void PhysicsWorld::WriteBack() {
     world_->updateSingleAabb(&body);  // queries between steps see where it ended
   }
   // What moved the solids' transforms just now was these writes, not scripts: their place in their body
-  // is unchanged.
-  for (Rigidbody::Native* b : bodies_)
-    for (Collider::Native* n : b->solids) n->seen = n->owner->transform()->Version();
+  // is unchanged. (In the colliders' order, which keeps each object's together, not the bodies' order,
+  // which is by depth across all objects; the result is the same.)
+  for (Collider::Native* n : colliders_)
+    if (n->solid) n->seen = n->tf->Version();
 }
 
 // ---- contacts ----
@@ -1025,7 +1031,7 @@ struct RayCollector : btBroadphaseRayCallback {
   }
 
   void Test(const Collider::Native* n, const btTransform& pose) {
-    if (!n || (n->owner->isTrigger && !hitTriggers) || !((mask >> LayerOf(n->owner)) & 1u)) return;
+    if (!n || !((mask >> LayerOf(n->go)) & 1u) || (n->owner->isTrigger && !hitTriggers)) return;
     const btTransform inv = pose.inverse();
     const btVector3 o = inv(from), d = inv.getBasis() * direction;
     const ShapeKey& k = n->key;

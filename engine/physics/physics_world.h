@@ -25,11 +25,15 @@ struct ShapeKey {
 
 struct Collider::Native {
   Collider* owner = nullptr;
+  // The owner's object and transform, which never change: each step reads them for every collider.
+  GameObject* go = nullptr;
+  Transform* tf = nullptr;
   uint32_t id = 0;  // never reused: contact keys stay unique after a collider goes
   ShapeKind kind = ShapeKind::None;
   bool placed = false;  // built into the world (as a child of a body's compound or as an own object)
   Rigidbody::Native* body = nullptr;  // the body it belongs to while placed; nullptr for static
   bool trigger = false;               // as placed
+  bool solid = false;                 // in its body's `solids`
   int layer = 0;
   uint64_t seen = ~0ull;  // the transform version synced last
   Vector3 scale{1};
@@ -44,6 +48,7 @@ struct Collider::Native {
 
 struct Rigidbody::Native {
   Rigidbody* owner = nullptr;
+  Transform* tf = nullptr;  // the owner's, which never changes
   std::unique_ptr<btCompoundShape> compound;
   std::unique_ptr<btRigidBody> body;
   std::vector<Collider::Native*> solids;  // the non-trigger colliders in the compound

@@ -63,14 +63,14 @@ engine::SpriteRenderer& SpriteOf(const Ref<GameObject>& obj) {
 
 engine::Transform& TransformOf(const Ref<GameObject>& obj) { return *obj->transform(); }
 
-Routine MoveLocal(Ref<engine::Transform> trans, Vector3 position, float duration, bool fixedStep) {
+// `trans()` finds the transform at each step, so a target gone by then fails inside the routine.
+template <class Find>
+Routine MoveLocal(Find trans, Vector3 position, float duration, bool fixedStep) {
   return Transition(
-      duration, [trans] { return trans->localPosition(); },
-      [trans, position](const Vector3& start, float f) { trans->SetLocalPosition(LerpTo(start, position, f)); },
+      duration, [trans] { return trans().localPosition(); },
+      [trans, position](const Vector3& start, float f) { trans().SetLocalPosition(LerpTo(start, position, f)); },
       fixedStep);
 }
-
-Ref<engine::Transform> TransformRef(const Ref<GameObject>& obj) { return Ref<engine::Transform>(obj->transform()); }
 
 }  // namespace
 
@@ -117,23 +117,28 @@ Routine Actions::ZoomTo(Ref<GameObject> gameObject, Vector3 scale, float duratio
 }
 
 Routine Actions::Move(Ref<GameObject> gameObject, Vector3 position, float duration) {
-  return MoveLocal(TransformRef(gameObject), position, duration, false);
+  return MoveLocal([gameObject]() -> engine::Transform& { return TransformOf(gameObject); }, position, duration,
+                   false);
 }
 
 Routine Actions::Move(Ref<engine::Transform> trans, Vector3 position, float duration) {
-  return MoveLocal(trans, position, duration, false);
+  return MoveLocal([trans]() -> engine::Transform& { return *trans; }, position, duration, false);
 }
 
 Routine Actions::MoveWithFixedTime(Ref<GameObject> gameObject, Vector3 position, float duration) {
-  return MoveLocal(TransformRef(gameObject), position, duration, true);
+  return MoveLocal([gameObject]() -> engine::Transform& { return TransformOf(gameObject); }, position, duration,
+                   true);
 }
 
 // ---- colours ----
 
 Routine Actions::ChangeColor(engine::MaterialRef m, std::string propertyId, Color targetColor, float duration) {
-  if (!m) throw engine::MissingReference("no material to recolour");
   return Transition(
-      duration, [m, propertyId] { return m->GetColor(propertyId); },
+      duration,
+      [m, propertyId] {
+        if (!m) throw engine::MissingReference("no material to recolour");
+        return m->GetColor(propertyId);
+      },
       [m, propertyId, targetColor](const Color& start, float f) {
         m->SetColor(propertyId, LerpTo(start, targetColor, f));
       });

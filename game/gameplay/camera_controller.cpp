@@ -22,6 +22,7 @@ VESKO_REGISTER(CameraController, "CameraController", [](auto& t) {
   t.Field("maxZoom", &CameraController::maxZoom);
   t.Field("zoomLimiter", &CameraController::zoomLimiter);
   t.Field("helper", &CameraController::helper);
+  t.Field("yRotation", &CameraController::yRotation);
   t.Field("stoppedFollowing", &CameraController::stoppedFollowing);
   t.Field("normalFov", &CameraController::normalFov);
   t.Field("speedUpFov", &CameraController::speedUpFov);

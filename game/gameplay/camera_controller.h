@@ -5,6 +5,7 @@
 
 #include "engine/core/registry.h"
 #include "engine/render/camera.h"
+#include "game/foundation/y_rotation.h"
 
 class PlayerView;
 
@@ -24,9 +25,8 @@ class CameraController : public engine::Component {
   float maxZoom = 10;
   float zoomLimiter = 50;
   engine::Ref<engine::Transform> helper;
-  // The end orbit; while it is enabled it does the turning. Only its enabled flag is read. Not read from
-  // data yet: a plain component reference there would take the object's transform, which is always enabled.
-  engine::Ref<engine::Component> yRotation;
+  // The end orbit; while it is enabled it does the turning. Only its enabled flag is read.
+  engine::Ref<YRotation> yRotation;
   bool stoppedFollowing = false;
   float normalFov = 60;
   float speedUpFov = 60;

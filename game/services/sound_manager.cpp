@@ -1,8 +1,37 @@
 #include "game/services/sound_manager.h"
 
-#include "engine/prefs/player_prefs.h"
+#include <algorithm>
 
-VESKO_REGISTER(SoundManager, "SoundManager", [](auto&) {})
+#include "engine/core/time.h"
+#include "engine/prefs/player_prefs.h"
+#include "engine/tween/tween.h"
+
+using engine::AudioSource;
+using engine::Ref;
+
+VESKO_REGISTER(SoundManager, "SoundManager", [](auto& t) {
+  t.Field("button", &SoundManager::button);
+  t.Field("win", &SoundManager::win);
+  t.Field("lost", &SoundManager::lost);
+  t.Field("celebrate", &SoundManager::celebrate);
+  t.Field("point", &SoundManager::point);
+  t.Field("coinEffect", &SoundManager::coinEffect);
+  t.Field("hitClip", &SoundManager::hitClip);
+  t.Field("hitByArrowClip", &SoundManager::hitByArrowClip);
+  t.Field("arrowClip", &SoundManager::arrowClip);
+  t.Field("glassBreakClip", &SoundManager::glassBreakClip);
+  t.Field("perfects", &SoundManager::perfects);
+  t.Field("pool", &SoundManager::pool);
+  t.Method("PlayPerfectSound", &SoundManager::PlayPerfectSound);
+  t.Method("ResetSequence", &SoundManager::ResetSequence);
+  t.Method("HapticLight", &SoundManager::HapticLight);
+  t.Method("HapticMedium", &SoundManager::HapticMedium);
+  t.Method("HapticHeavy", &SoundManager::HapticHeavy);
+  t.Method("HapticFail", &SoundManager::HapticFail);
+  t.Method("HapticSuccess", &SoundManager::HapticSuccess);
+})
+
+VESKO_REGISTER(Sound, "Sound", [](auto& t) { t.Field("source", &Sound::source); })
 
 VESKO_REGISTER(UISound, "UISound", [](auto& t) {
   t.Field("soundOnSprite", &UISound::soundOnSprite);
@@ -20,6 +49,23 @@ void SoundManager::Awake() {
   CheckSound();
 }
 
+void SoundManager::PlaySound(const Ref<AudioSource>& audio) {
+  if (!isSound) return;
+  AudioSource* source = audio.TryGet();
+  if (!source) return;
+  source->pitch = 1;
+  source->Play();
+}
+
+void SoundManager::PlaySound(const Ref<AudioSource>& audio, const engine::AudioClipRef& clip) {
+  if (!isSound) return;
+  AudioSource* source = audio.TryGet();
+  if (!source) return;
+  source->clip = clip;
+  source->pitch = 1;
+  source->Play();
+}
+
 void SoundManager::CheckSound() {
   isSound = engine::PlayerPrefs::GetInt(IS_SOUND, 0) == 0;
   UISound::UpdateSoundIcon(isSound);
@@ -30,6 +76,75 @@ void SoundManager::ToggleSound(std::function<void(bool)> isSoundOn) {
   engine::PlayerPrefs::SetInt(IS_SOUND, isSound ? 0 : 1);
   if (isSoundOn) isSoundOn(isSound);
   UISound::UpdateSoundIcon(isSound);
+}
+
+void SoundManager::PlayPerfectSound() {
+  const int n = static_cast<int>(perfects.size());
+  if (n == 0 || index < 0 || index >= n) {
+    engine::Log::Warning("SoundManager on '" + name() + "': no perfect sound at " + std::to_string(index) + " of " +
+                         std::to_string(n) + "; nothing played");
+    return;
+  }
+  PlaySound(perfects[index]);
+  ++index;
+  if (index >= n) index = n - 1;
+}
+
+void SoundManager::ResetSequence() { index = 0; }
+
+void SoundManager::ChangePitch(const Ref<AudioSource>& source, float pitch, float duration) {
+  AudioSource* s = source.TryGet();
+  if (!s) return;
+  // Tied to the source, so the glide dies with it.
+  engine::Tweens::Float(
+      s, [source] { return source ? source->pitch : 0.0f; },
+      [source](float v) {
+        if (source) source->pitch = v;
+      },
+      pitch, duration);
+}
+
+void SoundManager::PoolAndPlay(engine::GameObject* soundObj, engine::Transform* t) {
+  if (!isSound) return;
+  ObjectPool* p = pool.TryGet();
+  if (!p || !soundObj) {
+    engine::Log::Warning("SoundManager on '" + name() + "': " + (p ? "no sound template given" : "no sound pool") +
+                         "; the one-shot sound is not played");
+    return;
+  }
+  engine::GameObject* instance = p->Pool(soundObj);
+  if (t) instance->transform()->SetPosition(t->position());
+  instance->SetActive(true);
+}
+
+void SoundManager::StopBG(const Ref<AudioSource>& s) {
+  if (s) StartCoroutine(IE_StopBG(s));
+}
+
+engine::Routine SoundManager::IE_StopBG(Ref<AudioSource> s) {
+  float l = 0;
+  do {
+    if (!s) co_return;  // the source went away mid-fade: nothing left to stop
+    l += 2 * engine::Time::deltaTime;
+    s->pitch = 1 - std::min(l, 1.0f);
+    co_yield nullptr;
+  } while (l < 1);
+  if (s) s->Stop();
+}
+
+void Sound::OnEnable() {
+  SoundManager* manager = SoundManager::Instance.TryGet();
+  if (!manager) {
+    engine::Log::Warning("Sound on '" + name() + "': no sound service in the scene; nothing played");
+    return;
+  }
+  manager->PlaySound(source);
+}
+
+void Sound::Update() {
+  // With the switch off the source never started, so this hands the object back in its first frame.
+  AudioSource* s = source.TryGet();
+  if (!s || !s->isPlaying()) gameObject()->SetActive(false);
 }
 
 void UISound::Awake() {

@@ -2,6 +2,8 @@
 // rig, scene navigation, the sound switch, analytics events and the advert cooldown.
 #include <gtest/gtest.h>
 
+#include "game/foundation/y_rotation.h"
+
 #include "engine/anim/animator.h"
 
 #include <cstdlib>
@@ -418,7 +420,7 @@ TEST_F(CameraControllerTest, TurnsWithTheRunnerUnlessTheOrbitOrDrowningTookOver)
     SCOPED_TRACE(c.what);
     World::Get().Reset();
     Rig rig = MakeRig();
-    auto* orbit = GameObject::Create("Orbit")->AddComponent<Follower>();
+    auto* orbit = GameObject::Create("Orbit")->AddComponent<YRotation>();
     orbit->SetEnabled(c.orbitEnabled);
     rig.cam->yRotation = orbit;
     rig.cam->stoppedFollowing = c.stopped;

@@ -4,6 +4,8 @@
 // steering switched off, so only the pieces' rules move them.
 #include <gtest/gtest.h>
 
+#include "game/foundation/y_rotation.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -50,11 +52,7 @@ VESKO_REGISTER(TriggerTestProbe, "TriggerTestProbe", [](auto& t) {
   t.Method("OnHit", &TriggerTestProbe::OnHit);
 })
 
-// Stands in for the camera's end orbit: only whether it is enabled matters.
-class TriggerTestOrbit : public engine::Component {
-  VESKO_COMPONENT(TriggerTestOrbit, engine::Component)
-};
-VESKO_REGISTER(TriggerTestOrbit, "TriggerTestOrbit", [](auto&) {})
+
 
 namespace {
 
@@ -73,8 +71,8 @@ int Frames(double seconds) { return static_cast<int>(std::lround(seconds * 60));
 class LevelTriggersTest : public testing_support::GameSceneTest {
  protected:
   // The game scene with stored level `n`. The runners' own steering and navigation are off (a bot's brain
-  // goes altogether: it would take shortcut offers even while disabled), and the camera rig has a
-  // stand-in end orbit unless `withOrbit` is false.
+  // goes altogether: it would take shortcut offers even while disabled), and the camera rig keeps its
+  // end orbit unless `withOrbit` is false.
   void Launch(int n, bool withOrbit = true) {
     testing_support::FreshLaunch();
     log.Clear();
@@ -89,12 +87,14 @@ class LevelTriggersTest : public testing_support::GameSceneTest {
       if (auto* c = runner->GetComponent<PlayerSlideMovement>()) c->SetEnabled(false);
       runner->gameObject()->AddComponent<TriggerTestProbe>();
     }
+    Cam::CameraController& camera = *Controller::self->cameraController;
     orbit = nullptr;
     if (withOrbit) {
-      Cam::CameraController& camera = *Controller::self->cameraController;
-      orbit = camera.gameObject()->AddComponent<TriggerTestOrbit>();
+      if (!camera.yRotation) camera.yRotation = camera.gameObject()->AddComponent<YRotation>();
+      orbit = camera.yRotation.Get();
       orbit->SetEnabled(false);
-      camera.yRotation = engine::Ref<engine::Component>(orbit);
+    } else {
+      camera.yRotation.Reset();
     }
     Step(30);  // colliders placed, and the rate limits since the runners were created are over
   }
@@ -148,7 +148,7 @@ class LevelTriggersTest : public testing_support::GameSceneTest {
     EXPECT_EQ(Controller::self->levelController->win, win);
   }
 
-  TriggerTestOrbit* orbit = nullptr;
+  YRotation* orbit = nullptr;
 };
 
 // ---- the finish line ----

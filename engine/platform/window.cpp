@@ -1,0 +1,225 @@
+#include "engine/platform/window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include "engine/core/application.h"
+#include "engine/core/world.h"
+
+namespace engine {
+
+namespace {
+
+SDL_Window* Sdl(void* w) { return static_cast<SDL_Window*>(w); }
+
+// The GL driver keeps a few set-up allocations for the life of the process and unloads before the leak
+// check runs, so they would show as leaks with no name; the sanitized build leaves them out.
+struct DriverSetUp {
+#if defined(__SANITIZE_ADDRESS__)
+  DriverSetUp() { __lsan_disable(); }
+  ~DriverSetUp() { __lsan_enable(); }
+#endif
+};
+
+std::string SdlError() {
+  std::string e = SDL_GetError();
+  std::replace(e.begin(), e.end(), '\n', ' ');
+  return e.empty() ? std::string("no reason given") : e;
+}
+
+KeyCode ToKey(SDL_Keycode k) {
+  if (k >= SDLK_a && k <= SDLK_z) return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + (k - SDLK_a));
+  if (k >= SDLK_0 && k <= SDLK_9) return static_cast<KeyCode>(static_cast<int>(KeyCode::Alpha0) + (k - SDLK_0));
+  switch (k) {
+    case SDLK_SPACE: return KeyCode::Space;
+    case SDLK_ESCAPE: return KeyCode::Escape;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return KeyCode::Return;
+    case SDLK_BACKSPACE: return KeyCode::Backspace;
+    case SDLK_LEFT: return KeyCode::LeftArrow;
+    case SDLK_RIGHT: return KeyCode::RightArrow;
+    case SDLK_UP: return KeyCode::UpArrow;
+    case SDLK_DOWN: return KeyCode::DownArrow;
+    case SDLK_AC_BACK: return KeyCode::Back;
+    default: return KeyCode::None;
+  }
+}
+
+int ToButton(Uint8 b) {
+  switch (b) {
+    case SDL_BUTTON_LEFT: return 0;
+    case SDL_BUTTON_RIGHT: return 1;
+    case SDL_BUTTON_MIDDLE: return 2;
+    default: return -1;
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& error) {
+  // The offscreen driver wins over whatever the environment names; a real window follows the
+  // environment's choice.
+  if (options.offscreen)
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+  else
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  // The game handles its own stop signals; touches and mouse stay apart (Input makes the first finger
+  // the primary pointer itself); the back key reaches the game.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+  std::unique_ptr<Window> w(new Window());
+  w->offscreen_ = options.offscreen;
+  if (!w->StartDriver(options, error)) return nullptr;  // the destructor gives back what was had
+  w->UpdateScreenSize();
+  w->renderer_ = gl::GlRenderer::Create(error);
+  if (!w->renderer_) return nullptr;
+  if (!w->offscreen_) Input::AddSource(w.get());
+  return w;
+}
+
+bool Window::StartDriver(const WindowOptions& options, std::string& error) {
+  DriverSetUp driver;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    videoStarted_ = false;
+    error = "cannot start SDL video: " + SdlError();
+    return false;
+  }
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // the renderer draws into its own framebuffer with depth
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.offscreen) flags |= SDL_WINDOW_HIDDEN;
+  window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             std::max(1, options.width), std::max(1, options.height), flags);
+  if (!window_) {
+    error = "cannot open the game window: " + SdlError();
+    return false;
+  }
+  context_ = SDL_GL_CreateContext(Sdl(window_));
+  if (!context_) {
+    error = "cannot make an OpenGL 3.3 core context: " + SdlError();
+    return false;
+  }
+  SDL_GL_MakeCurrent(Sdl(window_), static_cast<SDL_GLContext>(context_));
+  return true;
+}
+
+Window::~Window() {
+  Input::RemoveSource(this);
+  if (context_) {
+    SDL_GL_MakeCurrent(Sdl(window_), static_cast<SDL_GLContext>(context_));
+    renderer_.reset();
+    SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+  }
+  if (window_) SDL_DestroyWindow(Sdl(window_));
+  if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void Window::UpdateScreenSize() {
+  SDL_GL_GetDrawableSize(Sdl(window_), &drawableWidth_, &drawableHeight_);
+  SDL_GetWindowSize(Sdl(window_), &windowWidth_, &windowHeight_);
+  if (drawableWidth_ <= 0 || drawableHeight_ <= 0) {
+    // Minimised: keep the last size so layouts and cameras keep sensible answers.
+    return;
+  }
+  Screen::width = drawableWidth_;
+  Screen::height = drawableHeight_;
+}
+
+Vector3 Window::ToScreen(float windowX, float windowY) const {
+  // Window points to pixels of the drawn frame (they differ on high-density displays), bottom-left origin.
+  float sx = windowWidth_ > 0 ? static_cast<float>(Screen::width) / windowWidth_ : 1;
+  float sy = windowHeight_ > 0 ? static_cast<float>(Screen::height) / windowHeight_ : 1;
+  return {windowX * sx, (windowHeight_ - 1 - windowY) * sy, 0};
+}
+
+int Window::FingerSlot(long long sdlFinger, bool create) {
+  if (auto it = fingers_.find(sdlFinger); it != fingers_.end()) return it->second;
+  if (!create) return -1;
+  // The lowest id no finger holds, so ids stay small and a lone finger is always 0.
+  int id = 0;
+  while (std::any_of(fingers_.begin(), fingers_.end(), [id](const auto& f) { return f.second == id; })) ++id;
+  fingers_[sdlFinger] = id;
+  return id;
+}
+
+void Window::Present() {
+  int wanted = offscreen_ ? 0 : std::max(0, Application::vSyncCount);
+  if (wanted != swapInterval_) {
+    // Not every driver takes intervals above 1; fall back to every refresh.
+    if (SDL_GL_SetSwapInterval(wanted) != 0 && wanted > 1) SDL_GL_SetSwapInterval(1);
+    swapInterval_ = wanted;
+  }
+  renderer_->Present(drawableWidth_, drawableHeight_);
+  SDL_GL_SwapWindow(Sdl(window_));
+}
+
+void Window::Pump() {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT: quit_ = true; break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
+          UpdateScreenSize();
+        else if (e.window.event == SDL_WINDOWEVENT_CLOSE)
+          quit_ = true;
+        break;
+      case SDL_APP_WILLENTERBACKGROUND: World::Get().ApplicationPause(true); break;
+      case SDL_APP_DIDENTERFOREGROUND: World::Get().ApplicationPause(false); break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        if (e.button.which == SDL_TOUCH_MOUSEID) break;  // a touch's echo: the touch itself counts
+        int button = ToButton(e.button.button);
+        if (button < 0) break;
+        Vector3 p = ToScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+        Input::Push(e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::PointerDown(p, button)
+                                                  : InputEvent::PointerUp(p, button));
+        break;
+      }
+      case SDL_MOUSEMOTION:
+        if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+        Input::Push(InputEvent::PointerMove(ToScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y))));
+        break;
+      case SDL_FINGERDOWN:
+      case SDL_FINGERMOTION:
+      case SDL_FINGERUP: {
+        if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) break;  // the mouse's echo
+        // Finger positions are 0..1 of the window, top-left origin.
+        Vector3 p(e.tfinger.x * Screen::width, (1 - e.tfinger.y) * Screen::height, 0);
+        long long finger = static_cast<long long>(e.tfinger.fingerId);
+        if (e.type == SDL_FINGERDOWN) {
+          Input::Push(InputEvent::TouchDown(FingerSlot(finger, true), p));
+        } else if (e.type == SDL_FINGERMOTION) {
+          int id = FingerSlot(finger, false);
+          if (id >= 0) Input::Push(InputEvent::TouchMove(id, p));
+        } else {
+          int id = FingerSlot(finger, false);
+          if (id >= 0) Input::Push(InputEvent::TouchUp(id, p));
+          fingers_.erase(finger);
+        }
+        break;
+      }
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        if (e.key.repeat) break;  // held keys stay held; repeats are not new presses
+        KeyCode key = ToKey(e.key.keysym.sym);
+        if (key == KeyCode::None) break;
+        Input::Push(e.type == SDL_KEYDOWN ? InputEvent::KeyDown(key) : InputEvent::KeyUp(key));
+        break;
+      }
+      default: break;
+    }
+  }
+}
+
+}  // namespace engine

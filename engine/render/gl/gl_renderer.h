@@ -1,0 +1,75 @@
+#pragma once
+// Draws the scene with OpenGL 3.3 core: every enabled camera by depth (sky or solid clear), the mesh and
+// skinned mesh renderers with a simple lit colour shader, transparent materials back to front, sprites
+// and playing particles as flat billboards, and full-screen canvas images as colour overlays.
+//
+// Frames are drawn into the renderer's own framebuffer of Screen::width x Screen::height, so the last
+// frame can be read back at any time (after the window showed it too); Present copies it to the
+// window's framebuffer.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/render/gl/screen_capture.h"
+
+namespace engine {
+class Camera;
+}
+
+namespace engine::gl {
+
+// The one fixed light: a colour's shade is colour * (kAmbient + kDiffuse * max(0, n . ToLight())).
+// Overlays, sprites and particles are unlit.
+struct Lighting {
+  static constexpr float kAmbient = 0.55f;
+  static constexpr float kDiffuse = 0.45f;
+  static Vector3 ToLight();  // unit vector towards the light: high, behind the usual camera, a little right
+};
+
+class GlRenderer {
+ public:
+  // Needs a current OpenGL 3.3 core context. nullptr, with a one-line reason in `error`, when the
+  // shaders or the framebuffer cannot be made.
+  static std::unique_ptr<GlRenderer> Create(std::string& error);
+  ~GlRenderer();
+  GlRenderer(const GlRenderer&) = delete;
+  GlRenderer& operator=(const GlRenderer&) = delete;
+
+  // Hooks Render into the world's Phase::Render (again after the world's systems were cleared); the
+  // hook goes quiet once this renderer is gone.
+  void Install();
+
+  // Draws the current scene.
+  void Render();
+  // Copies the last frame to the bound window's framebuffer of `width` x `height` pixels.
+  void Present(int width, int height);
+  // The last frame drawn; empty before the first.
+  CapturedImage Capture() const;
+
+  // What a camera clearing to its sky shows.
+  Color skyColor{0.55f, 0.8f, 1.0f, 1};
+
+  struct Stats {
+    int frames = 0;       // frames drawn so far
+    int cameras = 0;      // in the last frame
+    int opaque = 0;       // draws in the last frame, per camera summed
+    int transparent = 0;  // sprites and particles included
+    int overlays = 0;
+  };
+  const Stats& stats() const { return stats_; }
+
+ private:
+  GlRenderer() = default;
+  bool Init(std::string& error);
+  void EnsureTarget(int width, int height);
+  void Gather();
+  void DrawCamera(const Camera& camera);
+  void DrawOverlays();
+
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  Stats stats_;
+};
+
+}  // namespace engine::gl

@@ -1,0 +1,29 @@
+#include "engine/render/gl/screen_capture.h"
+
+#include <stb_image_write.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace engine::gl {
+
+Color CapturedImage::At(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width || y >= height) return Color::Clear();
+  const uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+  return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
+}
+
+bool WritePng(const std::string& path, const CapturedImage& image, std::string& error) {
+  if (image.empty() || image.rgba.size() != static_cast<size_t>(image.width) * image.height * 4) {
+    error = "no frame to write to '" + path + "'";
+    return false;
+  }
+  errno = 0;
+  if (!stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4)) {
+    error = "cannot write '" + path + "'" + (errno ? std::string(": ") + std::strerror(errno) : std::string());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace engine::gl

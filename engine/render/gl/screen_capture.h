@@ -1,0 +1,25 @@
+#pragma once
+// A captured frame and its PNG file.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+
+namespace engine::gl {
+
+// 8-bit RGBA pixels, the top row first (as a picture file has them).
+struct CapturedImage {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgba;
+
+  bool empty() const { return width <= 0 || height <= 0; }
+  // The pixel at column x, row y counted from the top, as a colour of 0..1 channels.
+  Color At(int x, int y) const;
+};
+
+// Writes `image` as a PNG file; false with a one-line reason in `error`.
+bool WritePng(const std::string& path, const CapturedImage& image, std::string& error);
+
+}  // namespace engine::gl

@@ -1,0 +1,28 @@
+#include "game/foundation/particle_effects.h"
+
+#include "engine/core/log.h"
+
+VESKO_REGISTER(ParticleEffects, "ParticleEffects", [](auto& t) { t.Field("ps", &ParticleEffects::ps); })
+
+void ParticleEffects::OnEnable() {
+  for (const auto& system : ps) {
+    if (system) {
+      system->Play();
+    } else if (!reportedMissing_) {
+      // A gone system counts as stopped, so the effect still returns to its pool.
+      reportedMissing_ = true;
+      engine::Log::Warning("ParticleEffects on '" + name() + "' lists a particle system that does not exist");
+    }
+  }
+}
+
+void ParticleEffects::Update() {
+  isToDisable = true;
+  for (const auto& system : ps) {
+    if (system && !system->isStopped()) {
+      isToDisable = false;
+      break;
+    }
+  }
+  if (isToDisable) gameObject()->SetActive(false);
+}

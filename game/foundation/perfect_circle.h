@@ -1,0 +1,20 @@
+#pragma once
+// A ring that grows while it fades out over half a second, then deactivates its object.
+#include "engine/core/registry.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/particle_system.h"
+#include "engine/tween/tween.h"
+
+class PerfectCircle : public engine::Component {
+  VESKO_COMPONENT(PerfectCircle, engine::Component)
+ public:
+  engine::Ref<engine::SpriteRenderer> sprite;
+  float scaleSpeed = 5;
+  engine::Ref<engine::ParticleSystem> ps;
+
+  void OnEnable() override;
+  void Update() override;
+
+ private:
+  engine::Tween fade_;
+};

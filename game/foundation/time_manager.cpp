@@ -1,0 +1,57 @@
+#include "game/foundation/time_manager.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+
+VESKO_REGISTER(TimeManager, "TimeManager", [](auto& t) {
+  t.Field("slowdownFactor", &TimeManager::slowdownFactor);
+  t.Field("slowdownLength", &TimeManager::slowdownLength);
+  t.Method("DoSlowmotion", &TimeManager::DoSlowmotion);
+  t.Method("StopSlowmotion", &TimeManager::StopSlowmotion);
+})
+
+using engine::Time;
+
+namespace {
+constexpr float kPhysicsStep = 0.02f;
+constexpr float kReturnSeconds = 0.4f;
+}  // namespace
+
+void TimeManager::Awake() {
+  if (!Instance) Instance = this;
+}
+
+void TimeManager::DoSlowmotion(bool autoOff) {
+  StopAllCoroutines();
+  // Time never runs backwards: a negative factor from the data stops it instead.
+  float factor = slowdownFactor;
+  if (!(factor >= 0)) {
+    engine::Log::Warning("TimeManager on '" + gameObject()->name + "': slowdownFactor " +
+                         std::to_string(slowdownFactor) + " is below 0; using 0");
+    factor = 0;
+  }
+  Time::timeScale = factor;
+  Time::fixedDeltaTime = factor * kPhysicsStep;
+  if (autoOff) StartCoroutine(IE_StopSlowmotion());
+}
+
+void TimeManager::StopSlowmotion() {
+  StopAllCoroutines();
+  StartCoroutine(IE_StopSlowmotion());
+}
+
+engine::Routine TimeManager::IE_StopSlowmotion() {
+  float s = Time::timeScale;
+  float t = 0;
+  co_yield waitForSecondsRealtime;
+  while (t < 1) {
+    t += Time::unscaledDeltaTime / kReturnSeconds;
+    // Exactly 1 at the end: s + (1 - s) can round to a hair below it.
+    Time::timeScale = t >= 1 ? 1.0f : s + (1 - s) * std::min(t, 1.0f);
+    Time::fixedDeltaTime = kPhysicsStep;
+    co_yield nullptr;
+  }
+}

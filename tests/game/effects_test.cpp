@@ -1,0 +1,164 @@
+// The self-returning effects: each puts its own object away (back to its pool) once it has finished.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/random.h"
+#include "engine/core/world.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/particle_system.h"
+#include "game/foundation/celebration_particle_system.h"
+#include "game/foundation/particle_effect.h"
+#include "game/foundation/particle_effects.h"
+#include "game/foundation/perfect_circle.h"
+#include "tests/support/game_scene.h"
+
+using engine::GameObject;
+using engine::ParticleSystem;
+using testing_support::Step;
+
+namespace {
+
+class EffectsTest : public testing_support::GameSceneTest {
+ protected:
+  // A particle system on an object of its own, under `parent` when given.
+  ParticleSystem* System(const std::string& name, float duration, GameObject* parent = nullptr) {
+    GameObject* go = GameObject::Create(name);
+    if (parent) go->transform()->SetParent(parent->transform(), false);
+    auto* ps = go->AddComponent<ParticleSystem>();
+    ps->duration = duration;
+    return ps;
+  }
+};
+
+TEST_F(EffectsTest, ParticleEffectPlaysInItsFirstFrameAndGoesAwayWhenItsSystemStops) {
+  GameObject* go = GameObject::Create("Burst");
+  go->SetActive(false);
+  auto* ps = go->AddComponent<ParticleSystem>();
+  ps->duration = 0.5f;
+  go->AddComponent<ParticleEffect>();
+
+  go->SetActive(true);
+  Step(1);
+  EXPECT_EQ(ps->PlayCount(), 1);
+  Step(28);
+  EXPECT_TRUE(go->activeSelf()) << "still playing";
+  Step(3);
+  EXPECT_FALSE(go->activeSelf());
+
+  // Reused: it does not play the system again itself, so an unplayed system sends it back at once.
+  go->SetActive(true);
+  Step(1);
+  EXPECT_EQ(ps->PlayCount(), 1);
+  EXPECT_FALSE(go->activeSelf());
+}
+
+TEST_F(EffectsTest, ParticleEffectsWaitsForItsLongestSystem) {
+  struct Case {
+    std::vector<float> durations;
+    int activeFrames;  // frames it stays active after the one it was enabled in
+  };
+  for (const Case& c : {Case{{}, 0}, Case{{0.2f, 0.5f}, 30}, Case{{0.5f, 0.2f}, 30}}) {
+    SCOPED_TRACE(std::to_string(c.durations.size()) + " systems");
+    GameObject* go = GameObject::Create("Sparks");
+    go->SetActive(false);
+    auto* effects = go->AddComponent<ParticleEffects>();
+    std::vector<ParticleSystem*> systems;
+    for (size_t i = 0; i < c.durations.size(); ++i) {
+      systems.push_back(System("Spark" + std::to_string(i), c.durations[i], go));
+      effects->ps.emplace_back(systems.back());
+    }
+    go->SetActive(true);
+    for (ParticleSystem* ps : systems) EXPECT_EQ(ps->PlayCount(), 1) << "played when enabled";
+    Step(1);
+    EXPECT_EQ(go->activeSelf(), c.activeFrames > 0) << "an empty set goes away in its first frame";
+    if (c.activeFrames == 0) continue;
+    Step(c.activeFrames - 3);
+    EXPECT_TRUE(go->activeSelf());
+    Step(3);
+    EXPECT_FALSE(go->activeSelf());
+  }
+}
+
+TEST_F(EffectsTest, CelebrationShotsTakeAFreeSystemSkipWhenAllAreBusyAndStopAfterDisable) {
+  engine::Random::InitState(11);
+  GameObject* go = GameObject::Create("Celebration");
+  go->SetActive(false);
+  auto* celebration = go->AddComponent<CelebrationParticleSystem>();
+  std::vector<ParticleSystem*> shots;
+  for (int i = 0; i < 2; ++i) {
+    shots.push_back(System("Shot" + std::to_string(i), 100, go));
+    shots.back()->gameObject()->SetActive(false);
+    celebration->particleSystems.emplace_back(shots.back());
+  }
+  go->SetActive(true);
+  // Quarter-second frames: the count passes 1 after five of them and the shot comes in the sixth.
+  const double dt = 0.25;
+  auto played = [&] { return std::vector<int>{shots[0]->PlayCount(), shots[1]->PlayCount()}; };
+  Step(5, dt);
+  EXPECT_EQ(played(), (std::vector<int>{0, 0}));
+  Step(1, dt);
+  EXPECT_EQ(played(), (std::vector<int>{1, 0}));
+  engine::Vector3 at = shots[0]->transform()->localPosition();
+  EXPECT_TRUE(at.x >= -1 && at.x <= 1 && at.y >= 0 && at.y <= 2 && at.z == 0) << at.x << ", " << at.y;
+  Step(6, dt);
+  EXPECT_EQ(played(), (std::vector<int>{1, 1}));
+
+  // Frame 18: both busy, the shot is skipped and the count starts again from 0. The first system is
+  // put away in frame 19, but the next shot only comes in frame 24.
+  Step(6, dt);
+  EXPECT_EQ(played(), (std::vector<int>{1, 1}));
+  shots[0]->Stop();
+  Step(1, dt);
+  EXPECT_FALSE(shots[0]->gameObject()->activeSelf()) << "a finished shot object is put away";
+  Step(4, dt);
+  EXPECT_EQ(played(), (std::vector<int>{1, 1}));
+  Step(1, dt);
+  EXPECT_EQ(played(), (std::vector<int>{2, 1}));
+
+  // Disabled: no more shots, and the object goes once every shot is over.
+  celebration->Disable();
+  Step(12, dt);
+  EXPECT_EQ(played(), (std::vector<int>{2, 1}));
+  EXPECT_TRUE(go->activeSelf());
+  shots[0]->Stop();
+  shots[1]->Stop();
+  Step(1, dt);
+  EXPECT_FALSE(go->activeSelf());
+}
+
+TEST_F(EffectsTest, PerfectCircleGrowsAndFadesOutThenGoesAway) {
+  GameObject* go = GameObject::Create("Perfect");
+  go->SetActive(false);
+  auto* circle = go->AddComponent<PerfectCircle>();
+  GameObject* ring = GameObject::Create("Ring");
+  ring->transform()->SetParent(go->transform(), false);
+  ring->transform()->SetLocalScale({4, 4, 4});
+  auto* sprite = ring->AddComponent<engine::SpriteRenderer>();
+  sprite->color = {0.2f, 0.4f, 0.6f, 0.3f};
+  circle->sprite = sprite;
+  circle->ps = System("Glitter", 1, go);
+
+  for (int use = 0; use < 2; ++use) {
+    SCOPED_TRACE("use " + std::to_string(use));
+    go->SetActive(true);
+    EXPECT_EQ(circle->ps->PlayCount(), use + 1);
+    EXPECT_EQ(ring->transform()->localScale(), engine::Vector3(1, 1, 1));
+    EXPECT_EQ(sprite->color, engine::Color(0.2f, 0.4f, 0.6f, 1));
+    float alpha = 1;
+    for (int i = 1; i <= 27; ++i) {
+      Step(1);
+      EXPECT_NEAR(ring->transform()->localScale().x, 1 + 5.0f * i / 60, 1e-4f);
+      EXPECT_LT(sprite->color.a, alpha);
+      alpha = sprite->color.a;
+    }
+    EXPECT_TRUE(go->activeSelf());
+    Step(4);
+    EXPECT_FALSE(go->activeSelf());
+    EXPECT_EQ(sprite->color.a, 0.0f);
+    EXPECT_EQ(sprite->color.r, 0.2f);
+  }
+}
+
+}  // namespace
