@@ -4,12 +4,10 @@
 
 #include <algorithm>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 #include "engine/core/application.h"
 #include "engine/core/world.h"
+#include "engine/render/gl/driver_allocations.h"
 
 namespace engine {
 
@@ -17,14 +15,6 @@ namespace {
 
 SDL_Window* Sdl(void* w) { return static_cast<SDL_Window*>(w); }
 
-// The GL driver keeps a few set-up allocations for the life of the process and unloads before the leak
-// check runs, so they would show as leaks with no name; the sanitized build leaves them out.
-struct DriverSetUp {
-#if defined(__SANITIZE_ADDRESS__)
-  DriverSetUp() { __lsan_disable(); }
-  ~DriverSetUp() { __lsan_enable(); }
-#endif
-};
 
 std::string SdlError() {
   std::string e = SDL_GetError();
@@ -85,7 +75,7 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
 }
 
 bool Window::StartDriver(const WindowOptions& options, std::string& error) {
-  DriverSetUp driver;
+  gl::DriverAllocations driver;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     videoStarted_ = false;
     error = "cannot start SDL video: " + SdlError();

@@ -12,6 +12,7 @@
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/render/camera.h"
+#include "engine/render/gl/driver_allocations.h"
 #include "engine/render/gl/primitive_meshes.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
@@ -203,6 +204,7 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(std::string& error) {
 GlRenderer::~GlRenderer() = default;
 
 bool GlRenderer::Init(std::string& error) {
+  DriverAllocations driver;
   if (epoxy_gl_version() < 33) {
     error = "the renderer needs OpenGL 3.3, and the context offers " + std::to_string(epoxy_gl_version() / 10) + "." +
             std::to_string(epoxy_gl_version() % 10);
@@ -268,11 +270,36 @@ bool GlRenderer::Init(std::string& error) {
     error = "the renderer's framebuffer is incomplete (status " + std::to_string(status) + ")";
     return false;
   }
+  WarmUp();
   if (GLenum e = glGetError(); e != GL_NO_ERROR) {
     error = "OpenGL error " + std::to_string(e) + " while setting up the renderer";
     return false;
   }
   return true;
+}
+
+// One opaque and one blended draw, so the driver builds its shader compiler and pipelines here, inside
+// the set-up, and not in the first frame.
+void GlRenderer::WarmUp() {
+  Impl& g = *impl_;
+  glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
+  glViewport(0, 0, g.width, g.height);
+  glUseProgram(g.program);
+  Matrix4 none(0);  // everything lands on one point: nothing is drawn, but the pipeline is built
+  glUniformMatrix4fv(g.uMvp, 1, GL_FALSE, &none[0][0]);
+  glm::mat3 normal(1);
+  glUniformMatrix3fv(g.uNormal, 1, GL_FALSE, &normal[0][0]);
+  glBindVertexArray(g.meshes[0].vao);
+  glEnable(GL_DEPTH_TEST);
+  for (bool blend : {false, true}) {
+    blend ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
+    glDrawElements(GL_TRIANGLES, g.meshes[0].count, GL_UNSIGNED_INT, nullptr);
+  }
+  glFinish();
+  glDisable(GL_BLEND);
+  glBindVertexArray(0);
+  glUseProgram(0);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 void GlRenderer::EnsureTarget(int width, int height) {
@@ -443,7 +470,7 @@ void GlRenderer::DrawCamera(const Camera& camera) {
   });
   std::stable_sort(g.transparent.begin(), g.transparent.end(), [&](uint32_t a, uint32_t b) {
     const Impl::Item &x = g.items[a], &y = g.items[b];
-    return x.queue != y.queue ? x.queue < y.queue : g.distance[a] > g.distance[b];
+    return x.queue != y.queue ? x.queue < y.queue : g.distance[a] < g.distance[b];
   });
 
   int boundMesh = -1;

@@ -62,6 +62,7 @@ class GlRenderer {
   GlRenderer() = default;
   bool Init(std::string& error);
   void EnsureTarget(int width, int height);
+  void WarmUp();
   void Gather();
   void DrawCamera(const Camera& camera);
   void DrawOverlays();
