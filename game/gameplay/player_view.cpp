@@ -101,6 +101,18 @@ void Haptic(void (SoundManager::*haptic)()) {
 }
 }  // namespace
 
+namespace {
+// Bodies and colliders of the rig's bones join or leave the physics world together.
+void SetRagdollSimulated(const std::vector<engine::Ref<engine::Rigidbody>>& joints, bool on) {
+  for (const auto& joint : joints) {
+    engine::Rigidbody* body = joint.TryGet();
+    if (!body) continue;
+    body->SetEnabled(on);
+    for (engine::Collider* c : body->gameObject()->GetComponents<engine::Collider>()) c->SetEnabled(on);
+  }
+}
+}  // namespace
+
 void PlayerView::Start() {
   lastHit = engine::DateTime::Now();
   const std::string& name = gameObject()->name;
@@ -124,6 +136,9 @@ void PlayerView::Start() {
     body->isKinematic = true;  // the ragdoll follows the animation until a collapse
     joints.emplace_back(body);
   }
+  // Until then the bones take no part in the simulation: they only follow the animation, and dozens of
+  // runners' bones touching each other would cost more than the whole race.
+  SetRagdollSimulated(joints, false);
   splineController = GetComponent<engine::SplineFollower>();
   if (splineController) {
     engine::Ref<PlayerView> me(this);
@@ -565,6 +580,7 @@ void PlayerView::HitObstacle(engine::GameObject* wall) {
   anim->SetEnabled(false);
   dead = true;
   // The ragdoll takes over and collapses.
+  SetRagdollSimulated(joints, true);
   for (const auto& joint : joints)
     if (engine::Rigidbody* body = joint.TryGet()) body->isKinematic = false;
 }

@@ -7,6 +7,7 @@
 #if VESKO_HAS_RENDER
 
 #include <SDL.h>
+#include <epoxy/gl.h>
 #include <stb_image.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -198,15 +199,9 @@ TEST_F(RenderRaceTest, RaceFrameShowsSkyGroundRunnerAndWater) {
   PlayerView& player = *Controller::self->playerController->selfPlayer;
   auto* body = player.GetComponentInChildren<engine::SkinnedMeshRenderer>();
   ASSERT_TRUE(body && body->DrawnMaterial());
+  const Color bodyColor = body->DrawnMaterial()->color();  // as the skin view chose it at start
   Color groundColor = engine::LoadSharedMaterial("Materials/World1")->color();
   Color waterColor = engine::LoadSharedMaterial("Materials/Water")->color();
-
-  // The rig puts the camera a zoom distance (10 at rest) along its view from the helper, and the scene's
-  // helper sits where the camera should rest, which lands the camera on the runner's head. Until the scene
-  // data moves the helper back by that distance, this test does, so the frame shows the race as meant.
-  Cam::CameraController& rig = *Controller::self->cameraController;
-  engine::Transform* helper = rig.helper.Get();
-  helper->SetLocalPosition(helper->localPosition() - helper->localRotation() * Vector3(0, 0, rig.maxZoom));
 
   Controller::self->gameController->DoPlay();
   ASSERT_TRUE(testing_support::StepUntil([] { return GlobalData::isInGamePlay; }, 400)) << "the countdown ends";
@@ -245,8 +240,8 @@ TEST_F(RenderRaceTest, RaceFrameShowsSkyGroundRunnerAndWater) {
   EXPECT_GT(roadPixels, (W * 4 / 10) * (H * 35 / 100) / 5) << "road " << Describe(road) << ", centre-bottom pixel "
                                                            << Describe(frame.At(W / 2, H * 9 / 10));
 
-  // The player's runner near the lower centre, in its own colours: the body's (as the skin view left
-  // it) and those of the parts it wears. At least two of them show around its body.
+  // The player's runner near the lower centre, in its own colours: the body's and those of the parts it
+  // wears (the dress covers most of the body). At least two different ones show around its body.
   engine::Camera* camera = engine::Camera::main();
   ASSERT_TRUE(camera);
   Vector3 onScreen = camera->WorldToScreenPoint(body->transform()->position());
@@ -255,9 +250,11 @@ TEST_F(RenderRaceTest, RaceFrameShowsSkyGroundRunnerAndWater) {
   EXPECT_GT(px, W / 4);
   EXPECT_LT(px, W * 3 / 4);
   EXPECT_GT(py, H / 2) << "the runner is in the lower half";
-  std::vector<Color> runnerColors{body->DrawnMaterial()->color()};
+  std::vector<Color> runnerColors{bodyColor};
   for (auto* part : player.gameObject()->GetComponentsInChildren<engine::MeshRenderer>())
-    if (part->DrawnMaterial()) runnerColors.push_back(part->DrawnMaterial()->color());
+    if (const engine::Material* m = part->DrawnMaterial();
+        m && std::find(runnerColors.begin(), runnerColors.end(), m->color()) == runnerColors.end())
+      runnerColors.push_back(m->color());
   std::string seen;
   int coloursShown = 0;
   for (const Color& colour : runnerColors) {
@@ -440,8 +437,9 @@ struct RunResult {
   int exitCode;
   std::string out;
 };
-RunResult RunBinary(const std::string& args) {
-  FILE* pipe = popen((std::string(VESKO_BINARY) + " " + args + " 2>&1").c_str(), "r");
+// Runs a shell command line (environment settings first, then the binary and its options).
+RunResult RunBinary(const std::string& commandLine) {
+  FILE* pipe = popen((commandLine + " 2>&1").c_str(), "r");
   std::string out;
   std::array<char, 4096> buf{};
   while (size_t n = fread(buf.data(), 1, buf.size(), pipe)) out.append(buf.data(), n);
@@ -450,24 +448,49 @@ RunResult RunBinary(const std::string& args) {
 }
 
 TEST(RenderAppTest, ScreenshotWritesTheLastFrameOrSaysWhyNot) {
+  bool mesa = false;
   {
     OPEN_WINDOW_OR_SKIP(probe);  // the child process gets the same GL as this one
+    mesa = std::string(reinterpret_cast<const char*>(glGetString(GL_VERSION))).find("Mesa") != std::string::npos;
   }
   fs::path dir = OutputDir();
   fs::path data = fs::temp_directory_path() / ("vesko-shot-" + std::to_string(getpid()));
-  fs::path png = dir / "headless.png";
-  fs::remove(png);
-  RunResult r = RunBinary("--headless --frames 30 --data-dir " + data.string() + " --screenshot " + png.string());
-  EXPECT_EQ(r.exitCode, 0) << r.out;
-  int w = 0, h = 0, channels = 0;
-  ASSERT_TRUE(stbi_info(png.string().c_str(), &w, &h, &channels)) << r.out;
-  EXPECT_EQ(w, engine::Screen::kDefaultWidth);
-  EXPECT_EQ(h, engine::Screen::kDefaultHeight);
-
-  RunResult bad = RunBinary("--headless --frames 1 --data-dir " + data.string() + " --screenshot /nonexistent-vesko/x.png");
-  EXPECT_EQ(bad.exitCode, app::kBadOption);
-  EXPECT_NE(bad.out.find("folder '/nonexistent-vesko' does not exist"), std::string::npos) << bad.out;
-  EXPECT_EQ(std::count(bad.out.begin(), bad.out.end(), '\n'), 1) << bad.out;
+  // Mesa refuses a 3.3 core context when told it has only 3.0: the run without GL.
+  const std::string noGl = "MESA_GL_VERSION_OVERRIDE=3.0 ";
+  struct Case {
+    const char* what;
+    std::string env, file;
+    int exitCode;
+    std::string says;
+    bool needsMesa;
+  };
+  const Case cases[] = {
+      {"a headless run writes its last frame", "", (dir / "headless.png").string(), 0, "vesko: 30 frames", false},
+      {"a missing folder is refused before the run", "", "/nonexistent-vesko/x.png", app::kBadOption,
+       "vesko: --screenshot: folder '/nonexistent-vesko' does not exist", false},
+      {"no GL context: the screenshot cannot be had", noGl, (dir / "nogl.png").string(), app::kRunErrors,
+       "vesko: --screenshot needs an OpenGL context, and none could be made: ", true},
+      {"no GL context and no screenshot: the run draws nothing and succeeds", noGl, "", 0, "vesko: 30 frames", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needsMesa && !mesa) continue;  // other drivers ignore the override
+    if (!c.file.empty()) fs::remove(c.file);
+    RunResult r = RunBinary(c.env + VESKO_BINARY + std::string(" --headless --frames 30 --data-dir ") +
+                            data.string() + (c.file.empty() ? "" : " --screenshot " + c.file));
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.out;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+    if (c.exitCode != 0) {
+      EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+    }
+    int w = 0, h = 0, channels = 0;
+    bool written = !c.file.empty() && stbi_info(c.file.c_str(), &w, &h, &channels);
+    EXPECT_EQ(written, c.exitCode == 0 && !c.file.empty());
+    if (written) {
+      EXPECT_EQ(w, engine::Screen::kDefaultWidth);
+      EXPECT_EQ(h, engine::Screen::kDefaultHeight);
+    }
+  }
   fs::remove_all(data);
 }
 

@@ -58,10 +58,14 @@ constexpr float kParticleLife = 0.8f;
 // Materials flagged transparent in any of the ways the data can say it, or with a colour that is not
 // fully opaque.
 bool IsTransparent(const Material* m, const Color& c) {
+  // Names built once: looked up for every renderer every frame.
+  static const std::string kMode = "_Mode", kSurface = "_Surface", kAlphaBlend = "_ALPHABLEND_ON",
+                           kTransparentSurface = "_SURFACE_TYPE_TRANSPARENT";
   if (c.a < 0.999f) return true;
   if (!m) return false;
-  return m->renderQueue > 2500 || m->GetFloat("_Mode") >= 2 || m->GetFloat("_Surface") >= 1 ||
-         m->IsKeywordEnabled("_ALPHABLEND_ON") || m->IsKeywordEnabled("_SURFACE_TYPE_TRANSPARENT");
+  if (m->renderQueue > 2500) return true;
+  if (!m->floats.empty() && (m->GetFloat(kMode) >= 2 || m->GetFloat(kSurface) >= 1)) return true;
+  return !m->keywords.empty() && (m->IsKeywordEnabled(kAlphaBlend) || m->IsKeywordEnabled(kTransparentSurface));
 }
 
 float Hash01(uint32_t x) {
@@ -470,7 +474,7 @@ void GlRenderer::DrawCamera(const Camera& camera) {
   });
   std::stable_sort(g.transparent.begin(), g.transparent.end(), [&](uint32_t a, uint32_t b) {
     const Impl::Item &x = g.items[a], &y = g.items[b];
-    return x.queue != y.queue ? x.queue < y.queue : g.distance[a] < g.distance[b];
+    return x.queue != y.queue ? x.queue < y.queue : g.distance[a] > g.distance[b];
   });
 
   int boundMesh = -1;
