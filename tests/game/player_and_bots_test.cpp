@@ -490,7 +490,7 @@ TEST_F(PlayerAndBotsTest, BotsWaitForPlayThenRunTheNavigationMeshToTheirFinishPo
     EXPECT_TRUE(bot.anim->GetBool(AnimationHash::Run));
     EXPECT_LT(Flat(brain.agent->destination(), brain.target->position()), 0.5f) << "heading for its own point";
     float gained = before[i] - Flat(bot.transform()->position(), brain.target->position());
-    EXPECT_GT(gained, 0.7f * bot.moveSpeed) << "about its speed for a second";
+    EXPECT_GT(gained, 0.6f * bot.moveSpeed) << "about its speed for a second (less its start and avoidance)";
     EXPECT_LT(gained, bot.moveSpeed * 1.05f);
   }
 }

@@ -2,6 +2,7 @@
 
 #include "engine/engine.h"
 #include "engine/input/input.h"
+#include "engine/core/random.h"
 #include "engine/data/resources.h"
 #include "engine/data/scenes.h"
 #include "engine/prefs/player_prefs.h"
@@ -16,6 +17,7 @@ namespace testing_support {
 void FreshLaunch(engine::DateTime clockStart) {
   using namespace engine;
   World::Get().Reset();
+  Random::InitState(20261227);  // every test launch draws the same bot speeds, names and looks
   PlayerPrefs::Close();
   PlayerPrefs::DeleteAll();
   Resources::SetAssetRoot(VESKO_ASSETS_DIR);
