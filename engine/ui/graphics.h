@@ -1,36 +1,116 @@
 #pragma once
-// Interface elements: the canvas they sit on, images and text labels.
+// Interface elements: the canvas they sit on, images, text labels and masks.
+//
+// A canvas in screen space covers the window; its reference size is 1080 x 1920 units and it is scaled
+// by scaleFactor() = min(Screen::width / 1080, Screen::height / 1920), so the layout keeps its portrait
+// proportions and adapts to the window (the canvas rectangle is the window in units: wider or taller
+// windows get more room on that axis). Canvases draw over the 3D scene in ascending sortingOrder, a
+// canvas's graphics in hierarchy order (parents before children, children in sibling order), and the
+// event system hits them in the reverse order.
+//
+// A graphic that is not under any canvas (a runner's floating name tag, for example) is drawn in the
+// world: a quad or text facing the camera at its transform, worldUnitsPerUnit world units per canvas unit.
 #include <string>
 
 #include "engine/core/registry.h"
 
 namespace engine {
 
+class RectTransform;
+
 class Canvas : public Component {
   VESKO_COMPONENT(Canvas, Component)
  public:
   int sortingOrder = 0;
+  Vector2 referenceResolution{1080, 1920};
+
+  static constexpr float kWorldUnitsPerUnit = 0.01f;
+
+  // Pixels per canvas unit for the current window.
+  float scaleFactor() const;
+  // The canvas's rectangle in its own units: (0, 0, Screen::width / scaleFactor, Screen::height / scaleFactor).
+  Vector2 size() const;
+  // The top-most canvas at or above `object`, or nullptr.
+  static Canvas* Of(const GameObject* object);
 };
 
+// Something an interface draws: a colour and whether taps stop at it.
 class Graphic : public Component {
   VESKO_COMPONENT(Graphic, Component)
  public:
   Color color = Color::White();
+  // Taps on the graphic's rectangle stop here (and go to handlers on it or its parents) instead of
+  // reaching what lies behind.
   bool raycastTarget = true;
+
+  // Alpha of `color` times the alpha of every CanvasGroup above; what is drawn.
+  float EffectiveAlpha() const;
+  // Whether a screen point (pixels) hits this graphic: active and enabled, raycastTarget, inside its
+  // rectangle and inside every mask above it.
+  virtual bool Raycast(const Vector2& screenPoint) const;
 };
 
+enum class ImageType { Simple = 0, Sliced = 1, Filled = 3 };
+enum class FillMethod { Horizontal = 0, Vertical = 1, Radial360 = 4 };
+
+// A sprite or a plain colour filling the rectangle. Sprites are made by the renderer from their names:
+// "" or "white" (plain), "rounded" (rounded corners), "circle", "ring", "gradient" (top to bottom),
+// "check", "arrow", "star", "speaker", "speaker_off", "coin", "gear", "flag_<n>" (n any number: a
+// two- or three-stripe flag of its own colours). An unknown name draws plain and is logged once.
 class Image : public Graphic {
   VESKO_COMPONENT(Image, Graphic)
  public:
-  std::string sprite;  // sprite name; empty draws a plain colour
+  std::string sprite;
+  ImageType type = ImageType::Simple;
+  FillMethod fillMethod = FillMethod::Horizontal;
+  int fillOrigin = 0;  // 0 left/bottom, 1 right/top
   float fillAmount = 1;
+  bool preserveAspect = false;
 };
 
+enum class TextAnchor {
+  UpperLeft, UpperCenter, UpperRight,
+  MiddleLeft, MiddleCenter, MiddleRight,
+  LowerLeft, LowerCenter, LowerRight
+};
+
+// A label in the game's font. fontSize is in canvas units (the height of a line is about 1.2 x that).
 class Text : public Graphic {
   VESKO_COMPONENT(Text, Graphic)
  public:
   std::string text;
   int fontSize = 40;
+  TextAnchor alignment = TextAnchor::MiddleCenter;
+  bool bold = false;
+  // Wrap lines at the rectangle's width; without it lines run on.
+  bool wrap = true;
+
+  // Characters the current text lays out into (UTF-8 code points, line breaks included), from a
+  // layout cached until text, fontSize or the rectangle's width change. Works without a renderer.
+  int characterCount() const;
+  // Width and height of the laid-out text in canvas units.
+  Vector2 preferredSize() const;
+};
+
+// Children are drawn and hit only inside this object's rectangle.
+class RectMask2D : public Component {
+  VESKO_COMPONENT(RectMask2D, Component)
+};
+
+// The same clipping through a graphic on the same object (which is drawn unless showMaskGraphic is off).
+class Mask : public Component {
+  VESKO_COMPONENT(Mask, Component)
+ public:
+  bool showMaskGraphic = true;
+};
+
+// Fades and blocks a whole subtree.
+class CanvasGroup : public Component {
+  VESKO_COMPONENT(CanvasGroup, Component)
+ public:
+  float alpha = 1;
+  bool interactable = true;
+  bool blocksRaycasts = true;
 };
 
 }  // namespace engine

@@ -1,0 +1,90 @@
+#pragma once
+// Taps and drags on the interface. Once a frame, right after the input snapshot, the event system
+// ray casts the primary pointer against the graphics of every active canvas (top canvas first, later
+// graphics before earlier ones) and sends the events to handlers found on the hit object or, failing
+// that, its nearest parent that has one:
+//
+//   pointer down   OnPointerDown on the hit's handler; it becomes the press target. A drag handler on the
+//                  hit or its parents becomes the drag target (drags stay with it until release).
+//   pointer moved  past kDragThreshold pixels from the press point: OnBeginDrag once, then OnDrag on
+//                  every move, all on the drag target, wherever the pointer is.
+//   pointer up     OnPointerUp on the press target; OnPointerClick on it when the pointer is still over
+//                  the press target (or one of its children) and no drag began; OnEndDrag when one did.
+//
+// Graphics that block taps stop the ray even without a handler: a tap on a full-screen panel does not
+// reach the buttons behind it. A handler is any component of the hit object deriving from the
+// interfaces below, active and enabled. CanvasGroups with blocksRaycasts off let taps through; with
+// interactable off, selectables in them ignore taps.
+#include <vector>
+
+#include "engine/core/registry.h"
+
+namespace engine {
+
+class Graphic;
+
+struct PointerEventData {
+  Vector2 position{0};       // screen pixels, bottom-left origin
+  Vector2 pressPosition{0};  // where the press began
+  Vector2 delta{0};          // since the previous event
+  int button = 0;
+  bool dragging = false;
+  Ref<GameObject> pointerPress;  // the object that took the press
+  Ref<GameObject> pointerDrag;   // the object that takes the drag
+  Ref<GameObject> hit;           // what the ray hit when the event was made (may be none)
+};
+
+class IPointerDownHandler {
+ public:
+  virtual ~IPointerDownHandler() = default;
+  virtual void OnPointerDown(PointerEventData& e) = 0;
+};
+class IPointerUpHandler {
+ public:
+  virtual ~IPointerUpHandler() = default;
+  virtual void OnPointerUp(PointerEventData& e) = 0;
+};
+class IPointerClickHandler {
+ public:
+  virtual ~IPointerClickHandler() = default;
+  virtual void OnPointerClick(PointerEventData& e) = 0;
+};
+class IBeginDragHandler {
+ public:
+  virtual ~IBeginDragHandler() = default;
+  virtual void OnBeginDrag(PointerEventData& e) = 0;
+};
+class IDragHandler {
+ public:
+  virtual ~IDragHandler() = default;
+  virtual void OnDrag(PointerEventData& e) = 0;
+};
+class IEndDragHandler {
+ public:
+  virtual ~IEndDragHandler() = default;
+  virtual void OnEndDrag(PointerEventData& e) = 0;
+};
+
+class EventSystem {
+ public:
+  static constexpr float kDragThreshold = 10;  // pixels
+
+  // Hooks the event system into the world's Phase::Input, after the input snapshot (engine/engine.cpp
+  // calls it); once however often it is called.
+  static void Install();
+  // One frame of pointer handling (what the hook runs).
+  static void Process();
+  // Forgets the press, drag and selection (a scene load does this too).
+  static void Reset();
+
+  // Graphics under a screen point that take taps, top-most first.
+  static std::vector<Graphic*> RaycastAll(const Vector2& screenPoint);
+  // Whether the primary pointer is over an interface graphic that takes taps.
+  static bool IsPointerOverGameObject();
+
+  // The element that has the keyboard (an input field being edited), or none.
+  static GameObject* currentSelectedGameObject();
+  static void SetSelectedGameObject(GameObject* object);
+};
+
+}  // namespace engine
