@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "engine/audio/audio.h"
 #include "engine/core/application.h"
 #include "engine/core/date_time.h"
 #include "engine/core/log.h"
@@ -145,6 +146,17 @@ int Run(const Options& o) {
   }
 
   if (o.headless) Log::SetMinimumLevel(LogLevel::Warning);
+  // No window, no listener: headless runs (checks, benchmarks) never open a sound device. Undone when
+  // the run returns, as runs inside one process (the tests) must not leave each other silent.
+  struct Silence {
+    bool on;
+    explicit Silence(bool headless) : on(headless) {
+      if (on) Audio::SetSilent(true);
+    }
+    ~Silence() {
+      if (on) Audio::SetSilent(false);
+    }
+  } silence(o.headless);
   Log::ResetErrorCount();
   if (o.seed) Random::InitState(*o.seed);
 
@@ -197,7 +209,7 @@ int Run(const Options& o) {
   std::signal(SIGTERM, OnSignal);
   int frames = 0;
   if (o.headless) {
-    while (!g_stop && (o.frames < 0 || frames < o.frames)) {
+    while (!g_stop && !Application::quitRequested && (o.frames < 0 || frames < o.frames)) {
       world.Frame(kFrameTime);
       ++frames;
     }
@@ -207,7 +219,7 @@ int Run(const Options& o) {
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     auto next = last;
-    while (!g_stop && !window->quitRequested()) {
+    while (!g_stop && !Application::quitRequested && !window->quitRequested()) {
       auto now = Clock::now();
       double dt = std::chrono::duration<double>(now - last).count();
       last = now;
@@ -222,7 +234,7 @@ int Run(const Options& o) {
 #else
     Log::Info("no renderer in this build yet: the game runs without a window (Ctrl-C to quit)");
     auto last = std::chrono::steady_clock::now();
-    while (!g_stop) {
+    while (!g_stop && !Application::quitRequested) {
       auto now = std::chrono::steady_clock::now();
       double dt = std::chrono::duration<double>(now - last).count();
       last = now;

@@ -8,6 +8,7 @@
 #include "engine/core/world.h"
 #include "engine/data/scenes.h"
 #include "engine/engine.h"
+#include "engine/nav/nav_mesh.h"
 #include "engine/prefs/player_prefs.h"
 
 namespace {
@@ -38,6 +39,18 @@ void BM_ReloadScene0(benchmark::State& state) {
   engine::World::Get().Reset();
 }
 BENCHMARK(BM_ReloadScene0)->Unit(benchmark::kMicrosecond);
+
+// The same reload with the level's navigation mesh built anew each time, as before meshes were kept.
+void BM_ReloadScene0BuildingTheNavMesh(benchmark::State& state) {
+  StartScene0();
+  for (auto _ : state) {
+    engine::NavMesh::ClearCache();
+    engine::World::Get().LoadSceneNow(0);
+    engine::World::Get().Frame(1.0 / 60.0);
+  }
+  engine::World::Get().Reset();
+}
+BENCHMARK(BM_ReloadScene0BuildingTheNavMesh)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 BENCHMARK_MAIN();

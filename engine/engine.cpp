@@ -7,6 +7,8 @@
 #include "engine/physics/physics.h"
 #include "engine/prefs/player_prefs.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/layout_group.h"
 
 namespace engine {
 
@@ -14,10 +16,15 @@ void InstallSystems() {
   World& world = World::Get();
   world.ClearSystems();
   Input::Install();
+  // Right after the input snapshot: places the layout groups, then hits and sends the taps; forgets
+  // the press and selection on every scene load.
+  EventSystem::Install();
   Physics::Install();
   Tweens::Install();
   NavMesh::Install();
   Animator::Install();
+  // Before the renderer (installed after these): groups changed by this frame's code are drawn placed.
+  world.AddSystem(Phase::Render, [] { LayoutGroup::LayoutAll(); });
   world.AddSystem(Phase::EndOfFrame, [] { PlayerPrefs::EndOfFrame(); });
 }
 

@@ -9,6 +9,7 @@ double Application::TargetFrameInterval(double fallback) {
 void Application::Reset() {
   targetFrameRate = -1;
   vSyncCount = 1;
+  quitRequested = false;
 }
 
 }  // namespace engine

@@ -13,6 +13,10 @@ struct Application {
   // else `fallback`.
   static double TargetFrameInterval(double fallback);
 
+  // Asks the frame loop to end after the current frame (the window closes, a headless run stops).
+  static void Quit() { quitRequested = true; }
+  static inline bool quitRequested = false;
+
   // Launch values (tests).
   static void Reset();
 };

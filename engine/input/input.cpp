@@ -33,6 +33,7 @@ struct State {
   std::array<Button, kKeyCodeCount> keys{};
   Vector3 pointer{0};
   std::vector<Touch> touches;
+  std::string typed;  // this frame's text
   int primaryFinger = -1;  // the finger that drives button 0, -1 when none
   std::vector<InputEvent> queue;
   std::vector<InputSource*> sources;
@@ -85,6 +86,7 @@ void Apply(const InputEvent& e) {
     case Kind::KeyUp:
       if (Button* k = KeyState(e.key)) k->Release();
       break;
+    case Kind::Text: s.typed += e.text; break;
     case Kind::TouchDown: {
       if (FindTouch(e.fingerId)) break;  // already down: a repeated report
       int live = LiveTouches();
@@ -150,6 +152,8 @@ bool Input::anyKeyDown() {
   return std::any_of(s.keys.begin(), s.keys.end(), isDown) || std::any_of(s.buttons.begin(), s.buttons.end(), isDown);
 }
 
+const std::string& Input::inputString() { return S().typed; }
+
 int Input::touchCount() {
   int n = static_cast<int>(S().touches.size());
   return multiTouchEnabled ? n : std::min(n, 1);
@@ -180,6 +184,7 @@ void Input::BeginFrame() {
   State& s = S();
   for (Button& b : s.buttons) b.down = b.up = false;
   for (Button& k : s.keys) k.down = k.up = false;
+  s.typed.clear();
   // Touches that ended last frame are gone; the rest stay still until an event moves them.
   std::erase_if(s.touches, [](const Touch& t) { return t.phase == TouchPhase::Ended; });
   for (Touch& t : s.touches) t.phase = TouchPhase::Stationary;
@@ -206,6 +211,7 @@ void Input::Reset() {
   s.keys = {};
   s.pointer = Vector3(0);
   s.touches.clear();
+  s.typed.clear();
   s.primaryFinger = -1;
   s.queue.clear();
   s.sources.clear();

@@ -7,6 +7,7 @@
 // arrived, so a press and a release within one frame give both "down" and "up" that frame.
 //
 // Positions are screen pixels with the origin at the bottom-left corner, z always 0.
+#include <string>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -51,12 +52,13 @@ struct Touch {
 
 // One thing a device saw happen.
 struct InputEvent {
-  enum class Kind { PointerDown, PointerMove, PointerUp, KeyDown, KeyUp, TouchDown, TouchMove, TouchUp };
+  enum class Kind { PointerDown, PointerMove, PointerUp, KeyDown, KeyUp, TouchDown, TouchMove, TouchUp, Text };
   Kind kind = Kind::PointerMove;
   Vector3 position{0};  // pointer and touch events
   int button = 0;       // pointer down/up: 0 left, 1 right, 2 middle
   int fingerId = 0;     // touch events
   KeyCode key = KeyCode::None;
+  std::string text{};   // text events: what was typed, UTF-8
 
   static InputEvent PointerDown(const Vector3& position, int button = 0) {
     return {Kind::PointerDown, position, button};
@@ -72,6 +74,9 @@ struct InputEvent {
     return {Kind::TouchMove, position, 0, fingerId};
   }
   static InputEvent TouchUp(int fingerId, const Vector3& position) { return {Kind::TouchUp, position, 0, fingerId}; }
+  static InputEvent TextInput(std::string typed) {
+    return {Kind::Text, Vector3(0), 0, 0, KeyCode::None, std::move(typed)};
+  }
 };
 
 // A device. Pump is called at the start of every input frame and pushes what happened since the last
@@ -102,6 +107,8 @@ class Input {
   static bool GetBackKeyDown();
   // A key or a pointer button went down this frame.
   static bool anyKeyDown();
+  // The text typed this frame (UTF-8, in the order it came), empty when nothing was.
+  static const std::string& inputString();
 
   // Touches of this frame, those that ended in it included (phase Ended); without multi-touch at most
   // one, and fingers that land while another is down are ignored for their whole contact.

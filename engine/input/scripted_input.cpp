@@ -55,6 +55,12 @@ void ScriptedInput::TapKey(KeyCode key) {
   cursor_ = frame + 1;
 }
 
+void ScriptedInput::Type(const std::string& text) {
+  long long frame = NextFree();
+  At(frame, InputEvent::TextInput(text));
+  cursor_ = frame + 1;
+}
+
 void ScriptedInput::TouchDown(int fingerId, const Vector3& position) {
   long long frame = NextFree();
   At(frame, InputEvent::TouchDown(fingerId, position));

@@ -6,6 +6,7 @@
 // the script's next free frame, the one after the previous action (or the next frame when nothing is
 // pending), so PressAt(p); DragTo(q, 3); Release() presses, moves for three frames, then releases.
 #include <deque>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,8 @@ class ScriptedInput : public InputSource {
   void Tap(const Vector3& position);
   // Key down on the next free frame, up on the frame after.
   void TapKey(KeyCode key);
+  // Text typed (UTF-8) on the next free frame: Input::inputString() gives it that frame.
+  void Type(const std::string& text);
   // Touches by finger, each on the next free frame (the first touch is the primary pointer).
   void TouchDown(int fingerId, const Vector3& position);
   void TouchMove(int fingerId, const Vector3& position);

@@ -8,7 +8,9 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <list>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -129,11 +131,54 @@ struct RecastParts {
 // Cells of one build; beyond this a level is refused rather than eating the phone's memory.
 constexpr long long kMaxCells = 16LL * 1024 * 1024;
 
+// A finished mesh kept with everything its build read, so a reload of the same level skips Recast.
+struct KeptMesh {
+  std::string key;
+  int layerMask = -1;
+  float settings[6] = {};
+  std::vector<float> verts;
+  std::vector<int> tris;
+  std::vector<unsigned char> data;  // Detour's tile data, copied for every use
+  int polygons = 0;
+  int boxes = 0;
+};
+
+// Most recently used first. Never freed, like the crowd: surfaces may build during static teardown.
+std::list<KeptMesh>& Kept() {
+  static auto* kept = new std::list<KeptMesh>();
+  return *kept;
+}
+bool g_lastReused = false;
+
+void SettingsOf(const NavMeshSurface& s, float out[6]) {
+  const float values[6] = {s.agentRadius, s.agentHeight, s.maxSlope, s.stepHeight, s.cellSize, s.cellHeight};
+  std::memcpy(out, values, sizeof(values));
+}
+
+// Detour frees tile data with the mesh, so each mesh gets its own copy of the kept bytes.
+dtNavMesh* MeshFromData(const std::vector<unsigned char>& bytes) {
+  auto* data = static_cast<unsigned char*>(dtAlloc(static_cast<int>(bytes.size()), DT_ALLOC_PERM));
+  if (!data) return nullptr;
+  std::memcpy(data, bytes.data(), bytes.size());
+  dtNavMesh* mesh = dtAllocNavMesh();
+  if (!mesh || dtStatusFailed(mesh->init(data, static_cast<int>(bytes.size()), DT_TILE_FREE_DATA))) {
+    dtFree(data);
+    dtFreeNavMesh(mesh);
+    return nullptr;
+  }
+  return mesh;
+}
+
 }  // namespace
 
 bool NavMeshSurface::HasActiveMesh() const { return nav_detail::Crowd::Get().mesh && nav_detail::Crowd::Get().owner == this; }
 
-void NavMeshSurface::BuildNavMesh() {
+void NavMeshSurface::BuildNavMesh() { Build(nullptr); }
+
+void NavMeshSurface::BuildOrReuseNavMesh(const std::string& cacheKey) { Build(&cacheKey); }
+
+void NavMeshSurface::Build(const std::string* cacheKey) {
+  g_lastReused = false;
   auto& state = nav_detail::Crowd::Get();
   const std::string who = "NavMeshSurface '" + name() + "'";
   auto fail = [&](const std::string& why, bool warning = false) {
@@ -163,6 +208,26 @@ void NavMeshSurface::BuildNavMesh() {
                 true);
   for (float v : geometry.verts)
     if (!Finite(v)) return fail("a box under it has a position, size or scale that is not a finite number");
+
+  float settings[6];
+  SettingsOf(*this, settings);
+  if (cacheKey) {
+    auto& kept = Kept();
+    for (auto it = kept.begin(); it != kept.end(); ++it) {
+      if (it->key != *cacheKey || it->layerMask != layerMask ||
+          std::memcmp(it->settings, settings, sizeof(settings)) != 0 || it->verts != geometry.verts ||
+          it->tris != geometry.tris)
+        continue;
+      kept.splice(kept.begin(), kept, it);
+      dtNavMesh* mesh = MeshFromData(it->data);
+      if (!mesh) return fail("could not set up the kept navigation mesh of \"" + *cacheKey + "\"");
+      g_lastReused = true;
+      Log::Info(who + ": navigation mesh of \"" + *cacheKey + "\" reused with " + std::to_string(it->polygons) +
+                " polygons from " + std::to_string(it->boxes) + " boxes");
+      state.SetMesh(mesh, this, it->polygons);
+      return;
+    }
+  }
 
   rcConfig cfg{};
   cfg.cs = cellSize;
@@ -264,6 +329,20 @@ void NavMeshSurface::BuildNavMesh() {
   unsigned char* data = nullptr;
   int dataSize = 0;
   if (!dtCreateNavMeshData(&params, &data, &dataSize)) return fail("could not create the navigation mesh data");
+  if (cacheKey) {
+    auto& kept = Kept();
+    KeptMesh entry;
+    entry.key = *cacheKey;
+    entry.layerMask = layerMask;
+    std::memcpy(entry.settings, settings, sizeof(settings));
+    entry.verts = std::move(geometry.verts);
+    entry.tris = std::move(geometry.tris);
+    entry.data.assign(data, data + dataSize);
+    entry.polygons = pm.npolys;
+    entry.boxes = geometry.boxes;
+    kept.push_front(std::move(entry));
+    while (static_cast<int>(kept.size()) > NavMesh::kCachedMeshes) kept.pop_back();
+  }
   dtNavMesh* mesh = dtAllocNavMesh();
   if (!mesh) {
     dtFree(data);
@@ -373,6 +452,12 @@ bool NavMesh::HasMesh() { return nav_detail::Crowd::Get().mesh != nullptr; }
 void NavMesh::Clear() { nav_detail::Crowd::Get().SetMesh(nullptr, nullptr, 0); }
 
 int NavMesh::PolygonCount() { return nav_detail::Crowd::Get().polygons; }
+
+int NavMesh::CachedMeshCount() { return static_cast<int>(Kept().size()); }
+
+bool NavMesh::LastBuildReused() { return g_lastReused; }
+
+void NavMesh::ClearCache() { Kept().clear(); }
 
 void NavMesh::Install() {
   auto& s = nav_detail::Crowd::Get();

@@ -1,6 +1,7 @@
 #pragma once
 // The navigation mesh: surfaces that build it from level boxes, the queries on it, and the agents
 // that walk it (nav_mesh_agent.h). One mesh is active at a time; bots race on it.
+#include <string>
 #include <vector>
 
 #include "engine/core/registry.h"
@@ -33,11 +34,20 @@ class NavMeshSurface : public Component {
   // Replaces the active mesh with one built now; with nothing to build from, or bad settings, it
   // logs why and leaves no mesh. Agents already enabled are placed on the new mesh.
   void BuildNavMesh();
+  // BuildNavMesh, except that a mesh built earlier under the same key from exactly the same boxes and
+  // settings is taken again instead of being rebuilt; a new build is kept for later. The key names the
+  // source (a level template path); boxes and settings are compared too, so a moved box never gets a
+  // stale mesh. Kept meshes outlive scene loads.
+  void BuildOrReuseNavMesh(const std::string& cacheKey);
   // Whether the active mesh is this surface's.
   bool HasActiveMesh() const;
 
   void OnDestroy() override;
   ~NavMeshSurface() override;
+
+ private:
+  // cacheKey: nullptr builds without the kept meshes.
+  void Build(const std::string* cacheKey);
 };
 
 struct NavMeshHit {
@@ -65,6 +75,13 @@ class NavMesh {
   static void Install();
   // Number of polygons of the active mesh (0 without one).
   static int PolygonCount();
+
+  // Meshes BuildOrReuseNavMesh keeps (the most recently used kCachedMeshes).
+  static constexpr int kCachedMeshes = 16;
+  static int CachedMeshCount();
+  // Whether the latest build of any surface took a kept mesh rather than building one.
+  static bool LastBuildReused();
+  static void ClearCache();
 };
 
 }  // namespace engine

@@ -8,6 +8,8 @@
 #include "engine/core/application.h"
 #include "engine/core/world.h"
 #include "engine/render/gl/driver_allocations.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/selectable.h"
 
 namespace engine {
 
@@ -38,6 +40,22 @@ KeyCode ToKey(SDL_Keycode k) {
     case SDLK_AC_BACK: return KeyCode::Back;
     default: return KeyCode::None;
   }
+}
+
+// Whether SDL delivers typed text (on a phone: whether the on-screen keyboard is up): -1 not set yet.
+int g_textInput = -1;
+
+// Text input runs only while an input field has the keyboard, so a phone shows its keyboard then.
+void FollowTextFocus() {
+  GameObject* selected = EventSystem::currentSelectedGameObject();
+  auto* field = selected ? selected->GetComponent<InputField>() : nullptr;
+  int want = field && field->isFocused() ? 1 : 0;
+  if (want == g_textInput) return;
+  if (want)
+    SDL_StartTextInput();
+  else
+    SDL_StopTextInput();
+  g_textInput = want;
 }
 
 int ToButton(Uint8 b) {
@@ -154,6 +172,7 @@ void Window::Present() {
 }
 
 void Window::Pump() {
+  FollowTextFocus();
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
@@ -207,6 +226,7 @@ void Window::Pump() {
         Input::Push(e.type == SDL_KEYDOWN ? InputEvent::KeyDown(key) : InputEvent::KeyUp(key));
         break;
       }
+      case SDL_TEXTINPUT: Input::Push(InputEvent::TextInput(e.text.text)); break;
       default: break;
     }
   }

@@ -65,6 +65,18 @@ class IEndDragHandler {
   virtual void OnEndDrag(PointerEventData& e) = 0;
 };
 
+// Told when the event system's selection (the element that has the keyboard) moves to or away from it.
+class ISelectHandler {
+ public:
+  virtual ~ISelectHandler() = default;
+  virtual void OnSelect() = 0;
+};
+class IDeselectHandler {
+ public:
+  virtual ~IDeselectHandler() = default;
+  virtual void OnDeselect() = 0;
+};
+
 class EventSystem {
  public:
   static constexpr float kDragThreshold = 10;  // pixels
@@ -82,8 +94,10 @@ class EventSystem {
   // Whether the primary pointer is over an interface graphic that takes taps.
   static bool IsPointerOverGameObject();
 
-  // The element that has the keyboard (an input field being edited), or none.
+  // The element that has the keyboard (an input field being edited), or none. A press on anything
+  // that is not the selected element (or inside it) clears the selection.
   static GameObject* currentSelectedGameObject();
+  // Moves the selection: OnDeselect on the old element's handlers, then OnSelect on the new one's.
   static void SetSelectedGameObject(GameObject* object);
 };
 

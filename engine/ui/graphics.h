@@ -11,12 +11,14 @@
 // A graphic that is not under any canvas (a runner's floating name tag, for example) is drawn in the
 // world: a quad or text facing the camera at its transform, worldUnitsPerUnit world units per canvas unit.
 #include <string>
+#include <vector>
 
 #include "engine/core/registry.h"
 
 namespace engine {
 
 class RectTransform;
+class Graphic;
 
 class Canvas : public Component {
   VESKO_COMPONENT(Canvas, Component)
@@ -32,6 +34,20 @@ class Canvas : public Component {
   Vector2 size() const;
   // The top-most canvas at or above `object`, or nullptr.
   static Canvas* Of(const GameObject* object);
+
+  // Every canvas component that exists (templates' included), in creation order.
+  static const std::vector<Canvas*>& All();
+  // The active, enabled top-level canvases in drawing order: ascending sortingOrder, then creation
+  // order. The event system hits them in the reverse order.
+  static std::vector<Canvas*> DrawOrder();
+  // This canvas's graphics on active objects, enabled, in drawing order (parents before children,
+  // children in sibling order, an object's graphics in component order).
+  std::vector<Graphic*> Graphics() const;
+  Canvas();
+  ~Canvas() override;
+
+ private:
+  mutable bool warnedResolution_ = false;
 };
 
 // Something an interface draws: a colour and whether taps stop at it.
@@ -42,9 +58,14 @@ class Graphic : public Component {
   // Taps on the graphic's rectangle stop here (and go to handlers on it or its parents) instead of
   // reaching what lies behind.
   bool raycastTarget = true;
+  // Set by a control that owns this graphic (a button's pressed or disabled look); multiplies `color`
+  // when drawn, so tweens of `color` and the control's look do not overwrite each other.
+  Color tint = Color::White();
 
-  // Alpha of `color` times the alpha of every CanvasGroup above; what is drawn.
+  // Alpha of `color` (and the tint) times the alpha of every CanvasGroup above; what is drawn.
   float EffectiveAlpha() const;
+  // The colour to draw: `color` times `tint`, with EffectiveAlpha as alpha.
+  Color DrawnColor() const;
   // Whether a screen point (pixels) hits this graphic: active and enabled, raycastTarget, inside its
   // rectangle and inside every mask above it.
   virtual bool Raycast(const Vector2& screenPoint) const;
@@ -55,8 +76,8 @@ enum class FillMethod { Horizontal = 0, Vertical = 1, Radial360 = 4 };
 
 // A sprite or a plain colour filling the rectangle. Sprites are made by the renderer from their names:
 // "" or "white" (plain), "rounded" (rounded corners), "circle", "ring", "gradient" (top to bottom),
-// "check", "arrow", "star", "speaker", "speaker_off", "coin", "gear", "flag_<n>" (n any number: a
-// two- or three-stripe flag of its own colours). An unknown name draws plain and is logged once.
+// "check", "arrow", "star", "speaker", "speaker_off", "coin", "gear", "flag_<name>" (any letters and digits:
+// a two- or three-stripe flag of its own colours). An unknown name draws plain and is logged once.
 class Image : public Graphic {
   VESKO_COMPONENT(Image, Graphic)
  public:
@@ -90,6 +111,19 @@ class Text : public Graphic {
   int characterCount() const;
   // Width and height of the laid-out text in canvas units.
   Vector2 preferredSize() const;
+
+ private:
+  void EnsureLayout() const;
+  struct Cache {
+    bool valid = false;
+    std::string text;
+    int fontSize = 0;
+    float width = 0;
+    bool bold = false, wrap = false;
+    int characterCount = 0;
+    Vector2 size{0};
+  };
+  mutable Cache cache_;
 };
 
 // Children are drawn and hit only inside this object's rectangle.

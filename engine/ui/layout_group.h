@@ -1,8 +1,11 @@
 #pragma once
 // Layout groups place their active children (those with a RectTransform) in a row, a column or a grid
 // before each frame is drawn and before taps are hit, overriding the children's anchors and positions.
+#include <vector>
+
 #include "engine/core/registry.h"
 #include "engine/ui/graphics.h"
+#include "engine/ui/rect_transform.h"
 
 namespace engine {
 
@@ -26,6 +29,19 @@ class LayoutGroup : public Component {
   virtual void SetLayout() {}
   // Lays out every active group of the current scene, parents before children.
   static void LayoutAll();
+
+  LayoutGroup();
+  ~LayoutGroup() override;
+
+ protected:
+  // The active children that carry a RectTransform, in sibling order.
+  std::vector<RectTransform*> LayoutChildren() const;
+  // The group's rectangle about its pivot, less the padding.
+  Rect ContentRect() const;
+  // Puts `child` at `box` (the group's units, about the group's pivot), overriding its anchors.
+  void Place(RectTransform* child, const Rect& box) const;
+  // Where a block of `size` starts inside `content` by childAlignment (its lower-left corner).
+  Vector2 AlignBlock(const Rect& content, const Vector2& size) const;
 };
 
 // Children side by side (horizontal) or stacked from the top (vertical), each keeping its own size

@@ -62,5 +62,8 @@ class RectTransform : public Component {
 // canvas units, and screen pixels. Objects outside any canvas give an empty rectangle.
 Rect CanvasRectOf(const GameObject* object);
 Rect ScreenRectOf(const GameObject* object);
+// The object's own rectangle about its pivot, before its transform's scale (what rect() gives, also
+// for objects without a RectTransform); the canvas's for a canvas.
+Rect LocalRectOf(const GameObject* object);
 
 }  // namespace engine

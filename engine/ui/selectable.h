@@ -58,6 +58,20 @@ class Selectable : public Component {
 
   // interactable, and no CanvasGroup above says otherwise.
   bool IsInteractable() const;
+  bool isPressed() const { return pressed_; }
+
+  // The tint follows interactable (and CanvasGroups) after every frame's game code.
+  void LateUpdate() override;
+  void OnEnable() override;
+  void OnDisable() override;
+
+ protected:
+  Graphic* Target() const;
+  void ApplyTint();
+  void SetPressed(bool value);
+
+ private:
+  bool pressed_ = false;
 };
 
 class Button : public Selectable, public IPointerDownHandler, public IPointerUpHandler, public IPointerClickHandler {
@@ -73,8 +87,9 @@ class Button : public Selectable, public IPointerDownHandler, public IPointerUpH
 
 // A one-line text field. A tap selects it for editing; typed text (Input::inputString) goes into it,
 // Backspace removes the last character, Return or a tap elsewhere ends the edit. textComponent shows
-// the text (or placeholder while the text is empty).
-class InputField : public Selectable, public IPointerClickHandler {
+// the text (or placeholder while the text is empty). onValueChanged runs after every change (each
+// typed character, each Backspace, SetText), onEndEdit when an edit ends.
+class InputField : public Selectable, public IPointerClickHandler, public ISelectHandler, public IDeselectHandler {
   VESKO_COMPONENT(InputField, Selectable)
  public:
   Ref<Text> textComponent;
@@ -88,11 +103,19 @@ class InputField : public Selectable, public IPointerClickHandler {
   void SetText(const std::string& value);
   bool isFocused() const;
 
+  void Start() override;
   void Update() override;
+  void OnDisable() override;
   void OnPointerClick(PointerEventData& e) override;
+  void OnSelect() override;
+  // Ends the edit and runs onEndEdit.
+  void OnDeselect() override;
 
  private:
+  std::string Limited(const std::string& value) const;
+  void Show();
   std::string text_;
+  bool editing_ = false;
 };
 
 }  // namespace engine

@@ -7,6 +7,8 @@
 
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/graphics.h"
 
 namespace {
 
@@ -103,4 +105,27 @@ int GameBehaviour::UniqueRandomNumber(int maxNum, int offset, std::vector<int>& 
   while (Contains(list, n));
   list.push_back(n);
   return n;
+}
+
+void GameBehaviour::SetAlphaRendererMode(engine::Material& material) {
+  material.SetFloat("_Mode", 2);
+  material.SetInt("_SrcBlend", 5);   // source alpha
+  material.SetInt("_DstBlend", 10);  // one minus source alpha
+  material.SetInt("_ZWrite", 0);
+  material.DisableKeyword("_ALPHATEST_ON");
+  material.EnableKeyword("_ALPHABLEND_ON");
+  material.DisableKeyword("_ALPHAPREMULTIPLY_ON");
+  material.renderQueue = 3000;
+}
+
+bool GameBehaviour::IsPointerOverUIObject(engine::Canvas* canvas, const engine::Vector2& screenPosition) {
+  if (!canvas) {
+    engine::Log::Warning("IsPointerOverUIObject: no canvas to test against; nothing is hit");
+    return false;
+  }
+  // The event system's own hit test at that point, narrowed to this canvas's graphics (nested canvases
+  // included), so a point other than the live pointer's can be asked about too.
+  for (engine::Graphic* g : engine::EventSystem::RaycastAll(screenPosition))
+    if (g->transform()->IsChildOf(canvas->transform())) return true;
+  return false;
 }

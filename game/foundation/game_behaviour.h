@@ -1,11 +1,17 @@
 #pragma once
-// Rotations toward a point, child searches and unique random draws.
+// Rotations toward a point, child searches, unique random draws, a material's fade mode and a hit test
+// on the interface.
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/core/game_object.h"
 #include "engine/core/math.h"
+#include "engine/render/mesh_renderer.h"
+
+namespace engine {
+class Canvas;
+}
 
 class GameBehaviour {
  public:
@@ -31,4 +37,10 @@ class GameBehaviour {
   static int UniqueRandomNumber(int maxNum, std::vector<int>& list);
   // Same, but draws even numbers 0..2*(maxNum-1). offset is not used.
   static int UniqueRandomNumber(int maxNum, int offset, std::vector<int>& list);
+
+  // Switches a standard lit material to alpha-blended (fade) drawing.
+  static void SetAlphaRendererMode(engine::Material& material);
+  // Whether a tap at screenPosition (pixels) would hit one of canvas's interface graphics. No canvas:
+  // false, with a log line.
+  static bool IsPointerOverUIObject(engine::Canvas* canvas, const engine::Vector2& screenPosition);
 };

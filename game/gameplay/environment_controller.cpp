@@ -4,12 +4,16 @@
 #include "engine/data/resources.h"
 #include "engine/prefs/player_prefs.h"
 #include "engine/ui/graphics.h"
+#include "game/gameplay/controller.h"
+#include "game/gameplay/environment_view.h"
 #include "game/gameplay/level_view.h"
 
 VESKO_REGISTER(EnvironmentView, "EnvironmentView", [](auto& t) {
   t.Field("color1", &EnvironmentView::color1);
   t.Field("color2", &EnvironmentView::color2);
   t.Field("color3", &EnvironmentView::color3);
+  t.Field("color2Texture", &EnvironmentView::color2Texture);
+  t.Field("skyboxTexture", &EnvironmentView::skyboxTexture);
   t.Field("skyboxColor", &EnvironmentView::skyboxColor);
 })
 
@@ -17,12 +21,33 @@ VESKO_REGISTER(EnvironmentController, "EnvironmentController", [](auto& t) {
   t.Field("max", &EnvironmentController::max);
   t.Field("debugEnv", &EnvironmentController::debugEnv);
   t.Field("postProccessing", &EnvironmentController::postProccessing);
+  t.Field("worldColor1", &EnvironmentController::worldColor1);
+  t.Field("worldColor2", &EnvironmentController::worldColor2);
+  t.Field("worldColor3", &EnvironmentController::worldColor3);
   t.Field("environmentImages", &EnvironmentController::environmentImages);
   t.Field("levelInfoView", &EnvironmentController::levelInfoView);
 })
 
 namespace {
 const char* const kEnvironmentKey = "Environment";
+}
+
+void EnvironmentView::Start() {
+  // The world materials are shared: every object drawn with them changes at once.
+  EnvironmentController* environment = Controller::self ? Controller::self->environmentController.Get() : nullptr;
+  if (!environment) {
+    engine::Log::Warning("EnvironmentView: no environment controller to recolour the world materials");
+  } else {
+    const engine::MaterialRef* materials[] = {&environment->worldColor1, &environment->worldColor2,
+                                              &environment->worldColor3};
+    const engine::Color colors[] = {color1, color2, color3};
+    for (int i = 0; i < 3; ++i) {
+      if (*materials[i]) (*materials[i])->SetColor("_BaseColor", colors[i]);
+      else engine::Log::Warning("EnvironmentView: worldColor" + std::to_string(i + 1) + " is not set");
+    }
+    if (environment->worldColor2) environment->worldColor2->SetTexture("_BaseMap", color2Texture);
+  }
+  ApplyEnvironmentSky(skyboxColor, skyboxTexture);
 }
 
 int EnvironmentController::GetCurrentIndex() {

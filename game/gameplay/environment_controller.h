@@ -4,18 +4,23 @@
 #include <vector>
 
 #include "engine/core/registry.h"
+#include "engine/render/mesh_renderer.h"
 
 class LevelInfoView;
 
 // The root component of an environment template: the look it gives the shared world materials and the
-// sky. Applying it waits for the renderer's materials and sky; the colours are data already.
+// sky, applied in its first frame.
 class EnvironmentView : public engine::Component {
   VESKO_COMPONENT(EnvironmentView, engine::Component)
  public:
   engine::Color color1 = engine::Color::White();
   engine::Color color2 = engine::Color::White();
   engine::Color color3 = engine::Color::White();
+  std::string color2Texture;
+  std::string skyboxTexture;  // empty: a solid skyboxColor background
   engine::Color skyboxColor = engine::Color::Black();
+
+  void Start() override;
 };
 
 class EnvironmentController : public engine::Component {
@@ -25,6 +30,10 @@ class EnvironmentController : public engine::Component {
   int max = 3;
   int debugEnv = -1;
   engine::Ref<engine::GameObject> postProccessing;
+  // The shared world materials each environment recolours.
+  engine::MaterialRef worldColor1;
+  engine::MaterialRef worldColor2;
+  engine::MaterialRef worldColor3;
   // Sprite names, one per environment number.
   std::vector<std::string> environmentImages;
   engine::Ref<LevelInfoView> levelInfoView;

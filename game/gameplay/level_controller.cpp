@@ -67,9 +67,10 @@ void LevelController::Start() {
     level->SetActive(true);
     currentLevelView = level->GetComponent<LevelView>();
     if (!currentLevelView) engine::Log::Error("LevelController: level template \"" + path + "\" has no LevelView");
-    // The bots' first frames come after this one and put their agents on this mesh.
+    // The bots' first frames come after this one and put their agents on this mesh. A reload of the
+    // same level (every retry) takes the mesh built the first time.
     if (auto* surface = level->GetComponent<engine::NavMeshSurface>())
-      surface->BuildNavMesh();
+      surface->BuildOrReuseNavMesh(path);
     else
       engine::Log::Warning("LevelController: level template \"" + path +
                            "\" has no NavMeshSurface on its root; the bots have no navigation mesh");

@@ -16,6 +16,7 @@ VESKO_REGISTER(PlayerSkinView, "PlayerSkinView", [](auto& t) {
   t.Field("dresses", &PlayerSkinView::dresses);
   t.Field("bodyColors", &PlayerSkinView::bodyColors);
   t.Field("bodyMesh", &PlayerSkinView::bodyMesh);
+  t.Field("bodyParts", &PlayerSkinView::bodyParts);
   t.Field("playerView", &PlayerSkinView::playerView);
   // After PlayerView's first frame.
   t.Order(10);
@@ -63,6 +64,9 @@ void PlayerSkinView::Start() {
       bodyMesh->material().SetColor("_BaseColor", bodyColors[body]);
     else
       engine::Log::Warning("PlayerSkinView on '" + owner + "': no bodyMesh; the body keeps its colour");
+    // Each part's own material instance, as for the body.
+    for (const auto& part : bodyParts)
+      if (engine::Renderer* r = part.TryGet()) r->material().SetColor("_BaseColor", bodyColors[body]);
   }
 
   if (!playerView) {

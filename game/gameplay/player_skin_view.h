@@ -22,6 +22,9 @@ class PlayerSkinView : public engine::Component {
   std::vector<engine::Ref<engine::GameObject>> dresses;
   std::vector<engine::Color> bodyColors;
   engine::Ref<engine::SkinnedMeshRenderer> bodyMesh;
+  // The rest of the skin where a model's body is more than one mesh (head, arms, legs); they take the
+  // body colour with bodyMesh.
+  std::vector<engine::Ref<engine::Renderer>> bodyParts;
   engine::Ref<PlayerView> playerView;
 
   // Runs after the runner's own first frame, which finds the feet the heels go on.

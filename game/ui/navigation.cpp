@@ -1,10 +1,20 @@
 #include "game/ui/navigation.h"
 
+#include <cmath>
 #include <string>
 
+#include "engine/core/application.h"
 #include "engine/core/log.h"
-#include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "engine/input/input.h"
+#include "game/foundation/actions.h"
+#include "game/foundation/global_data.h"
+#include "game/gameplay/controller.h"
+#include "game/gameplay/game_controller.h"
+#include "game/monetisation/incentive_pop_up.h"
+#include "game/services/messages.h"
+#include "game/ui/pop_up.h"
+#include "game/ui/ui.h"
 
 VESKO_REGISTER(Navigation, "Navigation", [](auto& t) {
   t.Field("canvas", &Navigation::canvas);
@@ -12,6 +22,7 @@ VESKO_REGISTER(Navigation, "Navigation", [](auto& t) {
   t.Field("loadingTime", &Navigation::loadingTime);
   t.Field("autoHideLoadingPanel", &Navigation::autoHideLoadingPanel);
   t.Method("EndLoad", &Navigation::EndLoad);
+  t.Method("Back", &Navigation::Back);
 })
 
 void Navigation::Awake() {
@@ -36,12 +47,26 @@ void Navigation::Start() {
   }
 }
 
+void Navigation::Update() {
+  // The device's back key is read and deliberately left without effect: only the back button acts.
+  (void)engine::Input::GetBackKeyDown();
+}
+
 void Navigation::LoadScene(int level, bool isToAnimate, float delay) {
   if (level < 0 || level >= engine::SceneManager::SceneCount()) {
     engine::Log::Error("Navigation: scene " + std::to_string(level) + " is not in the build; not loading");
     return;
   }
   if (isLoading) return;
+  if (!std::isfinite(delay) || delay < 0) {
+    engine::Log::Warning("Navigation: delay " + std::to_string(delay) + " is not a number of seconds >= 0; using 0");
+    delay = 0;
+  }
+  if (isToAnimate && (!canvas || !panel)) {
+    engine::Log::Error("Navigation on '" + gameObject()->name + "': no fade panel; loading scene " +
+                       std::to_string(level) + " without a fade");
+    isToAnimate = false;
+  }
   // A fade-out still running from the last load would switch the canvas off under this change.
   if (fadeOut_.Running()) StopCoroutine(fadeOut_);
   if (isToAnimate) {
@@ -52,7 +77,11 @@ void Navigation::LoadScene(int level, bool isToAnimate, float delay) {
   }
 }
 
-void Navigation::EndLoad() { fadeOut_ = StartCoroutine(EndLoadingScene()); }
+void Navigation::EndLoad() {
+  if (!canvas || !panel) return;  // logged in the first frame
+  if (fadeOut_.Running()) StopCoroutine(fadeOut_);
+  fadeOut_ = StartCoroutine(EndLoadingScene());
+}
 
 int Navigation::GetCurrentSceneIndex() { return engine::SceneManager::ActiveSceneIndex(); }
 
@@ -64,25 +93,51 @@ engine::Routine Navigation::StartLoadingScene(int level, float delay) {
   isLoading = true;
   panel->color.a = 0;
   canvas->gameObject()->SetActive(true);
-  co_yield FadePanel(1);
+  co_yield Actions::FadeTo(engine::Ref<engine::Graphic>(panel), 1, loadingTime);
   co_yield engine::WaitForSeconds{delay};
   engine::SceneManager::LoadScene(level);
 }
 
 engine::Routine Navigation::EndLoadingScene() {
-  co_yield FadePanel(0);
+  co_yield Actions::FadeTo(engine::Ref<engine::Graphic>(panel), 0, loadingTime);
   canvas->gameObject()->SetActive(false);
   isLoading = false;
 }
 
-// Linear in game time from the alpha the panel has now; a zero duration lands at once.
-engine::Routine Navigation::FadePanel(float alpha) {
-  float from = panel->color.a;
-  float elapsed = 0;
-  while (elapsed < loadingTime) {
-    co_yield nullptr;
-    elapsed += engine::Time::deltaTime;
-    panel->color.a = engine::math::Lerp(from, alpha, elapsed / loadingTime);
+void Navigation::Back() {
+  // A scene that lacks one of these pieces simply has nothing of that kind open.
+  if (PopUp* popUp = PopUp::Instance.TryGet(); popUp && popUp->IsOpen()) {
+    popUp->Close(nullptr);
+    return;
   }
-  panel->color.a = alpha;
+  if (IncentivePopUp* reward = IncentivePopUp::Instance.TryGet(); reward && reward->IsOpen()) {
+    reward->Close([](bool) {});
+    return;
+  }
+  if (UI* ui = UI::Instance.TryGet()) {
+    engine::GameObject* page = ui->currentActivePage.TryGet();
+    engine::GameObject* shop = ui->purchasePrefab.TryGet();
+    if (page && shop && page->name == shop->name) {
+      LoadScene(0, true, 0);
+      return;
+    }
+  }
+  if (GlobalData::isInGamePlay) {
+    if (Controller* controller = Controller::self.TryGet())
+      if (GameController* game = controller->gameController.TryGet()) game->DoPause();
+    return;
+  }
+  PopUp* popUp = PopUp::Instance.TryGet();
+  if (!popUp) {
+    engine::Log::Error("Navigation: no pop-up in this scene to ask whether to exit");
+    return;
+  }
+  popUp->Open("", Messages::are_you_sure_you_want_to_exit, Messages::yes, Messages::no, false,
+              [](bool) { QuitApplication(); }, [](bool) {});
+}
+
+void Navigation::QuitApplication() {
+  engine::Log::Info("Navigation: the player chose to leave the game");
+  quitRequested = true;
+  engine::Application::Quit();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Scene changes: fade a full-screen panel in, load the scene by build index, and let the new scene's
-// navigation fade its own panel out. Requests made while a change is under way are dropped.
+// navigation fade its own panel out. Requests made while a change is under way are dropped. Also the
+// game's back action.
 #include "engine/core/event.h"
 #include "engine/core/registry.h"
 #include "engine/ui/graphics.h"
@@ -15,13 +16,20 @@ class Navigation : public engine::Component {
   float loadingTime = 0.6f;
   bool autoHideLoadingPanel = true;
 
+  // Set once the player confirmed leaving the game; the application's loop closes the window on it.
+  static inline bool quitRequested = false;
+
   void Awake() override;
   void OnEnable() override;
   void Start() override;
+  void Update() override;
   void OnDisable() override;
 
   // `delay` is in seconds of game time, waited once the panel is opaque.
   void LoadScene(int level, bool isToAnimate, float delay);
+  // Closes whichever pop-up is open, leaves the purchase page, stays silent during a race, and
+  // otherwise asks whether to quit.
+  void Back();
   void EndLoad();
   int GetCurrentSceneIndex();
   bool IsLoading() const { return isLoading; }
@@ -29,8 +37,8 @@ class Navigation : public engine::Component {
  private:
   engine::Routine StartLoadingScene(int level, float delay);
   engine::Routine EndLoadingScene();
-  engine::Routine FadePanel(float alpha);
   void OnLevelWasLoaded();
+  static void QuitApplication();
 
   bool isLoading = false;
   engine::Coroutine fadeOut_;

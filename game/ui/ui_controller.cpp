@@ -2,6 +2,10 @@
 
 #include <string>
 
+#include "engine/prefs/player_prefs.h"
+#include "game/monetisation/store_manager.h"
+#include "game/ui/score_displays.h"
+
 VESKO_REGISTER(UIController, "UIController", [](auto& t) {
   t.Field("menu", &UIController::menu);
   t.Field("gamePlay", &UIController::gamePlay);
@@ -21,6 +25,10 @@ VESKO_REGISTER(UIController, "UIController", [](auto& t) {
   t.Method("ShowGameOver", &UIController::ShowGameOver);
   t.Method("UpdateOrb", &UIController::UpdateOrb);
 })
+
+void UIController::Start() {
+  UIGamePlayCurrency::UpdateCurrency(engine::PlayerPrefs::GetInt(StoreManager::DEFAULT_VIRTUAL_CURENCY, 0));
+}
 
 void UIController::HideMenu() {
   menu->SetActive(false);

@@ -22,7 +22,13 @@ class UIController : public engine::Component {
   engine::Ref<engine::Text> orbText;
   int currentOrb = 0;
 
+  // Menu off, then game play on.
   void HideMenu();
+  // Game play off, then game over on.
   void ShowGameOver();
   void UpdateOrb(int value);
+
+ private:
+  // Hands the stored coin balance to the game-play coin label.
+  void Start() override;
 };

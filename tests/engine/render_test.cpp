@@ -1,6 +1,6 @@
-// The renderer and the window: the primitive meshes, a race frame of the real game scene captured to PNG
-// and checked for sky, ground and runner, blending and mirrored solids on a small scene, the window's
-// event pump, and the executable's --screenshot. Needs a GL context (SDL's offscreen driver over Mesa);
+// The renderer and the window: the primitive meshes and sprites, a race frame of the real game scene
+// captured to PNG and checked for sky, ground and runner, blending and mirrored solids on a small scene,
+// the interface over the scene and in the world, the window's event pump, and the executable's --screenshot. Needs a GL context (SDL's offscreen driver over Mesa);
 // without one the GL cases are skipped with the reason.
 #include <gtest/gtest.h>
 
@@ -27,10 +27,16 @@
 #include "engine/render/gl/gl_renderer.h"
 #include "engine/render/gl/primitive_meshes.h"
 #include "engine/render/gl/screen_capture.h"
+#include "engine/render/gl/sprites.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/render_settings.h"
+#include "engine/ui/graphics.h"
+#include "engine/ui/rect_transform.h"
+#include "game/foundation/game_behaviour.h"
 #include "game/foundation/global_data.h"
 #include "game/gameplay/camera_controller.h"
 #include "game/gameplay/controller.h"
+#include "game/gameplay/environment_view.h"
 #include "game/gameplay/game_controller.h"
 #include "game/gameplay/player_controller.h"
 #include "game/gameplay/player_view.h"
@@ -217,6 +223,7 @@ TEST_F(RenderRaceTest, RaceFrameShowsSkyGroundRunnerAndWater) {
   EXPECT_EQ(renderer.stats().cameras, 1);
   EXPECT_GT(renderer.stats().opaque, 100);
   EXPECT_EQ(renderer.stats().overlays, 0) << "the fade panel is gone once the race runs";
+  EXPECT_GT(renderer.stats().ui, 0) << "the race's interface is drawn";
 
   // The file holds the frame.
   int w = 0, h = 0, channels = 0;
@@ -228,7 +235,8 @@ TEST_F(RenderRaceTest, RaceFrameShowsSkyGroundRunnerAndWater) {
   stbi_image_free(pixels);
 
   const int W = frame.width, H = frame.height;
-  const Color sky = renderer.skyColor;
+  ASSERT_TRUE(engine::Camera::main());
+  const Color sky = engine::gl::GlRenderer::ClearColor(*engine::Camera::main());
   // The sky over the top rows.
   int top = H / 20;
   EXPECT_GE(Count(frame, 0, 0, W, top, [&](const Color& c) { return Near(c, sky); }), W * top * 95 / 100)
@@ -332,6 +340,284 @@ TEST_F(RenderSceneTest, TransparentQuadsBlendBackToFrontAndMirroredSolidsShowThe
     Color got = pixelAt(c.at);
     EXPECT_TRUE(Near(got, c.expected)) << c.what << ": " << Describe(got) << " expected " << Describe(c.expected);
   }
+}
+
+// Which materials blend: the draw list needs no GL, so this runs on any build with the renderer.
+TEST_F(RenderSceneTest, MaterialsThatSayTransparentAreDrawnBlended) {
+  struct Case {
+    const char* what;
+    std::function<void(engine::Material&)> set;
+    bool blended;
+  };
+  const Case cases[] = {
+      {"an opaque colour", [](engine::Material&) {}, false},
+      {"the alpha renderer mode", [](engine::Material& m) { GameBehaviour::SetAlphaRendererMode(m); }, true},
+      {"_Mode fade", [](engine::Material& m) { m.SetFloat("_Mode", 2); }, true},
+      {"_Mode cut-out", [](engine::Material& m) { m.SetFloat("_Mode", 1); }, false},
+      {"blend keyword", [](engine::Material& m) { m.EnableKeyword("_ALPHABLEND_ON"); }, true},
+      {"transparent queue", [](engine::Material& m) { m.renderQueue = 3000; }, true},
+      {"a transparent shader", [](engine::Material& m) { m.shader = "Unlit/Transparent"; }, true},
+      {"a half-clear colour", [](engine::Material& m) { m.SetMainColor({1, 1, 1, 0.5f}); }, true},
+  };
+  engine::GameObject* cam = engine::GameObject::Create("Camera");
+  auto* camera = cam->AddComponent<engine::Camera>();
+  std::vector<engine::GameObject*> objects;
+  for (const Case& c : cases) {
+    objects.push_back(Mesh(c.what, "cube", {0, 0, 5}, Vector3(1), {0.5f, 0.5f, 0.5f, 1}));
+    c.set(objects.back()->GetComponent<engine::MeshRenderer>()->material());
+  }
+  engine::gl::DrawList list;
+  list.Gather();
+  list.SortFor(*camera);
+  ASSERT_EQ(list.items.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    bool blended = std::find(list.transparent.begin(), list.transparent.end(), i) != list.transparent.end();
+    EXPECT_EQ(blended, cases[i].blended) << cases[i].what;
+  }
+  EXPECT_EQ(list.opaque.size() + list.transparent.size(), std::size(cases));
+}
+
+// ---- the interface ----
+
+class RenderInterfaceTest : public testing_support::GameSceneTest {
+ protected:
+  // An interface object whose rectangle is `r` (canvas units, lower-left corner and size) inside its
+  // parent's rectangle.
+  static engine::GameObject* Ui(const char* name, engine::GameObject* parent, engine::Rect r) {
+    engine::GameObject* go = engine::GameObject::Create(name);
+    go->transform()->SetParent(parent->transform(), false);
+    auto* rt = go->AddComponent<engine::RectTransform>();
+    rt->anchorMin = rt->anchorMax = rt->pivot = {0, 0};
+    rt->anchoredPosition = {r.x, r.y};
+    rt->sizeDelta = {r.width, r.height};
+    return go;
+  }
+  static engine::Image* Panel(const char* name, engine::GameObject* parent, engine::Rect r, Color c,
+                              const char* sprite = "") {
+    auto* image = Ui(name, parent, r)->AddComponent<engine::Image>();
+    image->color = c;
+    image->sprite = sprite;
+    return image;
+  }
+  static engine::GameObject* MakeCanvas(const char* name, int sortingOrder) {
+    engine::GameObject* go = engine::GameObject::Create(name);
+    go->AddComponent<engine::Canvas>()->sortingOrder = sortingOrder;
+    return go;
+  }
+};
+
+TEST(SpriteTest, NamedPicturesHaveTheirShapes) {
+  using engine::gl::BuildSprite;
+  const int n = 64;
+  auto alpha = [&](const engine::gl::SpriteImage& s, float u, float v) {  // u, v in 0..1 from the top-left
+    int x = std::min(n - 1, static_cast<int>(u * n)), y = std::min(n - 1, static_cast<int>(v * n));
+    return s.rgba[(static_cast<size_t>(y) * n + x) * 4 + 3];
+  };
+  struct Case {
+    const char* name;
+    bool centre, corner, top, bottom;  // opaque at the centre, the top-left corner, the top and bottom middles
+  };
+  const Case cases[] = {
+      {"", true, true, true, true},         {"rounded", true, false, true, true}, {"circle", true, false, true, true},
+      {"ring", false, false, true, true},   {"star", true, false, true, false},
+      {"flag_7", true, true, true, true},   {"coin", true, false, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(engine::gl::IsKnownSprite(c.name));
+    engine::gl::SpriteImage s = BuildSprite(c.name, n);
+    ASSERT_EQ(s.rgba.size(), static_cast<size_t>(n) * n * 4);
+    EXPECT_EQ(alpha(s, 0.5f, 0.5f) > 128, c.centre);
+    EXPECT_EQ(alpha(s, 0.01f, 0.01f) > 128, c.corner);
+    EXPECT_EQ(alpha(s, 0.5f, 0.07f) > 128, c.top);
+    EXPECT_EQ(alpha(s, 0.5f, 0.97f) > 128, c.bottom);
+  }
+  // The gear has teeth round a hole.
+  engine::gl::SpriteImage gear = BuildSprite("gear", n);
+  EXPECT_LT(alpha(gear, 0.5f, 0.5f), 128);
+  EXPECT_GT(alpha(gear, 0.5f, 0.07f), 128);
+  // The gradient fades from the top down; a flag's stripes differ; unknown names are not sprites.
+  engine::gl::SpriteImage g = BuildSprite("gradient", n);
+  EXPECT_GT(alpha(g, 0.5f, 0.05f), 230);
+  EXPECT_LT(alpha(g, 0.5f, 0.95f), 25);
+  engine::gl::SpriteImage f = BuildSprite("flag_7", n);
+  EXPECT_FALSE(std::equal(f.rgba.begin(), f.rgba.begin() + 3, f.rgba.end() - 4));
+  EXPECT_NE(BuildSprite("flag_coral", n).rgba, BuildSprite("flag_mint", n).rgba) << "flags named by word differ";
+  for (const char* name : {"flag_", "flag_a-b", "sparkle"}) EXPECT_FALSE(engine::gl::IsKnownSprite(name)) << name;
+}
+
+TEST_F(RenderInterfaceTest, CanvasesDrawOverTheSceneInOrderWithMasksFillsTextAndGroups) {
+  OPEN_WINDOW_OR_SKIP(window);
+  const Color background{0.1f, 0.1f, 0.1f, 1};
+  auto* camera = engine::GameObject::Create("Camera")->AddComponent<engine::Camera>();
+  camera->clearFlags = engine::CameraClearFlags::SolidColor;
+  camera->backgroundColor = background;
+  const Color red{0.9f, 0.1f, 0.1f, 1}, blue{0.1f, 0.2f, 0.9f, 1}, green{0.1f, 0.8f, 0.2f, 1},
+      yellow{1, 0.9f, 0.1f, 1}, white{1, 1, 1, 1}, violet{0.6f, 0.2f, 0.8f, 1};
+  // Made first, drawn last: the higher sorting order covers the other canvas.
+  engine::GameObject* top = MakeCanvas("Top", 5);
+  engine::GameObject* base = MakeCanvas("Base", 0);
+  Panel("Red", base, {100, 200, 400, 300}, red);
+  Panel("Blue", top, {300, 200, 400, 300}, blue);
+  // The mask's child reaches far past it on every side; only the mask's rectangle shows it.
+  engine::GameObject* mask = Ui("Mask", base, {100, 800, 300, 200});
+  mask->AddComponent<engine::RectMask2D>();
+  Panel("Clipped", mask, {-100, -100, 500, 400}, green);
+  // Text in its own rectangle.
+  auto* label = Ui("Label", base, {600, 1300, 400, 300})->AddComponent<engine::Text>();
+  label->text = "HELLO";
+  label->fontSize = 120;
+  label->color = yellow;
+  // A half horizontal fill, a circle, and a panel under a half-clear group.
+  engine::Image* fill = Panel("Fill", base, {100, 1500, 400, 200}, white);
+  fill->type = engine::ImageType::Filled;
+  fill->fillAmount = 0.5f;
+  Panel("Circle", base, {750, 200, 300, 300}, violet, "circle");
+  engine::GameObject* group = Ui("Group", base, {600, 700, 300, 300});
+  group->AddComponent<engine::CanvasGroup>()->alpha = 0.5f;
+  Panel("Faded", group, {0, 0, 300, 300}, white);
+  testing_support::Step(1);
+  window->renderer().Render();
+  CapturedImage frame = window->renderer().Capture();
+  ASSERT_FALSE(frame.empty());
+  std::string error;
+  ASSERT_TRUE(engine::gl::WritePng((OutputDir() / "interface.png").string(), frame, error)) << error;
+
+  const float k = top->GetComponent<engine::Canvas>()->scaleFactor();
+  ASSERT_GT(k, 0);
+  // The share of pixels in a canvas-unit rectangle (shrunk by 2 pixels on each side) matching `c`.
+  auto share = [&](engine::Rect r, const Color& c) {
+    int x0 = static_cast<int>(r.x * k) + 2, x1 = static_cast<int>(r.xMax() * k) - 2;
+    int y0 = frame.height - static_cast<int>(r.yMax() * k) + 2, y1 = frame.height - static_cast<int>(r.y * k) - 2;
+    int n = Count(frame, x0, y0, x1, y1, [&](const Color& p) { return Near(p, c, 4.0f / 255); });
+    return static_cast<float>(n) / static_cast<float>(std::max(1, (x1 - x0) * (y1 - y0)));
+  };
+  struct Case {
+    const char* what;
+    engine::Rect where;  // canvas units
+    Color colour;
+    float atLeast, atMost;
+  };
+  const Case cases[] = {
+      {"red panel where nothing covers it", {100, 200, 200, 300}, red, 1, 1},
+      {"the higher canvas covers the lower", {300, 200, 200, 300}, blue, 1, 1},
+      {"blue panel beyond the red one", {500, 200, 200, 300}, blue, 1, 1},
+      {"no red outside its rectangle", {0, 0, 100, 700}, red, 0, 0},
+      {"masked child inside the mask", {100, 800, 300, 200}, green, 1, 1},
+      {"masked child clipped below the mask", {0, 700, 500, 100}, green, 0, 0},
+      {"masked child clipped right of the mask", {400, 700, 100, 400}, green, 0, 0},
+      {"text pixels inside the label", {600, 1300, 400, 300}, yellow, 0.02f, 0.7f},
+      {"no text pixels around the label", {500, 1200, 600, 100}, yellow, 0, 0},
+      {"filled half", {100, 1500, 200, 200}, white, 1, 1},
+      {"empty half", {300, 1500, 200, 200}, background, 1, 1},
+      {"circle centre", {850, 300, 100, 100}, violet, 1, 1},
+      {"circle corner", {750, 200, 30, 30}, background, 1, 1},
+      {"panel under a half-clear group", {600, 700, 300, 300}, Mix(white, 0.5f, background), 1, 1},
+  };
+  for (const Case& c : cases) {
+    float got = share(c.where, c.colour);
+    EXPECT_GE(got, c.atLeast - 0.01f) << c.what;
+    EXPECT_LE(got, c.atMost + 0.01f) << c.what;
+  }
+  const auto& stats = window->renderer().stats();
+  EXPECT_EQ(stats.ui, 7);
+  EXPECT_EQ(stats.overlays, 0);
+
+  // Turning the base canvas off leaves its place to the scene; its panel's object off hides it alone.
+  base->GetComponent<engine::Canvas>()->SetEnabled(false);
+  window->renderer().Render();
+  frame = window->renderer().Capture();
+  EXPECT_EQ(share({100, 200, 200, 300}, background), 1);
+  EXPECT_EQ(share({300, 200, 200, 300}, blue), 1);
+}
+
+TEST_F(RenderInterfaceTest, FullCanvasPanelAndWorldGraphicsFacingTheCameraBehindWalls) {
+  OPEN_WINDOW_OR_SKIP(window);
+  engine::RenderSettings::Reset();
+  auto* camera = engine::GameObject::Create("Camera")->AddComponent<engine::Camera>();  // clears to the sky
+  // Two tags 5 units ahead, one of them behind a wall; and a label in the world.
+  const Color tagColour{0.95f, 0.3f, 0.6f, 1}, wall{0.2f, 0.7f, 0.3f, 1};
+  auto tag = [&](const char* name, Vector3 at) {
+    engine::GameObject* go = engine::GameObject::Create(name);
+    go->transform()->SetPosition(at);
+    go->AddComponent<engine::Image>()->color = tagColour;
+    return go;
+  };
+  tag("Seen", {-0.8f, 0, 5});
+  tag("Hidden", {0.8f, 0, 5});
+  engine::GameObject* block = engine::GameObject::Create("Wall");
+  block->transform()->SetPosition({1, 0, 3});
+  block->transform()->SetLocalScale({2, 2, 2});
+  auto* r = block->AddComponent<engine::MeshRenderer>();
+  r->mesh = "cube";
+  r->material().SetMainColor(wall);
+  engine::GameObject* label = engine::GameObject::Create("WorldLabel");
+  label->transform()->SetPosition({-0.8f, 1.2f, 5});
+  auto* text = label->AddComponent<engine::Text>();
+  text->text = "+3";
+  text->fontSize = 80;
+  text->color = Color{1, 1, 0, 1};
+  testing_support::Step(1);
+  window->renderer().Render();
+  CapturedImage frame = window->renderer().Capture();
+  ASSERT_FALSE(frame.empty());
+  std::string error;
+  auto at = [&](Vector3 world) {
+    Vector3 s = camera->WorldToScreenPoint(world);
+    return frame.At(static_cast<int>(s.x), frame.height - 1 - static_cast<int>(s.y));
+  };
+  EXPECT_TRUE(Near(at({-0.8f, 0, 5}), tagColour)) << Describe(at({-0.8f, 0, 5}));
+  EXPECT_TRUE(IsShadeOf(at({0.8f, 0, 5}), wall)) << "the wall hides the tag behind it: " << Describe(at({0.8f, 0, 5}));
+  // The tag is a square of one world unit: just past its edge the sky shows.
+  EXPECT_TRUE(Near(at({-0.8f, 0.6f, 5}), engine::RenderSettings::skyColor)) << Describe(at({-0.8f, 0.6f, 5}));
+  EXPECT_TRUE(Near(at({-0.8f, 0.45f, 5}), tagColour)) << Describe(at({-0.8f, 0.45f, 5}));
+  Vector3 textAt = camera->WorldToScreenPoint({-0.8f, 1.2f, 5});
+  int tx = static_cast<int>(textAt.x), ty = frame.height - 1 - static_cast<int>(textAt.y);
+  EXPECT_GT(Count(frame, tx - 40, ty - 40, tx + 40, ty + 40, [](const Color& c) { return Near(c, {1, 1, 0, 1}); }), 20);
+  EXPECT_EQ(window->renderer().stats().worldUi, 3);
+
+  // A sky of the scene's settings, and a panel with no rectangle of its own covering the whole canvas.
+  engine::RenderSettings::skyColor = {0.3f, 0.1f, 0.5f, 1};
+  engine::GameObject* canvas = MakeCanvas("Fade", 100);
+  engine::GameObject* panel = engine::GameObject::Create("Panel");
+  panel->transform()->SetParent(canvas->transform(), false);
+  panel->AddComponent<engine::Image>()->color = Color{0, 0, 0, 0.5f};
+  window->renderer().Render();
+  frame = window->renderer().Capture();
+  ASSERT_TRUE(engine::gl::WritePng((OutputDir() / "world.png").string(), frame, error)) << error;
+  const Color half = Mix(Color{0, 0, 0, 1}, 0.5f, engine::RenderSettings::skyColor);
+  EXPECT_EQ(Count(frame, 0, 0, frame.width, 40, [&](const Color& c) { return Near(c, half); }), frame.width * 40);
+  EXPECT_EQ(window->renderer().stats().overlays, 1);
+  engine::RenderSettings::Reset();
+}
+
+TEST_F(RenderInterfaceTest, EnvironmentSkyReachesTheMainCameraAndTheSky) {
+  OPEN_WINDOW_OR_SKIP(window);
+  engine::GameObject* go = engine::GameObject::Create("Main");
+  go->tag = "MainCamera";
+  auto* camera = go->AddComponent<engine::Camera>();
+  struct Case {
+    const char* what;
+    Color sky;
+    std::string texture;
+    engine::CameraClearFlags clears;
+  };
+  const Case cases[] = {
+      {"no sky texture: a solid colour", {0.8f, 0.4f, 0.2f, 1}, "", engine::CameraClearFlags::SolidColor},
+      {"a sky texture: the sky, in the environment's colour", {0.2f, 0.6f, 0.3f, 1}, "SkyDunes",
+       engine::CameraClearFlags::Skybox},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ApplyEnvironmentSky(c.sky, c.texture);
+    EXPECT_EQ(camera->clearFlags, c.clears);
+    EXPECT_EQ(engine::RenderSettings::skyboxTexture, c.texture);
+    window->renderer().Render();
+    CapturedImage frame = window->renderer().Capture();
+    ASSERT_FALSE(frame.empty());
+    EXPECT_TRUE(Near(frame.At(frame.width / 2, frame.height / 2), c.sky)) << Describe(frame.At(frame.width / 2, frame.height / 2));
+  }
+  engine::RenderSettings::Reset();
 }
 
 // ---- the window's events ----

@@ -598,7 +598,8 @@ TEST_F(NavigationTest, TwoLoadsInOneFrameLoadOnceAfterTheFade) {
   nav.LoadScene(1, true, 0);
   nav.LoadScene(2, true, 0);
   EXPECT_TRUE(nav.IsLoading());
-  EXPECT_EQ(nav.panel->color.a, 0.0f) << "the fade starts from transparent";
+  // Set to 0, then the fade's first step (inside the call) moves it by one frame.
+  EXPECT_LT(nav.panel->color.a, 0.2f) << "the fade starts from transparent";
   EXPECT_TRUE(nav.canvas->gameObject()->activeSelf());
   Frame(3, 0.1);
   EXPECT_EQ(builds, 0) << "not before the panel is opaque";

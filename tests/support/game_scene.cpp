@@ -1,16 +1,21 @@
 #include "tests/support/game_scene.h"
 
+#include "engine/core/application.h"
 #include "engine/engine.h"
 #include "engine/input/input.h"
 #include "engine/core/random.h"
 #include "engine/data/resources.h"
 #include "engine/data/scenes.h"
 #include "engine/prefs/player_prefs.h"
+#include "engine/render/render_settings.h"
 #include "game/foundation/global_data.h"
 #include "game/gameplay/game_controller.h"
 #include "game/monetisation/ad_service.h"
+#include "game/monetisation/purchase_manager.h"
 #include "game/services/analytics_service.h"
 #include "game/services/sound_manager.h"
+#include "game/ui/navigation.h"
+#include "game/ui/score_manager.h"
 
 namespace testing_support {
 
@@ -28,6 +33,13 @@ void FreshLaunch(engine::DateTime clockStart) {
   AdService::timeCounterForInterstitial = 0;
   SoundManager::isSound = false;
   AnalyticsService::sink = nullptr;
+  ScoreManager::score = 0;
+  ScoreManager::isCelebrated = false;
+  PurchaseManager::OnCurrencyBalanceChanged.Clear();
+  PurchaseManager::OnNotEnoughCurrencyBalance.Clear();
+  Navigation::quitRequested = false;
+  Application::Reset();
+  RenderSettings::Reset();
   DateTime::SetClock([clockStart] { return clockStart.AddSeconds(Time::unscaledTime); });
   Input::Reset();
   InstallSystems();

@@ -14,9 +14,9 @@
 #include "engine/render/camera.h"
 #include "engine/render/gl/driver_allocations.h"
 #include "engine/render/gl/primitive_meshes.h"
-#include "engine/render/mesh_renderer.h"
-#include "engine/render/particle_system.h"
-#include "engine/ui/graphics.h"
+#include "engine/render/gl/sprites.h"
+#include "engine/render/render_settings.h"
+#include "engine/ui/font.h"
 
 namespace engine::gl {
 
@@ -51,31 +51,36 @@ void main() {
 }
 )";
 
-// Particles of one playing system: a fixed ring of billboards that drift out from the emitter and fade.
-constexpr int kParticlesPerSystem = 14;
-constexpr float kParticleLife = 0.8f;
-
-// Materials flagged transparent in any of the ways the data can say it, or with a colour that is not
-// fully opaque.
-bool IsTransparent(const Material* m, const Color& c) {
-  // Names built once: looked up for every renderer every frame.
-  static const std::string kMode = "_Mode", kSurface = "_Surface", kAlphaBlend = "_ALPHABLEND_ON",
-                           kTransparentSurface = "_SURFACE_TYPE_TRANSPARENT";
-  if (c.a < 0.999f) return true;
-  if (!m) return false;
-  if (m->renderQueue > 2500) return true;
-  if (!m->floats.empty() && (m->GetFloat(kMode) >= 2 || m->GetFloat(kSurface) >= 1)) return true;
-  return !m->keywords.empty() && (m->IsKeywordEnabled(kAlphaBlend) || m->IsKeywordEnabled(kTransparentSurface));
+// Interface triangles: a vertex sits at anchor + right * offset.x + up * offset.y, so world graphics
+// turn to face the camera in the shader and the geometry is gathered once for every camera.
+constexpr const char* kUiVertexShader = R"(#version 330 core
+layout(location = 0) in vec3 aAnchor;
+layout(location = 1) in vec2 aOffset;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
+uniform mat4 uMatrix;
+uniform vec3 uRight;
+uniform vec3 uUp;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  gl_Position = uMatrix * vec4(aAnchor + uRight * aOffset.x + uUp * aOffset.y, 1.0);
 }
+)";
 
-float Hash01(uint32_t x) {
-  x ^= x >> 16;
-  x *= 0x7feb352dU;
-  x ^= x >> 15;
-  x *= 0x846ca68bU;
-  x ^= x >> 16;
-  return (x & 0xffffff) / float(0x1000000);
+constexpr const char* kUiFragmentShader = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTexture;
+uniform int uCoverage;  // 1: a one-channel glyph atlas, its red channel is coverage
+out vec4 fragColor;
+void main() {
+  vec4 t = texture(uTexture, vUv);
+  fragColor = uCoverage == 1 ? vec4(vColor.rgb, vColor.a * t.r) : vColor * t;
 }
+)";
 
 bool Finite(const Matrix4& m) {
   for (int c = 0; c < 4; ++c)
@@ -103,28 +108,51 @@ GLuint Compile(GLenum type, const char* source, std::string& error) {
   return s;
 }
 
+
+GLuint Link(const char* vertex, const char* fragment, const char* what, std::string& error) {
+  GLuint vs = Compile(GL_VERTEX_SHADER, vertex, error);
+  if (!vs) return 0;
+  GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment, error);
+  if (!fs) {
+    glDeleteShader(vs);
+    return 0;
+  }
+  GLuint program = glCreateProgram();
+  glAttachShader(program, vs);
+  glAttachShader(program, fs);
+  glLinkProgram(program);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint linked = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &linked);
+  if (!linked) {
+    error = std::string("the renderer's ") + what + " shaders do not link";
+    glDeleteProgram(program);
+    return 0;
+  }
+  return program;
+}
+
+GLuint MakeTexture(GLenum format, int width, int height, const void* pixels) {
+  GLuint t = 0;
+  glGenTextures(1, &t);
+  glBindTexture(GL_TEXTURE_2D, t);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, format == GL_RED ? GL_R8 : GL_RGBA8, width, height, 0, format, GL_UNSIGNED_BYTE,
+               pixels);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  return t;
+}
+
 }  // namespace
 
 struct GlRenderer::Impl {
   struct Mesh {
     GLuint vao = 0, vbo = 0, ebo = 0;
     GLsizei count = 0;
-  };
-  enum class Kind : uint8_t { Lit, Unlit, Billboard };
-  // One thing to draw, gathered once per frame and drawn by every camera.
-  struct Item {
-    Matrix4 model;   // billboards: translation only, the size in [0][0]
-    Color color;
-    Vector3 centre;  // sorting point
-    int queue = 2000;
-    uint8_t mesh = 0;
-    Kind kind = Kind::Lit;
-    bool transparent = false;
-  };
-  struct Overlay {
-    int sortingOrder;
-    int sequence;
-    Color color;
   };
 
   GLuint program = 0;
@@ -134,13 +162,13 @@ struct GlRenderer::Impl {
   int width = 0, height = 0;
   bool drawn = false;
 
-  // Reused from frame to frame, so a steady scene draws without allocating.
-  std::vector<Item> items;
-  std::vector<uint32_t> opaque, transparent;
-  std::vector<float> distance;
-  std::vector<const Camera*> cameras;
-  std::vector<Overlay> overlays;
-  std::unordered_set<std::string> unknownMeshes;  // warned about once each
+  // The interface: its program, one streamed vertex buffer, and textures made on first use.
+  GLuint uiProgram = 0, uiVao = 0, uiVbo = 0;
+  GLint uiMatrix = -1, uiRight = -1, uiUp = -1, uiTexture = -1, uiCoverage = -1;
+  size_t uiCapacity = 0;
+  std::vector<GLuint> spriteTextures;  // by sprite index, 0 until made
+  GLuint fontTexture = 0;
+  int boundUiTexture = -2;
 
   std::weak_ptr<int> installed;
 
@@ -150,16 +178,21 @@ struct GlRenderer::Impl {
       glDeleteBuffers(1, &m.vbo);
       glDeleteBuffers(1, &m.ebo);
     }
+    glDeleteVertexArrays(1, &uiVao);
+    glDeleteBuffers(1, &uiVbo);
+    if (!spriteTextures.empty()) glDeleteTextures(static_cast<GLsizei>(spriteTextures.size()), spriteTextures.data());
+    glDeleteTextures(1, &fontTexture);
     glDeleteFramebuffers(1, &fbo);
     glDeleteRenderbuffers(1, &colorBuffer);
     glDeleteRenderbuffers(1, &depthBuffer);
     glDeleteProgram(program);
+    glDeleteProgram(uiProgram);
   }
 
-  void Draw(const Item& item, const Matrix4& viewProjection, const Camera& camera, int& boundMesh, int& frontFace,
+  void Draw(const DrawItem& item, const Matrix4& viewProjection, const Camera& camera, int& boundMesh, int& frontFace,
             bool& cull) {
     Matrix4 model = item.model;
-    if (item.kind == Kind::Billboard) {
+    if (item.kind == ItemKind::Billboard) {
       // Faces the camera: the camera's right and up span the quad.
       Transform* t = camera.transform();
       float size = item.model[0][0];
@@ -169,7 +202,7 @@ struct GlRenderer::Impl {
     }
     Matrix4 mvp = viewProjection * model;
     glUniformMatrix4fv(uMvp, 1, GL_FALSE, &mvp[0][0]);
-    if (item.kind == Kind::Lit) {
+    if (item.kind == ItemKind::Lit) {
       glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(model)));
       glUniformMatrix3fv(uNormal, 1, GL_FALSE, &normal[0][0]);
       glUniform2f(uLight, Lighting::kAmbient, Lighting::kDiffuse);
@@ -179,7 +212,7 @@ struct GlRenderer::Impl {
     glUniform4f(uColor, item.color.r, item.color.g, item.color.b, item.color.a);
     // Flat things show both sides; solids cull their back faces. The camera's view mirrors z (the scene
     // is left-handed), so counter-clockwise triangles arrive clockwise, unless the model mirrors too.
-    bool wantCull = item.kind == Kind::Lit;
+    bool wantCull = item.kind == ItemKind::Lit;
     if (wantCull != cull) {
       cull = wantCull;
       cull ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
@@ -207,6 +240,10 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(std::string& error) {
 
 GlRenderer::~GlRenderer() = default;
 
+Color GlRenderer::ClearColor(const Camera& camera) {
+  return camera.clearFlags == CameraClearFlags::SolidColor ? camera.backgroundColor : RenderSettings::skyColor;
+}
+
 bool GlRenderer::Init(std::string& error) {
   DriverAllocations driver;
   if (epoxy_gl_version() < 33) {
@@ -216,30 +253,20 @@ bool GlRenderer::Init(std::string& error) {
   }
   impl_ = std::make_unique<Impl>();
   Impl& g = *impl_;
-  GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader, error);
-  if (!vs) return false;
-  GLuint fs = Compile(GL_FRAGMENT_SHADER, kFragmentShader, error);
-  if (!fs) {
-    glDeleteShader(vs);
-    return false;
-  }
-  g.program = glCreateProgram();
-  glAttachShader(g.program, vs);
-  glAttachShader(g.program, fs);
-  glLinkProgram(g.program);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint linked = 0;
-  glGetProgramiv(g.program, GL_LINK_STATUS, &linked);
-  if (!linked) {
-    error = "the renderer's shaders do not link";
-    return false;
-  }
+  g.program = Link(kVertexShader, kFragmentShader, "scene", error);
+  if (!g.program) return false;
   g.uMvp = glGetUniformLocation(g.program, "uModelViewProjection");
   g.uNormal = glGetUniformLocation(g.program, "uNormalMatrix");
   g.uColor = glGetUniformLocation(g.program, "uColor");
   g.uToLight = glGetUniformLocation(g.program, "uToLight");
   g.uLight = glGetUniformLocation(g.program, "uLight");
+  g.uiProgram = Link(kUiVertexShader, kUiFragmentShader, "interface", error);
+  if (!g.uiProgram) return false;
+  g.uiMatrix = glGetUniformLocation(g.uiProgram, "uMatrix");
+  g.uiRight = glGetUniformLocation(g.uiProgram, "uRight");
+  g.uiUp = glGetUniformLocation(g.uiProgram, "uUp");
+  g.uiTexture = glGetUniformLocation(g.uiProgram, "uTexture");
+  g.uiCoverage = glGetUniformLocation(g.uiProgram, "uCoverage");
 
   for (int i = 0; i < kPrimitiveMeshCount; ++i) {
     MeshData data = BuildPrimitive(static_cast<PrimitiveMesh>(i));
@@ -261,7 +288,21 @@ bool GlRenderer::Init(std::string& error) {
                           reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
     m.count = static_cast<GLsizei>(data.indices.size());
   }
+
+  glGenVertexArrays(1, &g.uiVao);
+  glGenBuffers(1, &g.uiVbo);
+  glBindVertexArray(g.uiVao);
+  glBindBuffer(GL_ARRAY_BUFFER, g.uiVbo);
+  auto attribute = [](GLuint index, GLint size, size_t offset) {
+    glEnableVertexAttribArray(index);
+    glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offset));
+  };
+  attribute(0, 3, offsetof(UiVertex, anchor));
+  attribute(1, 2, offsetof(UiVertex, offset));
+  attribute(2, 2, offsetof(UiVertex, uv));
+  attribute(3, 4, offsetof(UiVertex, color));
   glBindVertexArray(0);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
 
   glGenFramebuffers(1, &g.fbo);
   glGenRenderbuffers(1, &g.colorBuffer);
@@ -336,111 +377,26 @@ void GlRenderer::Install() {
   });
 }
 
-void GlRenderer::Gather() {
-  Impl& g = *impl_;
-  g.items.clear();
-  g.cameras.clear();
-  g.overlays.clear();
-  int sequence = 0;
-  for (const auto& object : World::Get().Objects()) {
-    GameObject* go = object.get();
-    if (!go->activeInHierarchy()) continue;
-    for (const auto& component : go->components()) {
-      Component* c = component.get();
-      if (!c->isActiveAndEnabled()) continue;
-      if (auto* mr = dynamic_cast<MeshRenderer*>(c)) {
-        PrimitiveMesh mesh;
-        if (!PrimitiveFromName(mr->mesh, mesh)) {
-          if (g.unknownMeshes.insert(mr->mesh).second)
-            Log::Warning("renderer: '" + go->name + "' asks for mesh \"" + mr->mesh +
-                         "\", which is none of cube, sphere, capsule, cylinder, plane, quad; not drawn");
-          continue;
-        }
-        const Material* m = mr->DrawnMaterial();
-        Impl::Item item;
-        item.model = go->transform()->localToWorldMatrix();
-        if (!Finite(item.model)) continue;
-        item.color = m ? m->color() : Color::White();
-        item.centre = Vector3(item.model[3]);
-        item.queue = m ? m->renderQueue : 2000;
-        item.mesh = static_cast<uint8_t>(mesh);
-        item.transparent = IsTransparent(m, item.color);
-        g.items.push_back(item);
-      } else if (auto* sr = dynamic_cast<SpriteRenderer*>(c)) {
-        if (sr->sprite.empty()) continue;  // no picture, nothing to show
-        const Material* m = sr->DrawnMaterial();
-        Color tint = m ? m->color() : Color::White();
-        Impl::Item item;
-        item.model = go->transform()->localToWorldMatrix();
-        if (!Finite(item.model)) continue;
-        item.color = {sr->color.r * tint.r, sr->color.g * tint.g, sr->color.b * tint.b, sr->color.a * tint.a};
-        item.centre = Vector3(item.model[3]);
-        item.queue = m ? std::max(m->renderQueue, 3000) : 3000;
-        item.mesh = static_cast<uint8_t>(PrimitiveMesh::Quad);
-        item.kind = Impl::Kind::Unlit;
-        item.transparent = true;
-        g.items.push_back(item);
-      } else if (auto* ps = dynamic_cast<ParticleSystem*>(c)) {
-        if (!ps->isPlaying()) continue;
-        Vector3 origin = go->transform()->position();
-        uint32_t seed = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(ps) >> 4);
-        for (int i = 0; i < kParticlesPerSystem; ++i) {
-          uint32_t h = seed * 2654435761U + static_cast<uint32_t>(i) * 40503U;
-          float phase = static_cast<float>(std::fmod(Time::time / kParticleLife + Hash01(h), 1.0));
-          float yaw = 6.2831853f * Hash01(h + 1);
-          float rise = 0.2f + 0.8f * Hash01(h + 2);
-          Vector3 dir = glm::normalize(Vector3(std::cos(yaw), rise, std::sin(yaw)));
-          Impl::Item item;
-          item.centre = origin + dir * (1.2f * phase);
-          item.model = Matrix4(1);
-          item.model[0][0] = 0.2f * (1 - 0.5f * phase);
-          item.model[3] = Vector4(item.centre, 1);
-          item.color = ps->startColor;
-          item.color.a *= 1 - phase;
-          item.queue = 3000;
-          item.mesh = static_cast<uint8_t>(PrimitiveMesh::Quad);
-          item.kind = Impl::Kind::Billboard;
-          item.transparent = true;
-          g.items.push_back(item);
-        }
-      } else if (auto* cam = dynamic_cast<Camera*>(c)) {
-        g.cameras.push_back(cam);
-      } else if (auto* image = dynamic_cast<Image*>(c)) {
-        // Until the interface toolkit lays elements out, a plain image right under a canvas is taken
-        // for a full-screen panel (the scene fade); everything else on a canvas is left undrawn.
-        Transform* parent = go->transform()->parent();
-        Canvas* canvas = parent ? parent->gameObject()->GetComponent<Canvas>() : nullptr;
-        if (!canvas || !canvas->isActiveAndEnabled() || !image->sprite.empty() || image->color.a <= 0) continue;
-        g.overlays.push_back({canvas->sortingOrder, sequence++, image->color});
-      }
-    }
-  }
-  std::stable_sort(g.cameras.begin(), g.cameras.end(),
-                   [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
-}
-
 void GlRenderer::Render() {
   Impl& g = *impl_;
   EnsureTarget(Screen::width, Screen::height);
-  Gather();
+  list_.Gather();
 
   glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
   glViewport(0, 0, g.width, g.height);
   glDisable(GL_SCISSOR_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glDepthMask(GL_TRUE);
-  glUseProgram(g.program);
-  Vector3 toLight = Lighting::ToLight();
-  glUniform3f(g.uToLight, toLight.x, toLight.y, toLight.z);
+  UploadUi();
 
-  stats_.cameras = static_cast<int>(g.cameras.size());
-  stats_.opaque = stats_.transparent = stats_.overlays = 0;
-  if (g.cameras.empty()) {
+  stats_.cameras = static_cast<int>(list_.cameras.size());
+  stats_.opaque = stats_.transparent = stats_.overlays = stats_.ui = stats_.worldUi = stats_.uiBatches = 0;
+  if (list_.cameras.empty()) {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
-  for (const Camera* camera : g.cameras) DrawCamera(*camera);
-  DrawOverlays();
+  for (const Camera* camera : list_.cameras) DrawCamera(*camera);
+  DrawCanvases();
 
   glBindVertexArray(0);
   glUseProgram(0);
@@ -449,34 +405,57 @@ void GlRenderer::Render() {
   ++stats_.frames;
 }
 
+void GlRenderer::UploadUi() {
+  Impl& g = *impl_;
+  if (list_.vertices.empty()) return;
+  glBindBuffer(GL_ARRAY_BUFFER, g.uiVbo);
+  size_t bytes = list_.vertices.size() * sizeof(UiVertex);
+  if (bytes > g.uiCapacity) {
+    g.uiCapacity = std::max(bytes, g.uiCapacity * 2);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.uiCapacity), nullptr, GL_STREAM_DRAW);
+  }
+  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), list_.vertices.data());
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void GlRenderer::BindUiTexture(int texture) {
+  Impl& g = *impl_;
+  if (texture == g.boundUiTexture) return;
+  g.boundUiTexture = texture;
+  GLuint id = 0;
+  if (texture == UiBatch::kFont) {
+    if (!g.fontTexture) {
+      const Font& font = Font::Default();
+      g.fontTexture = MakeTexture(GL_RED, font.atlasWidth(), font.atlasHeight(), font.atlas().data());
+    }
+    id = g.fontTexture;
+  } else {
+    size_t i = static_cast<size_t>(texture);
+    if (g.spriteTextures.size() <= i) g.spriteTextures.resize(list_.sprites().size(), 0);
+    if (!g.spriteTextures[i]) {
+      // The plain picture is a tiny white square; shapes need room for their edges.
+      SpriteImage image = BuildSprite(list_.sprites()[i], i == 0 ? 4 : 128);
+      g.spriteTextures[i] = MakeTexture(GL_RGBA, image.size, image.size, image.rgba.data());
+    }
+    id = g.spriteTextures[i];
+  }
+  glBindTexture(GL_TEXTURE_2D, id);
+  glUniform1i(g.uiCoverage, texture == UiBatch::kFont ? 1 : 0);
+}
+
 void GlRenderer::DrawCamera(const Camera& camera) {
   Impl& g = *impl_;
-  Color clear = camera.clearFlags == CameraClearFlags::SolidColor ? camera.backgroundColor : skyColor;
+  Color clear = ClearColor(camera);
   glClearColor(clear.r, clear.g, clear.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
   Matrix4 viewProjection = camera.projectionMatrix() * camera.worldToCameraMatrix();
   if (!Finite(viewProjection)) return;
-  Vector3 eye = camera.transform()->position();
+  list_.SortFor(camera);
 
-  g.opaque.clear();
-  g.transparent.clear();
-  g.distance.resize(g.items.size());
-  for (uint32_t i = 0; i < g.items.size(); ++i) {
-    const Impl::Item& item = g.items[i];
-    g.distance[i] = glm::length(item.centre - eye);
-    (item.transparent ? g.transparent : g.opaque).push_back(i);
-  }
-  // Opaque: by queue, then by mesh to save rebinding. Transparent: by queue, then farthest first.
-  std::sort(g.opaque.begin(), g.opaque.end(), [&](uint32_t a, uint32_t b) {
-    const Impl::Item &x = g.items[a], &y = g.items[b];
-    return x.queue != y.queue ? x.queue < y.queue : x.mesh < y.mesh;
-  });
-  std::stable_sort(g.transparent.begin(), g.transparent.end(), [&](uint32_t a, uint32_t b) {
-    const Impl::Item &x = g.items[a], &y = g.items[b];
-    return x.queue != y.queue ? x.queue < y.queue : g.distance[a] > g.distance[b];
-  });
-
+  glUseProgram(g.program);
+  Vector3 toLight = Lighting::ToLight();
+  glUniform3f(g.uToLight, toLight.x, toLight.y, toLight.z);
   int boundMesh = -1;
   int frontFace = GL_CW;
   bool cull = true;
@@ -487,42 +466,74 @@ void GlRenderer::DrawCamera(const Camera& camera) {
   glDepthFunc(GL_LEQUAL);
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
-  for (uint32_t i : g.opaque) g.Draw(g.items[i], viewProjection, camera, boundMesh, frontFace, cull);
+  for (uint32_t i : list_.opaque) g.Draw(list_.items[i], viewProjection, camera, boundMesh, frontFace, cull);
 
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
-  for (uint32_t i : g.transparent) g.Draw(g.items[i], viewProjection, camera, boundMesh, frontFace, cull);
+  for (uint32_t i : list_.transparent) g.Draw(list_.items[i], viewProjection, camera, boundMesh, frontFace, cull);
+
+  // Name tags and pop-ups: depth-tested against the scene, blended, farthest first.
+  if (!list_.worldOrder.empty()) {
+    glDisable(GL_CULL_FACE);
+    glUseProgram(g.uiProgram);
+    glUniformMatrix4fv(g.uiMatrix, 1, GL_FALSE, &viewProjection[0][0]);
+    Vector3 right = camera.transform()->right(), up = camera.transform()->up();
+    glUniform3f(g.uiRight, right.x, right.y, right.z);
+    glUniform3f(g.uiUp, up.x, up.y, up.z);
+    glUniform1i(g.uiTexture, 0);
+    glActiveTexture(GL_TEXTURE0);
+    g.boundUiTexture = -2;
+    glBindVertexArray(g.uiVao);
+    for (uint32_t i : list_.worldOrder) {
+      const UiBatch& b = list_.worldBatches[i];
+      BindUiTexture(b.texture);
+      glDrawArrays(GL_TRIANGLES, static_cast<GLint>(b.first), static_cast<GLsizei>(b.count));
+    }
+    stats_.uiBatches += static_cast<int>(list_.worldOrder.size());
+    stats_.worldUi += list_.worldGraphics;
+  }
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
 
-  stats_.opaque += static_cast<int>(g.opaque.size());
-  stats_.transparent += static_cast<int>(g.transparent.size());
+  stats_.opaque += static_cast<int>(list_.opaque.size());
+  stats_.transparent += static_cast<int>(list_.transparent.size());
 }
 
-void GlRenderer::DrawOverlays() {
+void GlRenderer::DrawCanvases() {
   Impl& g = *impl_;
-  if (g.overlays.empty()) return;
-  std::stable_sort(g.overlays.begin(), g.overlays.end(), [](const Impl::Overlay& a, const Impl::Overlay& b) {
-    return a.sortingOrder != b.sortingOrder ? a.sortingOrder < b.sortingOrder : a.sequence < b.sequence;
-  });
+  stats_.ui = list_.screenGraphics;
+  stats_.overlays = list_.fullScreen;
+  if (list_.screenBatches.empty()) return;
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  // The unit quad scaled to cover clip space.
-  Matrix4 cover = glm::scale(Matrix4(1), Vector3(2, 2, 1));
-  glUniformMatrix4fv(g.uMvp, 1, GL_FALSE, &cover[0][0]);
-  glUniform2f(g.uLight, 1, 0);
-  glBindVertexArray(g.meshes[static_cast<int>(PrimitiveMesh::Quad)].vao);
-  for (const Impl::Overlay& o : g.overlays) {
-    glUniform4f(g.uColor, o.color.r, o.color.g, o.color.b, std::clamp(o.color.a, 0.0f, 1.0f));
-    glDrawElements(GL_TRIANGLES, g.meshes[static_cast<int>(PrimitiveMesh::Quad)].count, GL_UNSIGNED_INT, nullptr);
+  glUseProgram(g.uiProgram);
+  // Canvas vertices are window pixels from the bottom-left.
+  Matrix4 pixels = glm::ortho(0.0f, static_cast<float>(g.width), 0.0f, static_cast<float>(g.height), -1.0f, 1.0f);
+  glUniformMatrix4fv(g.uiMatrix, 1, GL_FALSE, &pixels[0][0]);
+  glUniform3f(g.uiRight, 1, 0, 0);
+  glUniform3f(g.uiUp, 0, 1, 0);
+  glUniform1i(g.uiTexture, 0);
+  glActiveTexture(GL_TEXTURE0);
+  g.boundUiTexture = -2;
+  glBindVertexArray(g.uiVao);
+  bool scissor = false;
+  for (const UiBatch& b : list_.screenBatches) {
+    if (b.clip != scissor) {
+      scissor = b.clip;
+      scissor ? glEnable(GL_SCISSOR_TEST) : glDisable(GL_SCISSOR_TEST);
+    }
+    if (b.clip) glScissor(b.scissor[0], b.scissor[1], std::max(0, b.scissor[2]), std::max(0, b.scissor[3]));
+    BindUiTexture(b.texture);
+    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(b.first), static_cast<GLsizei>(b.count));
   }
+  glDisable(GL_SCISSOR_TEST);
   glDisable(GL_BLEND);
-  stats_.overlays = static_cast<int>(g.overlays.size());
+  glBindTexture(GL_TEXTURE_2D, 0);
+  stats_.uiBatches += static_cast<int>(list_.screenBatches.size());
 }
-
 void GlRenderer::Present(int width, int height) {
   Impl& g = *impl_;
   if (width <= 0 || height <= 0) return;

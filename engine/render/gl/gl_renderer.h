@@ -1,7 +1,10 @@
 #pragma once
 // Draws the scene with OpenGL 3.3 core: every enabled camera by depth (sky or solid clear), the mesh and
 // skinned mesh renderers with a simple lit colour shader, transparent materials back to front, sprites
-// and playing particles as flat billboards, and full-screen canvas images as colour overlays.
+// and playing particles as flat billboards, interface graphics outside any canvas as camera-facing quads
+// and text in the world, and then the canvases over the scene (images with procedural sprites and fills,
+// text from the font atlas, masks as scissor rectangles). What to draw is gathered by a DrawList, which
+// needs no GL.
 //
 // Frames are drawn into the renderer's own framebuffer of Screen::width x Screen::height, so the last
 // frame can be read back at any time (after the window showed it too); Present copies it to the
@@ -10,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/gl/draw_list.h"
 #include "engine/render/gl/screen_capture.h"
 
 namespace engine {
@@ -46,15 +50,20 @@ class GlRenderer {
   // The last frame drawn; empty before the first.
   CapturedImage Capture() const;
 
-  // What a camera clearing to its sky shows.
-  Color skyColor{0.55f, 0.8f, 1.0f, 1};
+  // What `camera` clears to: its background colour, or RenderSettings::skyColor for a sky.
+  static Color ClearColor(const Camera& camera);
+  // The draw list of the last frame.
+  const DrawList& drawList() const { return list_; }
 
   struct Stats {
     int frames = 0;       // frames drawn so far
     int cameras = 0;      // in the last frame
     int opaque = 0;       // draws in the last frame, per camera summed
     int transparent = 0;  // sprites and particles included
-    int overlays = 0;
+    int ui = 0;           // canvas graphics drawn
+    int worldUi = 0;      // graphics drawn in the world, per camera summed
+    int uiBatches = 0;    // interface draw calls
+    int overlays = 0;     // canvas images covering the whole window (the scene fade)
   };
   const Stats& stats() const { return stats_; }
 
@@ -63,12 +72,14 @@ class GlRenderer {
   bool Init(std::string& error);
   void EnsureTarget(int width, int height);
   void WarmUp();
-  void Gather();
   void DrawCamera(const Camera& camera);
-  void DrawOverlays();
+  void DrawCanvases();
+  void UploadUi();
+  void BindUiTexture(int texture);
 
   struct Impl;
   std::unique_ptr<Impl> impl_;
+  DrawList list_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   Stats stats_;
 };

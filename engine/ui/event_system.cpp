@@ -1,0 +1,196 @@
+#include "engine/ui/event_system.h"
+
+#include <memory>
+
+#include "engine/core/world.h"
+#include "engine/input/input.h"
+#include "engine/ui/graphics.h"
+#include "engine/ui/layout_group.h"
+
+namespace engine {
+
+namespace {
+
+struct State {
+  bool pressed = false;  // the primary pointer is down as far as the interface knows
+  PointerEventData data;
+  Vector2 last{0};
+  Ref<GameObject> selected;
+};
+
+State& S() {
+  static State state;
+  return state;
+}
+
+std::weak_ptr<int> g_installed;
+EventToken g_sceneHook = 0;
+
+Vector2 Pointer() {
+  Vector3 p = Input::mousePosition();
+  return {p.x, p.y};
+}
+
+template <class I>
+bool HasHandler(const GameObject* go) {
+  for (const auto& c : go->components())
+    if (dynamic_cast<I*>(c.get()) && c->isActiveAndEnabled()) return true;
+  return false;
+}
+
+// The hit object or its nearest parent with a handler of that kind.
+template <class... I>
+GameObject* FindHandler(GameObject* from) {
+  for (Transform* t = from ? from->transform() : nullptr; t; t = t->parent())
+    if ((HasHandler<I>(t->gameObject()) || ...)) return t->gameObject();
+  return nullptr;
+}
+
+// Calls `fn` on every active, enabled handler of kind I on `go`; each call is guarded, so one
+// throwing handler is logged and the others still run.
+template <class I, class F>
+void Execute(GameObject* go, const char* step, F&& fn) {
+  if (!go || !go->activeInHierarchy()) return;
+  std::vector<Ref<Component>> handlers;  // a handler may add or remove components
+  for (const auto& c : go->components())
+    if (dynamic_cast<I*>(c.get()) && c->isActiveAndEnabled()) handlers.emplace_back(c.get());
+  for (const Ref<Component>& ref : handlers) {
+    Component* c = ref.TryGet();
+    if (!c || !c->isActiveAndEnabled()) continue;
+    World::Guard(c, step, [&] { fn(dynamic_cast<I*>(c)); });
+  }
+}
+
+GameObject* TopHit(const Vector2& p) {
+  std::vector<Graphic*> hits = EventSystem::RaycastAll(p);
+  return hits.empty() ? nullptr : hits.front()->gameObject();
+}
+
+bool IsSelfOrChild(const GameObject* go, const GameObject* ancestor) {
+  for (const Transform* t = go ? go->transform() : nullptr; t; t = t->parent())
+    if (t->gameObject() == ancestor) return true;
+  return false;
+}
+
+void Press(const Vector2& p) {
+  State& s = S();
+  s.data = {};
+  s.data.position = s.data.pressPosition = p;
+  s.last = p;
+  s.pressed = true;
+  GameObject* hit = TopHit(p);
+  s.data.hit = hit;
+  // A press anywhere but on the selected element ends its edit.
+  if (GameObject* sel = s.selected.TryGet(); sel && FindHandler<ISelectHandler>(hit) != sel)
+    EventSystem::SetSelectedGameObject(nullptr);
+  GameObject* press = FindHandler<IPointerDownHandler>(hit);
+  if (!press) press = FindHandler<IPointerClickHandler>(hit);
+  s.data.pointerPress = press;
+  s.data.pointerDrag = FindHandler<IDragHandler, IBeginDragHandler, IEndDragHandler>(hit);
+  Execute<IPointerDownHandler>(press, "OnPointerDown", [](IPointerDownHandler* h) { h->OnPointerDown(S().data); });
+}
+
+void Move(const Vector2& p) {
+  State& s = S();
+  if (p == s.last) return;
+  s.data.delta = p - s.last;
+  s.data.position = p;
+  s.last = p;
+  GameObject* drag = s.data.pointerDrag.TryGet();
+  if (!drag) return;
+  if (!s.data.dragging && glm::length(p - s.data.pressPosition) > EventSystem::kDragThreshold) {
+    s.data.dragging = true;
+    Execute<IBeginDragHandler>(drag, "OnBeginDrag", [](IBeginDragHandler* h) { h->OnBeginDrag(S().data); });
+  }
+  if (s.data.dragging)
+    Execute<IDragHandler>(s.data.pointerDrag.TryGet(), "OnDrag", [](IDragHandler* h) { h->OnDrag(S().data); });
+}
+
+void Release(const Vector2& p) {
+  State& s = S();
+  if (p != s.last) s.data.delta = p - s.last;
+  s.data.position = p;
+  s.last = p;
+  GameObject* hit = TopHit(p);
+  s.data.hit = hit;
+  GameObject* press = s.data.pointerPress.TryGet();
+  Execute<IPointerUpHandler>(press, "OnPointerUp", [](IPointerUpHandler* h) { h->OnPointerUp(S().data); });
+  press = s.data.pointerPress.TryGet();
+  if (press && !s.data.dragging && IsSelfOrChild(hit, press))
+    Execute<IPointerClickHandler>(press, "OnPointerClick", [](IPointerClickHandler* h) { h->OnPointerClick(S().data); });
+  if (s.data.dragging)
+    Execute<IEndDragHandler>(s.data.pointerDrag.TryGet(), "OnEndDrag", [](IEndDragHandler* h) { h->OnEndDrag(S().data); });
+  s.pressed = false;
+  s.data.dragging = false;
+  s.data.pointerPress.Reset();
+  s.data.pointerDrag.Reset();
+}
+
+}  // namespace
+
+void EventSystem::Install() {
+  World& world = World::Get();
+  // The world forgets its scene handlers when reset while its systems stay: hook again every time.
+  world.sceneLoaded.Remove(g_sceneHook);
+  g_sceneHook = world.sceneLoaded.Add([](int) { EventSystem::Reset(); });
+  if (!g_installed.expired()) return;
+  auto token = std::make_shared<int>(0);
+  g_installed = token;
+  // Groups are placed before the hit test, so a tap lands where the frame will draw the elements.
+  world.AddSystem(Phase::Input, [token] {
+    LayoutGroup::LayoutAll();
+    EventSystem::Process();
+  });
+}
+
+void EventSystem::Process() {
+  State& s = S();
+  Vector2 p = Pointer();
+  bool down = Input::GetMouseButtonDown(0), up = Input::GetMouseButtonUp(0), held = Input::GetMouseButton(0);
+  if (down && up && held) {
+    // Released and pressed again within the frame: the old press ends first.
+    if (s.pressed) Release(p);
+    Press(p);
+    return;
+  }
+  if (down) Press(p);
+  if (s.pressed) Move(p);
+  // A release the input never reported (its state was reset) still ends the press.
+  if (s.pressed && (up || !held)) Release(p);
+}
+
+void EventSystem::Reset() {
+  State& s = S();
+  s.pressed = false;
+  s.data = {};
+  s.last = Vector2(0);
+  s.selected.Reset();
+}
+
+std::vector<Graphic*> EventSystem::RaycastAll(const Vector2& screenPoint) {
+  std::vector<Graphic*> out;
+  std::vector<Canvas*> canvases = Canvas::DrawOrder();
+  for (auto c = canvases.rbegin(); c != canvases.rend(); ++c) {
+    std::vector<Graphic*> graphics = (*c)->Graphics();
+    for (auto g = graphics.rbegin(); g != graphics.rend(); ++g)
+      if ((*g)->Raycast(screenPoint)) out.push_back(*g);
+  }
+  return out;
+}
+
+bool EventSystem::IsPointerOverGameObject() { return !RaycastAll(Pointer()).empty(); }
+
+GameObject* EventSystem::currentSelectedGameObject() { return S().selected.TryGet(); }
+
+void EventSystem::SetSelectedGameObject(GameObject* object) {
+  State& s = S();
+  GameObject* old = s.selected.TryGet();
+  if (old == object) return;
+  s.selected = object;
+  Execute<IDeselectHandler>(old, "OnDeselect", [](IDeselectHandler* h) { h->OnDeselect(); });
+  // A deselect handler may have moved the selection on; only a selection still standing is told.
+  if (object && s.selected.TryGet() == object)
+    Execute<ISelectHandler>(object, "OnSelect", [](ISelectHandler* h) { h->OnSelect(); });
+}
+
+}  // namespace engine

@@ -1,0 +1,32 @@
+#include "game/gameplay/camera_follow.h"
+
+#include "engine/core/log.h"
+
+VESKO_REGISTER(CameraFollow, "CameraFollow", [](auto& t) {
+  t.Field("target", &CameraFollow::target);
+  t.Field("smoothSpeed", &CameraFollow::smoothSpeed);
+  t.Field("offset", &CameraFollow::offset);
+  t.Field("rotation", &CameraFollow::rotation);
+})
+
+void CameraFollow::Start() {
+  if (!target) {
+    engine::Log::Error("CameraFollow on '" + gameObject()->name + "': no target; the camera stays where it is");
+    SetEnabled(false);
+  }
+}
+
+void CameraFollow::LateUpdate() {
+  engine::Transform* goal = target.TryGet();
+  if (!goal) {
+    engine::Log::Warning("CameraFollow on '" + gameObject()->name + "': its target is gone; the camera stops");
+    SetEnabled(false);
+    return;
+  }
+  // Per rendered frame on purpose, without the frame time.
+  const float k = engine::math::Clamp01(smoothSpeed);
+  engine::Transform& t = *transform();
+  engine::Vector3 position = t.position();
+  t.SetPositionAndRotation(position + (goal->position() + offset - position) * k,
+                           glm::slerp(t.rotation(), engine::math::Euler(rotation), k));
+}

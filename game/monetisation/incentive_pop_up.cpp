@@ -1,0 +1,151 @@
+#include "game/monetisation/incentive_pop_up.h"
+
+#include <utility>
+
+#include "engine/core/log.h"
+#include "engine/input/input.h"
+#include "game/foundation/actions.h"
+#include "game/monetisation/ad_service.h"
+
+namespace {
+
+constexpr float kDimmerAlpha = 0.7f;
+constexpr float kStep = 0.2f;
+const engine::Vector3 kOvershoot{1.1f, 1.1f, 0};
+const engine::Vector3 kGone{0, 0, 0};
+
+engine::YesNo Both(engine::YesNo first, engine::YesNo second) {
+  if (!first) return second;
+  if (!second) return first;
+  return [first = std::move(first), second = std::move(second)](bool v) {
+    first(v);
+    second(v);
+  };
+}
+
+}  // namespace
+
+VESKO_REGISTER(IncentivePopUp, "IncentivePopUp", [](auto& t) {
+  t.Field("canvas", &IncentivePopUp::canvas);
+  t.Field("panel", &IncentivePopUp::panel);
+  t.Field("popUpBox", &IncentivePopUp::popUpBox);
+  t.Field("coinPopUpBox", &IncentivePopUp::coinPopUpBox);
+  t.Field("buttonTextValue", &IncentivePopUp::buttonTextValue);
+  t.Field("characterHolder", &IncentivePopUp::characterHolder);
+  t.Field("watchAd", &IncentivePopUp::watchAd);
+  t.Field("detailsText", &IncentivePopUp::detailsText);
+  t.Field("titleText", &IncentivePopUp::titleText);
+  t.Field("showedCharacter", &IncentivePopUp::showedCharacter);
+  t.Field("characterImage", &IncentivePopUp::characterImage);
+  t.Method("OpenCoinPopUp", &IncentivePopUp::OpenCoinPopUp);
+  t.Method("ButtonAction", &IncentivePopUp::ButtonAction);
+  t.Method("Cancel", &IncentivePopUp::Cancel);
+  t.Method("ActiveCharacterHolder", &IncentivePopUp::ActiveCharacterHolder);
+})
+
+void IncentivePopUp::Awake() {
+  if (Instance) return;  // a second pop-up stays unregistered and untouched
+  Instance = this;
+  if (canvas) canvas->gameObject()->SetActive(false);
+}
+
+void IncentivePopUp::Start() {
+  if (const char* missing = MissingPart()) {
+    engine::Log::Error("IncentivePopUp on '" + gameObject()->name + "': no " + missing + "; the pop-up cannot open");
+    SetEnabled(false);
+  }
+}
+
+const char* IncentivePopUp::MissingPart() const {
+  if (!canvas) return "canvas";
+  if (!panel) return "panel";
+  if (!popUpBox) return "popUpBox";
+  if (!coinPopUpBox) return "coinPopUpBox";
+  return nullptr;
+}
+
+void IncentivePopUp::Update() {
+#ifdef VESKO_DEBUG_AIDS
+  if (engine::Input::GetKeyDown(engine::KeyCode::C)) OpenCoinPopUp();
+#endif
+}
+
+void IncentivePopUp::StopRunning() {
+  for (engine::Coroutine* c : {&running_, &fade_, &settle_})
+    if (c->Running()) StopCoroutine(*c);
+}
+
+void IncentivePopUp::OpenCoinPopUp() {
+  if (MissingPart()) return;
+  StopRunning();
+  running_ = StartCoroutine(StartToOpen(true));
+}
+
+void IncentivePopUp::Open(const std::string& title, const std::string& details, const std::string& buttonText,
+                          bool /*isToActiveCharacterHolder*/, engine::YesNo isButtonClicked) {
+  if (MissingPart()) {
+    engine::Log::Error("IncentivePopUp: Open refused, the pop-up is missing a part");
+    return;
+  }
+  isSubmitClicked = std::move(isButtonClicked);
+  if (titleText) titleText->text = title;
+  if (detailsText) {
+    detailsText->text = details;
+    detailsText->gameObject()->SetActive(true);
+  }
+  if (!buttonText.empty() && buttonTextValue) buttonTextValue->text = buttonText;
+  StopRunning();
+  running_ = StartCoroutine(StartToOpen(false));
+}
+
+engine::Routine IncentivePopUp::StartToOpen(bool isCoinPopUp) {
+  canvas->gameObject()->SetActive(true);
+  fade_ = StartCoroutine(Actions::FadeTo(engine::Ref<engine::Graphic>(panel), kDimmerAlpha, kStep));
+  popUpBox->transform()->SetLocalScale(kGone);
+  coinPopUpBox->transform()->SetLocalScale(kGone);
+  if (isCoinPopUp) {
+    popUpBox->SetActive(false);
+    coinPopUpBox->SetActive(true);
+    AdService* ads = AdService::Instance.TryGet();
+    if (watchAd) watchAd->SetActive(ads && ads->IsVideoAvailable());
+  } else {
+    popUpBox->SetActive(true);
+    coinPopUpBox->SetActive(false);
+  }
+  engine::Ref<engine::GameObject> box = isCoinPopUp ? coinPopUpBox : popUpBox;
+  co_yield Actions::ZoomTo(box, kOvershoot, kStep);
+  settle_ = StartCoroutine(Actions::ZoomTo(box, {1, 1, 1}, kStep));
+  isOpen = true;
+}
+
+void IncentivePopUp::ButtonAction() { BeginClose(std::exchange(isSubmitClicked, {}), false); }
+
+void IncentivePopUp::Cancel(bool isCoinPopUp) { BeginClose(std::exchange(isSubmitClicked, {}), isCoinPopUp); }
+
+void IncentivePopUp::Close(engine::YesNo isClicked) { BeginClose(std::move(isClicked), false); }
+
+void IncentivePopUp::BeginClose(engine::YesNo isClicked, bool isCoinPopUp) {
+  if (MissingPart()) return;
+  if (!canvas->gameObject()->activeSelf() && !running_.Running()) return;  // already closed
+  StopRunning();
+  // A close cut short still owes its caller the answer: it comes at the end of this one.
+  pendingClose_ = Both(std::move(pendingClose_), std::move(isClicked));
+  running_ = StartCoroutine(StartToClose(pendingClose_, isCoinPopUp));
+}
+
+engine::Routine IncentivePopUp::StartToClose(engine::YesNo isClicked, bool isCoinPopUp) {
+  fade_ = StartCoroutine(Actions::FadeTo(engine::Ref<engine::Graphic>(panel), 0, kStep));
+  engine::Ref<engine::GameObject> box = isCoinPopUp ? coinPopUpBox : popUpBox;
+  co_yield Actions::ZoomTo(box, kOvershoot, kStep);
+  co_yield Actions::ZoomTo(box, kGone, kStep);
+  canvas->gameObject()->SetActive(false);
+  isOpen = false;
+  pendingClose_ = nullptr;
+  if (isClicked) isClicked(true);
+  if (showedCharacter) engine::Destroy(showedCharacter);
+}
+
+void IncentivePopUp::ActiveCharacterHolder() {
+  if (characterHolder) characterHolder->SetActive(true);
+  if (detailsText) detailsText->gameObject()->SetActive(false);
+}

@@ -1,0 +1,3 @@
+#include "game/monetisation/purchase_manager.h"
+
+VESKO_REGISTER(PurchaseManager, "PurchaseManager", [](auto&) {})

@@ -1,0 +1,18 @@
+#pragma once
+// The rating prompt. Only the rated flag that the menu reads is here so far; the prompt box, its
+// due-rule and its answers come later.
+#include <string>
+
+#include "engine/core/registry.h"
+
+class RateService : public engine::Component {
+  VESKO_COMPONENT(RateService, engine::Component)
+ public:
+  static inline engine::Ref<RateService> Instance;
+  static inline const std::string ALREADY_RATED = "ALREADY_RATED";
+
+  void Awake() override;
+
+  // The stored "ALREADY_RATED" is not 0.
+  bool IsAlreadyRated();
+};

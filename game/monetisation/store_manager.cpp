@@ -1,0 +1,5 @@
+#include "game/monetisation/store_manager.h"
+
+VESKO_REGISTER(StoreManager, "StoreManager", [](auto&) {})
+
+void StoreManager::Awake() { instance = this; }

@@ -1,0 +1,26 @@
+#include "game/ui/loader_service.h"
+
+#include "engine/core/log.h"
+
+VESKO_REGISTER(LoaderService, "LoaderService", [](auto& t) {
+  t.Field("loader", &LoaderService::loader);
+  t.Method("Show", &LoaderService::Show);
+  t.Method("Hide", &LoaderService::Hide);
+})
+
+void LoaderService::Awake() {
+  if (!Instance) Instance = this;
+}
+
+void LoaderService::Show() { Switch(true); }
+
+void LoaderService::Hide() { Switch(false); }
+
+void LoaderService::Switch(bool on) {
+  if (engine::GameObject* overlay = loader.TryGet()) {
+    overlay->SetActive(on);
+  } else {
+    engine::Log::Error("LoaderService on '" + gameObject()->name + "': no loader object to switch " +
+                       (on ? "on" : "off"));
+  }
+}

@@ -1,0 +1,18 @@
+#pragma once
+// The busy overlay, up while a store purchase is under way. No count: one Hide ends it.
+#include "engine/core/registry.h"
+
+class LoaderService : public engine::Component {
+  VESKO_COMPONENT(LoaderService, engine::Component)
+ public:
+  static inline engine::Ref<LoaderService> Instance;
+
+  engine::Ref<engine::GameObject> loader;
+
+  void Awake() override;
+  void Show();
+  void Hide();
+
+ private:
+  void Switch(bool on);
+};

@@ -1,0 +1,110 @@
+#include "game/ui/ui_button.h"
+
+#include "engine/core/log.h"
+#include "game/foundation/global_data.h"
+#include "game/gameplay/controller.h"
+#include "game/gameplay/game_controller.h"
+#include "game/services/sound_manager.h"
+#include "game/ui/navigation.h"
+#include "game/ui/ui_menu.h"
+#include "game/ui/ui_purchase.h"
+
+VESKO_REGISTER(UIButton, "UIButton", [](auto& t) {
+  t.Method("Back", &UIButton::Back);
+  t.Method("CloseSettingsButton", &UIButton::CloseSettingsButton);
+  t.Method("DeactiveButton", &UIButton::DeactiveButton);
+  t.Method("Home", &UIButton::Home);
+  t.Method("More", &UIButton::More);
+  t.Method("NextLevel", &UIButton::NextLevel);
+  t.Method("OpenFreeGiftPanel", &UIButton::OpenFreeGiftPanel);
+  t.Method("OpenCharacterGiftPanel", &UIButton::OpenCharacterGiftPanel);
+  t.Method("Play", &UIButton::Play);
+  t.Method("PlayButtonSound", &UIButton::PlayButtonSound);
+  t.Method("Rank", &UIButton::Rank);
+  t.Method("Revive", &UIButton::Revive);
+  t.Method("Replay", &UIButton::Replay);
+  t.Method("Settings", &UIButton::Settings);
+  t.Method("ShowHome", &UIButton::ShowHome);
+  t.Method("GoToStandScene", &UIButton::GoToStandScene);
+  t.Method("ToggleSound", &UIButton::ToggleSound);
+  t.Method("DisableButton", &UIButton::DisableButton);
+  t.Method("OpenShop", &UIButton::OpenShop);
+  t.Method("CloseShop", &UIButton::CloseShop);
+  t.Method("GoToWorkShop", &UIButton::GoToWorkShop);
+})
+
+void UIButton::Click() { SoundManager::Instance->PlaySound(SoundManager::Instance->button); }
+
+// An animated change; dropped while another is under way.
+void UIButton::Load(int scene) { Navigation::Instance->LoadScene(scene, true, 0); }
+
+void UIButton::SwitchOff(const engine::Ref<engine::GameObject>& object, const char* handler) {
+  if (!object) {
+    engine::Log::Warning(std::string("UIButton.") + handler + ": the binding gave no live object to switch off");
+    return;
+  }
+  object->SetActive(false);
+}
+
+void UIButton::Back() { Navigation::Instance->Back(); }
+
+void UIButton::CloseSettingsButton() { UIMenu::Instance->CloseSettingsButton(); }
+
+void UIButton::DeactiveButton(engine::Ref<engine::GameObject> g) { SwitchOff(g, "DeactiveButton"); }
+
+void UIButton::Home() { Load(0); }
+
+void UIButton::More() { Click(); }
+
+void UIButton::NextLevel() { Load(0); }
+
+void UIButton::OpenFreeGiftPanel() { Click(); }
+
+void UIButton::OpenCharacterGiftPanel() { Click(); }
+
+void UIButton::Play() {
+  if (GlobalData::isInGamePlay) return;
+  if (GlobalData::isGameOver) return;
+  if (UIPurchase::Instance) return;
+  Click();
+  SoundManager::Instance->HapticLight();
+  Controller::self->gameController->DoPlay();
+}
+
+void UIButton::PlayButtonSound() { Click(); }
+
+void UIButton::Rank() { Click(); }
+
+void UIButton::Revive() { Controller::self->gameController->DoRevive(); }
+
+void UIButton::Replay() { Controller::self->gameController->DoReplay(); }
+
+void UIButton::Settings() {
+  UIMenu::Instance->OpenSettingsButton();
+  Click();
+}
+
+void UIButton::ShowHome() { UIMenu::Instance->ShowHome(); }
+
+void UIButton::GoToStandScene() { Load(2); }
+
+void UIButton::ToggleSound() {
+  SoundManager::Instance->ToggleSound([](bool isSoundOn) {
+    Click();
+    UISound::UpdateSoundIcon(isSoundOn);
+  });
+}
+
+void UIButton::DisableButton(engine::Ref<engine::GameObject> b) { SwitchOff(b, "DisableButton"); }
+
+void UIButton::OpenShop() {
+  Click();
+  UIMenu::Instance->OpenShop();
+}
+
+void UIButton::CloseShop() {
+  Click();
+  UIMenu::Instance->CloseShop();
+}
+
+void UIButton::GoToWorkShop() { Load(1); }

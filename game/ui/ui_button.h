@@ -1,0 +1,39 @@
+#pragma once
+// What the game's buttons do. Each button's click is bound by name to one of these; they keep no state.
+#include "engine/core/registry.h"
+
+class UIButton : public engine::Component {
+  VESKO_COMPONENT(UIButton, engine::Component)
+ public:
+  // ---- game flow, scenes and menu ----
+  void Back();
+  void CloseSettingsButton();
+  void DeactiveButton(engine::Ref<engine::GameObject> g);
+  void Home();
+  void More();
+  // After a win the stored level has already moved on; after a failure it reloads the same one.
+  void NextLevel();
+  void OpenFreeGiftPanel();
+  void OpenCharacterGiftPanel();
+  // Only between races and with no purchase page open.
+  void Play();
+  void PlayButtonSound();
+  void Rank();
+  void Revive();
+  void Replay();
+  // Toggles the settings drop-down, then clicks.
+  void Settings();
+  void ShowHome();
+  void GoToStandScene();
+  // Clicks only when the switch turned the sound on: the click follows the change.
+  void ToggleSound();
+  void DisableButton(engine::Ref<engine::GameObject> b);
+  void OpenShop();
+  void CloseShop();
+  void GoToWorkShop();
+
+ private:
+  static void Click();
+  static void Load(int scene);
+  static void SwitchOff(const engine::Ref<engine::GameObject>& object, const char* handler);
+};

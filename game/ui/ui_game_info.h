@@ -1,0 +1,18 @@
+#pragma once
+// An information panel that can hide itself, and a holder of one object reference.
+#include "engine/core/registry.h"
+
+class UIGameInfo : public engine::Component {
+  VESKO_COMPONENT(UIGameInfo, engine::Component)
+ public:
+  static inline engine::Ref<UIGameInfo> Instance;
+
+  void Awake() override;
+  void Hide();
+};
+
+class UICategoryView : public engine::Component {
+  VESKO_COMPONENT(UICategoryView, engine::Component)
+ public:
+  engine::Ref<engine::GameObject> objectToActive;
+};

@@ -1,0 +1,40 @@
+#include "game/ui/ui_message.h"
+
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+
+namespace {
+constexpr float kDisplaySeconds = 3;
+}
+
+VESKO_REGISTER(UIMessage, "UIMessage", [](auto& t) {
+  t.Field("emptyCartWarning", &UIMessage::emptyCartWarning);
+  t.Method("Show", &UIMessage::Show);
+})
+
+void UIMessage::Awake() {
+  if (!Instance) Instance = this;
+}
+
+void UIMessage::Show(engine::Ref<engine::GameObject> g) {
+  if (!g) {
+    engine::Log::Error("UIMessage on '" + gameObject()->name + "': Show was given no message object");
+    return;
+  }
+  // A replaced message would otherwise stay on screen for good: nothing tracks it any more.
+  if (isShowing && currentMessageOb && currentMessageOb != g) currentMessageOb->SetActive(false);
+  currentMessageOb = g;
+  g->SetActive(true);
+  dt = 0;
+  isShowing = true;
+}
+
+void UIMessage::Update() {
+  if (!isShowing) return;
+  if (dt < 1) {
+    dt += engine::Time::deltaTime / kDisplaySeconds;
+  } else {
+    isShowing = false;
+    if (currentMessageOb) currentMessageOb->SetActive(false);
+  }
+}

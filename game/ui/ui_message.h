@@ -1,0 +1,20 @@
+#pragma once
+// Shows a given message object for three seconds of game time, then hides it.
+#include "engine/core/registry.h"
+
+class UIMessage : public engine::Component {
+  VESKO_COMPONENT(UIMessage, engine::Component)
+ public:
+  static inline engine::Ref<UIMessage> Instance;
+
+  engine::Ref<engine::GameObject> emptyCartWarning;
+
+  void Awake() override;
+  void Update() override;
+  void Show(engine::Ref<engine::GameObject> g);
+
+ private:
+  float dt = 0;  // elapsed fraction of the display time
+  bool isShowing = false;
+  engine::Ref<engine::GameObject> currentMessageOb;
+};

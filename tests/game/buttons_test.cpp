@@ -1,0 +1,255 @@
+// The flow and menu buttons: bound by name, the Play guard, the scene changes, the sound switch and
+// the buttons that only click.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/audio/audio_clip.h"
+#include "engine/audio/audio_source.h"
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/prefs/player_prefs.h"
+#include "engine/ui/graphics.h"
+#include "engine/ui/rect_transform.h"
+#include "game/foundation/global_data.h"
+#include "game/gameplay/controller.h"
+#include "game/gameplay/game_controller.h"
+#include "game/gameplay/level_controller.h"
+#include "game/gameplay/player_controller.h"
+#include "game/services/analytics_service.h"
+#include "game/services/sound_manager.h"
+#include "game/ui/navigation.h"
+#include "game/ui/ui_button.h"
+#include "game/ui/ui_controller.h"
+#include "game/ui/ui_menu.h"
+#include "game/ui/ui_purchase.h"
+
+using engine::GameObject;
+using engine::LogLevel;
+using engine::PlayerPrefs;
+using engine::Ref;
+using engine::World;
+
+namespace {
+
+void Frame(int frames = 1) {
+  for (int i = 0; i < frames; ++i) World::Get().Frame(1.0 / 60.0);
+}
+
+GameObject* Parked(const std::string& name) {
+  GameObject* go = GameObject::Create(name);
+  go->SetActive(false);
+  return go;
+}
+
+class ButtonsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    World::Get().Reset();
+    World::Get().ClearSystems();
+    PlayerPrefs::Close();
+    PlayerPrefs::DeleteAll();
+    AnalyticsService::sink = nullptr;
+    GameController::OnGameStart.Clear();
+    Build();
+  }
+  void TearDown() override {
+    World::Get().Reset();
+    PlayerPrefs::DeleteAll();
+    GlobalData::isInGamePlay = GlobalData::isGameOver = false;
+    SoundManager::isSound = false;
+  }
+
+  // Everything the handlers reach, in a fresh world: sound (on), navigation, the registry with the
+  // game flow and panels, and the menu. Only the sound and menu objects wake; the flow's own steps
+  // never run.
+  void Build() {
+    GlobalData::isInGamePlay = GlobalData::isGameOver = false;
+    loaded.clear();
+    // Three empty scenes that record which one was loaded.
+    World::Get().SetSceneBuilder(
+        [this](int index) {
+          loaded.push_back(index);
+          return std::vector<GameObject*>{};
+        },
+        3);
+    GameObject* sound = GameObject::Create("Sound");
+    click = sound->AddComponent<engine::AudioSource>();
+    click->clip = engine::AudioClip::Silent("click");
+    sound->AddComponent<SoundManager>()->button = click;
+    icon = GameObject::Create("SoundIcon")->AddComponent<UISound>();
+    icon->soundOnSprite = "speaker";
+    icon->soundOffSprite = "speaker_off";
+    icon->soundImage = icon->gameObject()->AddComponent<engine::Image>();
+
+    GameObject* nav = GameObject::Create("Navigation");
+    navigation = nav->AddComponent<Navigation>();
+    navigation->canvas = GameObject::Create("Fade")->AddComponent<engine::Canvas>();
+    navigation->panel = navigation->canvas->gameObject()->AddComponent<engine::Image>();
+    navigation->loadingTime = 0;
+
+    auto* registry = GameObject::Create("Registry")->AddComponent<Controller>();
+    GameObject* parked = Parked("Flow");
+    registry->gameController = parked->AddComponent<GameController>();
+    registry->levelController = parked->AddComponent<LevelController>();
+    auto* players = parked->AddComponent<PlayerController>();
+    players->crown = Parked("Crown")->AddComponent<Follower>();
+    registry->playerController = players;
+    ui = parked->AddComponent<UIController>();
+    ui->menu = GameObject::Create("MenuPanel");
+    ui->gamePlay = Parked("GamePlayPanel");
+    ui->gameOver = Parked("GameOverPanel");
+    ui->countDownView = Parked("CountDown");
+    registry->uiController = ui;
+
+    menu = ui->menu->AddComponent<UIMenu>();
+    menu->settingsMoreButton = Parked("SettingsMore");
+    menu->shopRectTransform = Parked("Shop")->AddComponent<engine::RectTransform>();
+    button = GameObject::Create("Button")->AddComponent<UIButton>();
+  }
+
+  int Clicks() const { return click->PlayCount(); }
+  bool Call(const std::string& handler, const engine::MessageArg& arg = {}) {
+    return engine::InvokeMethod(button, handler, arg);
+  }
+
+  std::vector<int> loaded;
+  engine::AudioSource* click = nullptr;
+  UISound* icon = nullptr;
+  Navigation* navigation = nullptr;
+  UIController* ui = nullptr;
+  UIMenu* menu = nullptr;
+  UIButton* button = nullptr;
+  engine::LogCapture log;
+};
+
+TEST_F(ButtonsTest, EveryHandlerIsBoundByName) {
+  const char* plain[] = {"Back",      "CloseSettingsButton", "Home",           "More",       "NextLevel",
+                         "OpenFreeGiftPanel", "OpenCharacterGiftPanel", "Play", "PlayButtonSound", "Rank",
+                         "Revive",    "Replay",              "Settings",       "ShowHome",   "GoToStandScene",
+                         "ToggleSound", "OpenShop",          "CloseShop",      "GoToWorkShop"};
+  for (const char* name : plain) {
+    const engine::MethodInfo* m = UIButton::StaticType().FindMethod(name);
+    ASSERT_NE(m, nullptr) << name;
+    EXPECT_EQ(m->argName, "") << name;
+  }
+  for (const char* name : {"DeactiveButton", "DisableButton"}) {
+    const engine::MethodInfo* m = UIButton::StaticType().FindMethod(name);
+    ASSERT_NE(m, nullptr) << name;
+    EXPECT_EQ(m->argName, "object") << name;
+  }
+}
+
+TEST_F(ButtonsTest, PlayGuardBlocksEverythingWhileARaceRunsAfterTheEndOrOverThePurchasePage) {
+  enum class Page { None, Live, Destroyed };
+  struct Case {
+    const char* what;
+    bool inGamePlay, gameOver;
+    Page page;
+    bool plays;
+  };
+  const Case cases[] = {
+      {"between races", false, false, Page::None, true},
+      {"race running", true, false, Page::None, false},
+      {"level ended", false, true, Page::None, false},
+      {"purchase page open", false, false, Page::Live, false},
+      {"purchase page destroyed", false, false, Page::Destroyed, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    World::Get().Reset();
+    Build();
+    if (c.page != Page::None) {
+      GameObject* page = GameObject::Create("Purchase");
+      page->AddComponent<UIPurchase>();
+      if (c.page == Page::Destroyed) engine::DestroyImmediate(page);
+    }
+    GlobalData::isInGamePlay = c.inGamePlay;
+    GlobalData::isGameOver = c.gameOver;
+    ASSERT_TRUE(Call("Play"));
+    EXPECT_EQ(Clicks(), c.plays ? 1 : 0);
+    EXPECT_EQ(ui->menu->activeSelf(), !c.plays) << "the game flow hides the menu";
+    EXPECT_EQ(ui->countDownView->activeSelf(), c.plays);
+  }
+}
+
+TEST_F(ButtonsTest, SceneButtonsLoadTheirScene) {
+  const std::pair<const char*, int> cases[] = {
+      {"Home", 0}, {"NextLevel", 0}, {"Replay", 0}, {"GoToWorkShop", 1}, {"GoToStandScene", 2}};
+  for (auto [handler, scene] : cases) {
+    SCOPED_TRACE(handler);
+    World::Get().Reset();
+    Build();
+    ASSERT_TRUE(Call(handler));
+    EXPECT_EQ(Clicks(), 0) << "scene changes play no sound of their own";
+    Frame(5);  // the load destroys this scene's objects
+    EXPECT_EQ(loaded, std::vector<int>{scene});
+  }
+}
+
+TEST_F(ButtonsTest, TwoSceneButtonsInOneFrameLoadOneScene) {
+  Call("Home");
+  Call("GoToWorkShop");
+  Frame(5);
+  EXPECT_EQ(loaded, std::vector<int>{0});
+}
+
+TEST_F(ButtonsTest, ToggleSoundClicksOnlyWhenTurningTheSoundOn) {
+  ASSERT_TRUE(SoundManager::isSound) << "nothing stored: on";
+  Call("ToggleSound");
+  EXPECT_FALSE(SoundManager::isSound);
+  EXPECT_EQ(Clicks(), 0) << "turning off is silent";
+  EXPECT_EQ(icon->soundImage->sprite, "speaker_off");
+  EXPECT_EQ(PlayerPrefs::GetInt("isSound"), 1);
+
+  Call("ToggleSound");
+  EXPECT_TRUE(SoundManager::isSound);
+  EXPECT_EQ(Clicks(), 1) << "the click follows the switch";
+  EXPECT_EQ(icon->soundImage->sprite, "speaker");
+}
+
+TEST_F(ButtonsTest, MenuButtonsWorkTheMenu) {
+  Call("Settings");
+  EXPECT_TRUE(menu->settingsMoreButton->activeSelf());
+  EXPECT_EQ(Clicks(), 1);
+  Call("Settings");
+  EXPECT_FALSE(menu->settingsMoreButton->activeSelf()) << "a toggle";
+  Call("Settings");
+  Call("CloseSettingsButton");
+  EXPECT_FALSE(menu->settingsMoreButton->activeSelf());
+  EXPECT_EQ(Clicks(), 3) << "closing the drop-down is silent";
+
+  Call("OpenShop");
+  EXPECT_TRUE(menu->shopRectTransform->gameObject()->activeSelf());
+  Call("CloseShop");
+  EXPECT_FALSE(menu->shopRectTransform->gameObject()->activeSelf());
+  EXPECT_EQ(Clicks(), 5);
+}
+
+TEST_F(ButtonsTest, ClickOnlyButtonsClickOnce) {
+  int expected = 0;
+  for (const char* handler : {"More", "OpenFreeGiftPanel", "OpenCharacterGiftPanel", "PlayButtonSound", "Rank"}) {
+    SCOPED_TRACE(handler);
+    ASSERT_TRUE(Call(handler));
+    EXPECT_EQ(Clicks(), ++expected);
+  }
+  EXPECT_TRUE(loaded.empty());
+  EXPECT_TRUE(ui->menu->activeSelf());
+}
+
+TEST_F(ButtonsTest, SwitchOffButtonsTakeTheirObjectFromTheBinding) {
+  for (const char* handler : {"DeactiveButton", "DisableButton"}) {
+    SCOPED_TRACE(handler);
+    GameObject* target = GameObject::Create("Target");
+    ASSERT_TRUE(Call(handler, Ref<GameObject>(target)));
+    EXPECT_FALSE(target->activeSelf());
+    EXPECT_EQ(Clicks(), 0);
+
+    log.Clear();
+    EXPECT_NO_THROW(Call(handler, Ref<GameObject>()));
+    EXPECT_EQ(log.Count(LogLevel::Warning, handler), 1) << "no object: said so, nothing else";
+  }
+}
+
+}  // namespace

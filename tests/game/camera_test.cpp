@@ -1,0 +1,239 @@
+// Cameras beside the game's rig: the timed field of view of the rig, the plain follow camera, and the
+// see-through fade of what stands in front of a camera.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
+#include "engine/physics/physics.h"
+#include "engine/render/camera.h"
+#include "engine/render/mesh_renderer.h"
+#include "game/gameplay/camera_controller.h"
+#include "game/gameplay/camera_follow.h"
+#include "game/gameplay/clear_sight.h"
+#include "game/gameplay/controller.h"
+#include "tests/support/game_scene.h"
+
+using engine::Color;
+using engine::GameObject;
+using engine::LogLevel;
+using engine::Vector3;
+using testing_support::Step;
+
+namespace {
+
+constexpr double kDt = 1.0 / 60.0;
+
+// ---- the rig's timed field of view ----
+
+class CameraRigFovTest : public testing_support::GameSceneTest {};
+
+TEST_F(CameraRigFovTest, TimedViewWaitsInRealTimeThenEasesOnGameTimeAndTheRigPullsItBack) {
+  struct Case {
+    float timeScale;
+  };
+  for (Case c : {Case{1.0f}, Case{0.25f}}) {
+    SCOPED_TRACE("time scale " + std::to_string(c.timeScale));
+    testing_support::FreshLaunch();
+    LoadGame();
+    Cam::CameraController& rig = *Controller::self->cameraController;
+    engine::Camera& cam = *rig.mainCamera;
+    cam.fieldOfView = rig.normalFov;  // the rig's own easing has nothing to do
+    const float start = cam.fieldOfView, fv = start + 20;
+    engine::Time::timeScale = c.timeScale;
+    const float wait = 0.5f;
+    rig.UpdateFieldView(fv, wait);
+
+    std::vector<float> fov;
+    const int waitFrames = static_cast<int>(std::lround(wait / kDt));
+    const int easeFrames = static_cast<int>(std::lround(1.0 / (kDt * c.timeScale)));
+    for (int i = 0; i < waitFrames + easeFrames + 60; ++i) {
+      Step(1, kDt);
+      fov.push_back(cam.fieldOfView);
+    }
+    int firstChange = -1, peak = 0;
+    for (int i = 0; i < static_cast<int>(fov.size()); ++i) {
+      if (firstChange < 0 && fov[i] != start) firstChange = i;
+      if (fov[i] > fov[peak]) peak = i;
+    }
+    // The wait counts real frames whatever the time scale; the easing then takes a second of game time.
+    EXPECT_NEAR(firstChange, waitFrames, 1);
+    EXPECT_NEAR(peak, waitFrames + easeFrames, 2);
+    EXPECT_GE(fov[peak], fv - (fv - rig.normalFov) * 0.08f - 1e-3f) << "the last step lands on the target";
+    EXPECT_LE(fov[peak], fv + 1e-3f);
+    EXPECT_LT(fov.back(), start + 0.5f) << "the rig's own easing brings the view back to normal";
+    EXPECT_GE(fov.back(), start);
+  }
+}
+
+// ---- follow camera ----
+
+class CameraFollowTest : public testing_support::GameSceneTest {};
+
+TEST_F(CameraFollowTest, EasesAShareOfTheWayEachFrameTowardTargetAndRotation) {
+  struct Case {
+    float smoothSpeed, share;  // share: what one frame covers (speeds outside 0..1 are clamped)
+  };
+  for (Case c : {Case{0.125f, 0.125f}, Case{0.5f, 0.5f}, Case{2.0f, 1.0f}, Case{-1.0f, 0.0f}}) {
+    SCOPED_TRACE("smoothSpeed " + std::to_string(c.smoothSpeed));
+    engine::World::Get().Reset();
+    GameObject* target = GameObject::Create("Target");
+    target->transform()->SetPosition({10, 2, -4});
+    GameObject* camera = GameObject::Create("FollowCamera");
+    camera->transform()->SetPosition({0, 0, 0});
+    auto* follow = camera->AddComponent<CameraFollow>();
+    follow->target = target->transform();
+    follow->offset = {0, 6, -8};
+    follow->rotation = {30, 90, 0};
+    follow->smoothSpeed = c.smoothSpeed;
+    const Vector3 goal = target->transform()->position() + follow->offset;
+    const engine::Quaternion goalRotation = engine::math::Euler(follow->rotation);
+
+    for (int frame = 1; frame <= 3; ++frame) {
+      Step(1, kDt);
+      // Per frame, whatever the frame time: after n frames (1 - share)^n of the way is left.
+      float left = std::pow(1.0f - c.share, static_cast<float>(frame));
+      Vector3 expected = goal * (1.0f - left);
+      EXPECT_NEAR(engine::math::Distance(camera->transform()->position(), expected), 0, 1e-4f) << "frame " << frame;
+      float angleLeft = glm::degrees(glm::angle(glm::inverse(goalRotation) * camera->transform()->rotation()));
+      float fullAngle = glm::degrees(glm::angle(goalRotation));
+      EXPECT_NEAR(angleLeft, fullAngle * left, 0.05f) << "frame " << frame;
+    }
+  }
+}
+
+TEST_F(CameraFollowTest, WithoutATargetItLogsOnceAndStays) {
+  GameObject* camera = GameObject::Create("FollowCamera");
+  camera->transform()->SetPosition({1, 2, 3});
+  camera->AddComponent<CameraFollow>();
+  Step(3);
+  EXPECT_EQ(log.Count(LogLevel::Error, "no target"), 1);
+  EXPECT_EQ(camera->transform()->position(), Vector3(1, 2, 3));
+
+  // A target that goes away later stops it the same way.
+  GameObject* target = GameObject::Create("Target");
+  auto* follow = GameObject::Create("Other")->AddComponent<CameraFollow>();
+  follow->target = target->transform();
+  Step(1);
+  engine::Destroy(target);
+  Step(3);
+  EXPECT_EQ(log.Count(LogLevel::Warning, "target is gone"), 1);
+  EXPECT_FALSE(follow->enabled());
+}
+
+// ---- see-through obstacles ----
+
+class ClearSightTest : public testing_support::GameSceneTest {
+ protected:
+  void SetUp() override {
+    GameSceneTest::SetUp();
+    shared = std::make_shared<engine::Material>();
+    shared->shader = "Standard";
+    shared->SetMainColor(kLook);
+    // In front of the camera within reach, sharing one material with a box off the ray.
+    wall = Box("Wall", {0, 0, 3}, true);
+    aside = Box("Aside", {10, 0, 3}, true);
+    beyond = Box("Beyond", {0, 0, 9}, true);
+    bare = Box("Bare", {0, 0, 1.5f}, false);  // a collider without a renderer
+    GameObject* go = GameObject::Create("SightCamera");
+    go->transform()->SetEulerAngles({0, 180, 0});  // looking away while the boxes join the physics
+    camera = go->transform();
+    sight = go->AddComponent<ClearSight>();
+    sight->DistanceToPlayer = 5;
+    sight->transparentShader = "Transparent";
+    Step(3);
+  }
+
+  GameObject* Box(const std::string& name, const Vector3& at, bool drawn) {
+    GameObject* go = GameObject::Create(name);
+    go->transform()->SetPosition(at);
+    go->AddComponent<engine::BoxCollider>();
+    if (drawn) go->AddComponent<engine::MeshRenderer>()->sharedMaterial = shared;
+    return go;
+  }
+  static const engine::Material& Drawn(GameObject* go) {
+    return *go->GetComponent<engine::Renderer>()->DrawnMaterial();
+  }
+  void Look(bool atWall) { camera->SetEulerAngles({0, atWall ? 0.0f : 180.0f, 0}); }
+
+  static constexpr Color kLook{0.2f, 0.4f, 0.6f, 1};
+  engine::MaterialRef shared;
+  GameObject *wall = nullptr, *aside = nullptr, *beyond = nullptr, *bare = nullptr;
+  engine::Transform* camera = nullptr;
+  ClearSight* sight = nullptr;
+};
+
+TEST_F(ClearSightTest, WhatTheRayHitsStaysFadedThenComesBackWithinHalfASecond) {
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE("fade " + std::to_string(round + 1));
+    Look(true);
+    for (int i = 0; i < 20; ++i) {
+      Step(1, kDt);
+      const engine::Material& m = Drawn(wall);
+      ASSERT_EQ(m.shader, "Transparent") << "frame " << i;
+      // A fade added (or woken) by this frame's ray takes its first step in the next frame.
+      if (i == 0) continue;
+      EXPECT_FLOAT_EQ(m.color().a, 0.3f) << "held at 0.3 while hit, frame " << i;
+      EXPECT_EQ(m.color().r, kLook.r);
+      EXPECT_EQ(m.color().g, kLook.g);
+      EXPECT_EQ(m.color().b, kLook.b);
+    }
+    Look(false);
+    const float rate = (1.0f - 0.3f) / 0.5f;
+    int restoredAt = -1;
+    for (int i = 1; i <= 40 && restoredAt < 0; ++i) {
+      Step(1, kDt);
+      const engine::Material& m = Drawn(wall);
+      if (m.shader != "Transparent") {
+        restoredAt = i;
+        break;
+      }
+      // Which of the two components runs first in a frame is open, so one frame either way.
+      EXPECT_NEAR(m.color().a, 0.3f + rate * static_cast<float>(i * kDt), rate * kDt + 1e-4f) << "frame " << i;
+    }
+    EXPECT_GE(restoredAt, 28) << "not before about half a second";
+    EXPECT_LE(restoredAt, 33) << "back within about half a second";
+    const engine::Material& m = Drawn(wall);
+    EXPECT_EQ(m.shader, "Standard");
+    EXPECT_EQ(m.color(), kLook) << "the look before the first fade, not a faded one";
+    EXPECT_FALSE(wall->GetComponent<AutoTransparent>()->enabled());
+  }
+
+  // The wall faded its own material; the shared one, and the box using it, kept their look.
+  EXPECT_TRUE(wall->GetComponent<engine::Renderer>()->HasOwnMaterial());
+  EXPECT_EQ(shared->shader, "Standard");
+  EXPECT_EQ(shared->color(), kLook);
+  EXPECT_EQ(&Drawn(aside), shared.get());
+  EXPECT_EQ(aside->GetComponent<AutoTransparent>(), nullptr);
+  EXPECT_EQ(beyond->GetComponent<AutoTransparent>(), nullptr) << "past DistanceToPlayer";
+  EXPECT_EQ(bare->GetComponent<AutoTransparent>(), nullptr) << "nothing drawn, nothing to fade";
+}
+
+TEST_F(ClearSightTest, MisplacedPiecesLogAndChangeNothing) {
+  // A fade placed on an object that never was faded must not "restore" a default black look.
+  auto* idle = aside->AddComponent<AutoTransparent>();
+  // No renderer to fade.
+  auto* nothing = bare->AddComponent<AutoTransparent>();
+  nothing->BeTransparent("Transparent");
+  // No shader to fade with.
+  auto* blind = GameObject::Create("BlindCamera")->AddComponent<ClearSight>();
+  Look(true);
+  sight->SetEnabled(false);
+  blind->DistanceToPlayer = 5;
+  Step(40, kDt);
+
+  EXPECT_EQ(Drawn(aside).color(), kLook);
+  EXPECT_FALSE(idle->enabled());
+  EXPECT_FALSE(nothing->enabled());
+  EXPECT_EQ(log.Count(LogLevel::Warning, "no renderer"), 1);
+  EXPECT_FALSE(blind->enabled());
+  EXPECT_EQ(log.Count(LogLevel::Error, "no transparentShader"), 1);
+  EXPECT_EQ(Drawn(wall).shader, "Standard");
+}
+
+}  // namespace

@@ -1,0 +1,204 @@
+// The navigation mesh of a level is built once and taken again when the same level loads again (every
+// retry reloads the scene); another level, or other boxes or settings, get a mesh of their own.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/nav/nav_mesh.h"
+#include "engine/nav/nav_mesh_agent.h"
+#include "engine/physics/physics.h"
+#include "engine/prefs/player_prefs.h"
+#include "game/foundation/global_data.h"
+#include "game/gameplay/controller.h"
+#include "game/gameplay/game_controller.h"
+#include "game/gameplay/level_controller.h"
+#include "game/gameplay/player_controller.h"
+#include "game/gameplay/player_view.h"
+#include "tests/support/game_scene.h"
+
+using engine::GameObject;
+using engine::NavMesh;
+using engine::Vector3;
+using testing_support::Step;
+using testing_support::StepUntil;
+
+namespace {
+
+// Points spread over a level, to compare two meshes by what they answer.
+std::vector<Vector3> Probes() {
+  std::vector<Vector3> out;
+  for (float x = -6; x <= 21; x += 3)
+    for (float z = -10; z <= 120; z += 7) out.emplace_back(x, 0, z);
+  return out;
+}
+
+struct Answers {
+  int polygons = 0;
+  std::vector<bool> hits;
+  std::vector<Vector3> points;
+  friend bool operator==(const Answers&, const Answers&) = default;
+};
+
+Answers Ask() {
+  Answers a;
+  a.polygons = NavMesh::PolygonCount();
+  for (const Vector3& p : Probes()) {
+    engine::NavMeshHit hit;
+    a.hits.push_back(NavMesh::SamplePosition(p, hit, 1.0f));
+    a.points.push_back(hit.position);
+  }
+  return a;
+}
+
+engine::NavMeshSurface& LevelSurface() {
+  return *Controller::self->levelController->currentLevel->GetComponent<engine::NavMeshSurface>();
+}
+
+// What a build of the loaded level without the kept meshes gives; the kept mesh must answer the same.
+Answers FreshBuildOfTheLoadedLevel() {
+  engine::LogCapture quiet;
+  LevelSurface().BuildNavMesh();
+  return Ask();
+}
+
+class LevelNavCacheTest : public testing_support::GameSceneTest {
+ protected:
+  void SetUp() override {
+    GameSceneTest::SetUp();
+    NavMesh::ClearCache();
+  }
+  void TearDown() override {
+    NavMesh::ClearCache();
+    GameSceneTest::TearDown();
+  }
+  void Load(int level) {
+    engine::PlayerPrefs::SetInt("Level", level);
+    engine::World::Get().LoadSceneNow(0);
+    Step(1);
+    ASSERT_TRUE(Controller::self);
+    ASSERT_TRUE(NavMesh::HasMesh());
+  }
+};
+
+TEST_F(LevelNavCacheTest, ASecondLoadOfTheSameLevelTakesItsMeshAndAnotherLevelGetsItsOwn) {
+  struct Case {
+    int level;
+    bool reused;
+    int kept;
+  };
+  const Case cases[] = {{0, false, 1}, {0, true, 1}, {1, false, 2}, {1, true, 2}, {0, true, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("level " + std::to_string(c.level) + (c.reused ? ", again" : ", first time"));
+    log.Clear();
+    Load(c.level);
+    EXPECT_EQ(NavMesh::LastBuildReused(), c.reused);
+    EXPECT_EQ(NavMesh::CachedMeshCount(), c.kept);
+    EXPECT_EQ(log.Count(engine::LogLevel::Info, "reused"), c.reused ? 1 : 0);
+    EXPECT_TRUE(LevelSurface().HasActiveMesh());
+    Answers kept = Ask();
+    EXPECT_EQ(kept, FreshBuildOfTheLoadedLevel()) << "the mesh taken is the one this level builds";
+  }
+}
+
+TEST_F(LevelNavCacheTest, BotsRaceOnATakenMesh) {
+  Load(0);
+  Load(0);
+  ASSERT_TRUE(NavMesh::LastBuildReused());
+  Controller::self->gameController->DoPlay();
+  ASSERT_TRUE(StepUntil([] { return GlobalData::isInGamePlay; }, 400)) << "the countdown starts the race";
+  std::vector<std::pair<PlayerView*, Vector3>> bots;
+  for (const auto& v : Controller::self->playerController->playerViews)
+    if (v && !v->self) bots.emplace_back(v.Get(), v->transform()->position());
+  ASSERT_FALSE(bots.empty());
+  Step(120);
+  for (auto& [bot, start] : bots) {
+    SCOPED_TRACE(bot->gameObject()->name);
+    auto* agent = bot->GetComponent<engine::NavMeshAgent>();
+    ASSERT_NE(agent, nullptr);
+    EXPECT_TRUE(agent->isOnNavMesh());
+    EXPECT_GT(engine::math::Distance(bot->transform()->position(), start), 3.0f) << "two seconds of racing";
+  }
+}
+
+// ---- what a kept mesh is matched on ----
+
+class NavCacheKeyTest : public testing_support::GameSceneTest {
+ protected:
+  void SetUp() override {
+    GameSceneTest::SetUp();
+    NavMesh::ClearCache();
+  }
+  void TearDown() override {
+    NavMesh::ClearCache();
+    GameSceneTest::TearDown();
+  }
+  // A pad of 10 x 10 with a second one, 4 wide, beside it on layer 3.
+  static engine::NavMeshSurface* Level() {
+    GameObject* root = GameObject::Create("Level");
+    auto* surface = root->AddComponent<engine::NavMeshSurface>();
+    for (float x : {0.0f, 12.0f}) {
+      GameObject* pad = GameObject::Create("Pad");
+      pad->transform()->SetParent(root->transform());
+      pad->transform()->SetPosition({x, -0.5f, 0});
+      pad->layer = x == 0 ? 0 : 3;
+      pad->AddComponent<engine::BoxCollider>()->size = {x == 0 ? 10.0f : 4.0f, 1, 10};
+    }
+    return surface;
+  }
+};
+
+TEST_F(NavCacheKeyTest, OnlyTheSameKeyBoxesAndSettingsTakeTheKeptMesh) {
+  struct Case {
+    const char* what;
+    void (*change)(engine::NavMeshSurface&, std::string& key);
+    bool reused;
+  };
+  const Case cases[] = {
+      {"the same", [](engine::NavMeshSurface&, std::string&) {}, true},
+      {"another key", [](engine::NavMeshSurface&, std::string& key) { key = "Prefabs/Levels/Other"; }, false},
+      {"a moved box",
+       [](engine::NavMeshSurface& s, std::string&) { s.transform()->GetChild(1)->SetPosition({20, -0.5f, 0}); },
+       false},
+      {"a box switched off",
+       [](engine::NavMeshSurface& s, std::string&) { s.transform()->GetChild(1)->gameObject()->SetActive(false); },
+       false},
+      {"a wider agent", [](engine::NavMeshSurface& s, std::string&) { s.agentRadius = 1.2f; }, false},
+      {"another layer mask", [](engine::NavMeshSurface& s, std::string&) { s.layerMask = ~(1 << 3); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine::World::Get().Reset();
+    NavMesh::ClearCache();
+    engine::LogCapture quiet;
+    Level()->BuildOrReuseNavMesh("Prefabs/Levels/Test");
+    ASSERT_FALSE(NavMesh::LastBuildReused());
+    engine::World::Get().Reset();
+
+    engine::NavMeshSurface* again = Level();
+    std::string key = "Prefabs/Levels/Test";
+    c.change(*again, key);
+    again->BuildOrReuseNavMesh(key);
+    EXPECT_EQ(NavMesh::LastBuildReused(), c.reused);
+    Answers got = Ask();
+    engine::NavMesh::Clear();
+    again->BuildNavMesh();
+    EXPECT_EQ(got, Ask()) << "whichever way, the mesh of these boxes and settings";
+  }
+}
+
+TEST_F(NavCacheKeyTest, KeepsOnlyTheMostRecentMeshes) {
+  engine::LogCapture quiet;
+  engine::NavMeshSurface* surface = Level();
+  for (int i = 0; i <= NavMesh::kCachedMeshes; ++i)
+    surface->BuildOrReuseNavMesh("Prefabs/Levels/Level" + std::to_string(i));
+  EXPECT_EQ(NavMesh::CachedMeshCount(), NavMesh::kCachedMeshes);
+  surface->BuildOrReuseNavMesh("Prefabs/Levels/Level" + std::to_string(NavMesh::kCachedMeshes));
+  EXPECT_TRUE(NavMesh::LastBuildReused());
+  surface->BuildOrReuseNavMesh("Prefabs/Levels/Level0");
+  EXPECT_FALSE(NavMesh::LastBuildReused()) << "the oldest went to make room";
+}
+
+}  // namespace

@@ -1,0 +1,354 @@
+// The screen panels: the menu's start-up, level label, name field, drop-down, shop and page protocol;
+// the game-play screen's counters and race start; the result screen's groups; the panels' coin hand-over.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/prefs/player_prefs.h"
+#include "engine/ui/graphics.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/selectable.h"
+#include "game/foundation/global_data.h"
+#include "game/gameplay/controller.h"
+#include "game/gameplay/currency_controller.h"
+#include "game/gameplay/level_controller.h"
+#include "game/gameplay/player_controller.h"
+#include "game/gameplay/player_view.h"
+#include "game/monetisation/ad_service.h"
+#include "game/monetisation/rate_service.h"
+#include "game/monetisation/store_manager.h"
+#include "game/services/sound_manager.h"
+#include "game/ui/score_displays.h"
+#include "game/ui/score_manager.h"
+#include "game/ui/ui_controller.h"
+#include "game/ui/ui_game_info.h"
+#include "game/ui/ui_game_over.h"
+#include "game/ui/ui_game_play.h"
+#include "game/ui/ui_menu.h"
+
+using engine::GameObject;
+using engine::LogLevel;
+using engine::PlayerPrefs;
+using engine::Text;
+using engine::World;
+
+namespace {
+
+void Frame(int frames = 1) {
+  for (int i = 0; i < frames; ++i) World::Get().Frame(1.0 / 60.0);
+}
+
+// Parked objects hold components whose own steps must not run here (the level controller would
+// build a level); the screens only read their fields.
+GameObject* Parked(const std::string& name) {
+  GameObject* go = GameObject::Create(name);
+  go->SetActive(false);
+  return go;
+}
+
+class ScreensTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    World::Get().Reset();
+    World::Get().ClearSystems();
+    PlayerPrefs::Close();
+    PlayerPrefs::DeleteAll();
+    GlobalData::isInGamePlay = GlobalData::isGameOver = GlobalData::isReviveTaken = false;
+    ScoreManager::score = 0;
+    SoundManager::isSound = false;
+    MakeRegistry();
+  }
+  void TearDown() override {
+    World::Get().Reset();
+    PlayerPrefs::DeleteAll();
+    GlobalData::isInGamePlay = GlobalData::isGameOver = GlobalData::isReviveTaken = false;
+    ScoreManager::score = 0;
+  }
+
+  void MakeRegistry() {
+    registry = GameObject::Create("Registry")->AddComponent<Controller>();
+    level = Parked("Levels")->AddComponent<LevelController>();
+    registry->levelController = level;
+    registry->currencyController = registry->gameObject()->AddComponent<CurrencyController>();
+    players = Parked("Players")->AddComponent<PlayerController>();
+    registry->playerController = players;
+    GameObject* runner = Parked("Runner");
+    runnerView = runner->AddComponent<PlayerView>();
+    runnerView->rig = Parked("Rig")->transform();
+    GameObject* tagObject = Parked("NameTag");
+    tag = tagObject->AddComponent<PlayerNameView>();
+    tag->text = tagObject->AddComponent<Text>();
+    tag->spriteRenderer = Parked("Flag")->AddComponent<engine::Image>();
+    tag->follower = Parked("TagFollower")->AddComponent<Follower>();
+    runnerView->PlayerNameView = tag;
+    players->selfPlayer = runnerView;
+  }
+
+  // The menu with everything its first frame reads; the services wake now, the menu's steps run with
+  // the next frame.
+  UIMenu* MakeMenu(bool withRateButton = true) {
+    GameObject::Create("Rate")->AddComponent<RateService>();
+    GameObject::Create("Ads")->AddComponent<AdService>();
+    GameObject* go = GameObject::Create("Menu");
+    auto* menu = go->AddComponent<UIMenu>();
+    menu->currentLevel = GameObject::Create("LevelLabel")->AddComponent<Text>();
+    GameObject* field = GameObject::Create("NameField");
+    menu->PlayerNameInput = field->AddComponent<engine::InputField>();
+    menu->PlayerNameInput->textComponent = GameObject::Create("NameText")->AddComponent<Text>();
+    menu->settingsMoreButton = Parked("SettingsMore");
+    menu->shopRectTransform = Parked("Shop")->AddComponent<engine::RectTransform>();
+    if (withRateButton) menu->rateButton = GameObject::Create("RateButton");
+    return menu;
+  }
+
+  Controller* registry = nullptr;
+  LevelController* level = nullptr;
+  PlayerController* players = nullptr;
+  PlayerView* runnerView = nullptr;
+  PlayerNameView* tag = nullptr;
+  engine::LogCapture log;
+};
+
+// ---- panels ----
+
+TEST_F(ScreensTest, PanelsSwitchInPlaceAndHandTheStoredBalanceToTheGamePlayCoins) {
+  PlayerPrefs::SetInt(StoreManager::DEFAULT_VIRTUAL_CURENCY, 2500);
+  auto* coins = GameObject::Create("PlayCoins")->AddComponent<UIGamePlayCurrency>();
+  coins->currencyText = GameObject::Create("PlayCoinsText")->AddComponent<Text>();
+  auto* ui = GameObject::Create("UI")->AddComponent<UIController>();
+  ui->menu = GameObject::Create("Menu");
+  ui->gamePlay = Parked("GamePlay");
+  ui->gameOver = Parked("GameOver");
+  ui->orbText = GameObject::Create("Orbs")->AddComponent<Text>();
+  Frame();
+  EXPECT_EQ(coins->currencyText->text, "2.5K");
+
+  ui->HideMenu();
+  EXPECT_FALSE(ui->menu->activeSelf());
+  EXPECT_TRUE(ui->gamePlay->activeSelf());
+  ui->ShowGameOver();
+  EXPECT_FALSE(ui->gamePlay->activeSelf());
+  EXPECT_TRUE(ui->gameOver->activeSelf());
+  ui->UpdateOrb(3);
+  ui->UpdateOrb(4);
+  EXPECT_EQ(ui->orbText->text, "7");
+}
+
+// ---- menu ----
+
+TEST_F(ScreensTest, MenuStartFillsNameLevelAndRateButton) {
+  struct Case {
+    const char* what;
+    std::optional<int> storedLevel;
+    bool rated;
+    std::optional<std::string> storedName;
+    const char* label;
+    bool rateShown;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"new player", {}, false, {}, "Level 1", true, "Player"},
+      {"stored index 0", 0, false, "Ana", "Level 1", true, "Ana"},
+      {"stored index 9, rated", 9, true, "Bo", "Level 10", false, "Bo"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    World::Get().Reset();
+    PlayerPrefs::DeleteAll();
+    MakeRegistry();
+    if (c.storedLevel) PlayerPrefs::SetInt("Level", *c.storedLevel);
+    if (c.rated) PlayerPrefs::SetInt(RateService::ALREADY_RATED, 1);
+    if (c.storedName) PlayerPrefs::SetString("playername", *c.storedName);
+    UIMenu* menu = MakeMenu();
+    EXPECT_EQ(UIMenu::Instance, menu);
+    Frame();
+    EXPECT_TRUE(menu->enabled());
+    EXPECT_EQ(menu->currentLevel->text, c.label);
+    EXPECT_EQ(menu->rateButton->activeSelf(), c.rateShown);
+    EXPECT_EQ(menu->PlayerNameInput->text(), c.name);
+    EXPECT_TRUE(AdService::Instance->bannerShowing);
+  }
+}
+
+TEST_F(ScreensTest, MenuWithoutARateButtonStillLabelsTheLevel) {
+  UIMenu* menu = MakeMenu(/*withRateButton=*/false);
+  Frame();
+  EXPECT_EQ(menu->currentLevel->text, "Level 1");
+  EXPECT_NO_THROW(menu->ShowRateButton());
+  EXPECT_NO_THROW(menu->HideRateButton());
+}
+
+TEST_F(ScreensTest, MenuMissingItsNameFieldIsReportedAndStops) {
+  UIMenu* menu = MakeMenu();
+  menu->PlayerNameInput = nullptr;
+  Frame();
+  EXPECT_EQ(log.Count(LogLevel::Error, "PlayerNameInput"), 1);
+  EXPECT_FALSE(menu->enabled());
+}
+
+TEST_F(ScreensTest, NameFieldStoresTheNameAndTheTagShowsIt) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", "Player"}, {"   ", "Player"}, {"\t\n ", "Player"}, {"Ana", "Ana"}, {" Ana ", " Ana "}};
+  UIMenu* menu = MakeMenu();
+  Frame();
+  for (auto [typed, stored] : cases) {
+    SCOPED_TRACE(std::string("typed '") + typed + "'");
+    tag->spriteRenderer->gameObject()->SetActive(true);
+    menu->PlayerNameInput->SetText(typed);
+    menu->OnPlayerNameValueChanged();
+    EXPECT_EQ(PlayerPrefs::GetString("playername"), stored);
+    EXPECT_EQ(tag->text->text, stored);
+    EXPECT_FALSE(tag->spriteRenderer->gameObject()->activeSelf()) << "no flag picture";
+    EXPECT_EQ(tag->follower->target, runnerView->rig);
+  }
+}
+
+TEST_F(ScreensTest, NameIsStoredEvenWithoutTheRunnersTag) {
+  UIMenu* menu = MakeMenu();
+  Frame();
+  runnerView->PlayerNameView = nullptr;
+  menu->PlayerNameInput->SetText("Cy");
+  EXPECT_NO_THROW(menu->OnPlayerNameValueChanged());
+  EXPECT_EQ(PlayerPrefs::GetString("playername"), "Cy");
+  EXPECT_EQ(log.Count(LogLevel::Warning, "name tag"), 1);
+}
+
+TEST_F(ScreensTest, SettingsToggleAndShopPanel) {
+  UIMenu* menu = MakeMenu();
+  Frame();
+  menu->OpenSettingsButton();
+  EXPECT_TRUE(menu->settingsMoreButton->activeSelf());
+  menu->OpenSettingsButton();
+  EXPECT_FALSE(menu->settingsMoreButton->activeSelf()) << "the settings button toggles";
+  menu->OpenSettingsButton();
+  menu->CloseSettingsButton();
+  EXPECT_FALSE(menu->settingsMoreButton->activeSelf());
+
+  menu->OpenShop();
+  EXPECT_TRUE(menu->shopRectTransform->gameObject()->activeSelf());
+  menu->CloseShop();
+  EXPECT_FALSE(menu->shopRectTransform->gameObject()->activeSelf());
+}
+
+TEST_F(ScreensTest, MenuAnswersThePageManagerAtOnceAndKeepsTheCallbackOnlyWithoutARevive) {
+  for (bool revived : {false, true}) {
+    SCOPED_TRACE(revived ? "after a revive" : "no revive");
+    GlobalData::isReviveTaken = revived;
+    GlobalData::isInGamePlay = false;
+    UIMenu* menu = MakeMenu();
+    std::vector<bool> answers;
+    menu->OnUIDisabling([&](bool v) { answers.push_back(v); });
+    EXPECT_EQ(answers, std::vector<bool>{true}) << "answered at once";
+    ASSERT_TRUE(menu->SendMessage("OnExit"));
+    EXPECT_TRUE(GlobalData::isInGamePlay) << "the exit clip starts the race";
+    EXPECT_EQ(answers.size(), revived ? 1u : 2u) << "the exit calls the kept callback again";
+    engine::DestroyImmediate(menu->gameObject());
+  }
+  GlobalData::isReviveTaken = false;
+  UIMenu* menu = MakeMenu();
+  EXPECT_NO_THROW(menu->OnUIDisabling(nullptr));
+  EXPECT_EQ(log.Count(LogLevel::Warning, "no completion callback"), 1);
+}
+
+TEST_F(ScreensTest, ExitClipDoesNotRestartTheRaceOnceTheLevelIsOver) {
+  UIMenu* menu = MakeMenu();
+  GlobalData::isGameOver = true;
+  menu->SendMessage("OnExit");
+  EXPECT_FALSE(GlobalData::isInGamePlay);
+}
+
+// ---- game play ----
+
+struct GamePlayScreen {
+  GameObject* panel;
+  UIGamePlay* screen;
+};
+
+GamePlayScreen MakeGamePlay() {
+  GameObject* panel = Parked("GamePlay");
+  auto* screen = panel->AddComponent<UIGamePlay>();
+  screen->enemyRemaining = GameObject::Create("Enemies")->AddComponent<Text>();
+  screen->score = GameObject::Create("ScoreLabel")->AddComponent<Text>();
+  screen->playerHpFill = GameObject::Create("Hp")->AddComponent<engine::Image>();
+  return {panel, screen};
+}
+
+TEST_F(ScreensTest, GamePlayScreenRegistersCountsEnemiesAndStartsTheRace) {
+  for (bool over : {false, true}) {
+    SCOPED_TRACE(over ? "level already over" : "before the countdown ends");
+    World::Get().Reset();
+    MakeRegistry();
+    GlobalData::isInGamePlay = false;
+    GlobalData::isGameOver = over;
+    level->totalEnemies = 4;
+    level->currentKilledEnemies = 1;
+    auto [panel, screen] = MakeGamePlay();
+    EXPECT_FALSE(UIGamePlay::Instance);
+    panel->SetActive(true);
+    EXPECT_EQ(UIGamePlay::Instance, screen);
+    EXPECT_EQ(screen->enemyRemaining->text, "1/4");
+    EXPECT_FALSE(GlobalData::isInGamePlay) << "not before its first frame";
+    Frame();
+    EXPECT_EQ(GlobalData::isInGamePlay, !over);
+  }
+}
+
+TEST_F(ScreensTest, GamePlayHealthBarClampsAndScoreShowsTheKeeper) {
+  auto [panel, screen] = MakeGamePlay();
+  panel->SetActive(true);
+  const std::pair<int, float> cases[] = {{150, 1.0f}, {100, 1.0f}, {50, 0.5f}, {0, 0.0f}, {-5, 0.0f}};
+  for (auto [hp, fill] : cases) {
+    SCOPED_TRACE(hp);
+    screen->UpdateHp(hp);
+    EXPECT_FLOAT_EQ(screen->playerHpFill->fillAmount, fill);
+  }
+  ScoreManager::score = 120;
+  screen->UpdateScore();
+  EXPECT_EQ(screen->score->text, "120");
+
+  std::vector<bool> answers;
+  screen->OnUIDisabling([&](bool v) { answers.push_back(v); });
+  screen->OnExit();
+  EXPECT_EQ(answers, std::vector<bool>{true}) << "answered at once; nothing kept for the exit";
+}
+
+// ---- result screen and info panel ----
+
+TEST_F(ScreensTest, ResultScreenShowsTheGroupOfTheResultWhenEnabled) {
+  GameObject* panel = Parked("GameOver");
+  auto* result = panel->AddComponent<UIGameOver>();
+  result->winLabel = GameObject::Create("WinLabel");
+  result->winButton = GameObject::Create("WinButton");
+  result->failLabel = GameObject::Create("FailLabel");
+  result->failButton = GameObject::Create("FailButton");
+  for (bool win : {true, false, true}) {
+    SCOPED_TRACE(win ? "win" : "failure");
+    level->win = win;
+    panel->SetActive(true);
+    EXPECT_EQ(UIGameOver::Instance, result);
+    EXPECT_EQ(result->winLabel->activeSelf(), win);
+    EXPECT_EQ(result->winButton->activeSelf(), win);
+    EXPECT_EQ(result->failLabel->activeSelf(), !win);
+    EXPECT_EQ(result->failButton->activeSelf(), !win);
+    level->win = !win;
+    EXPECT_EQ(result->winLabel->activeSelf(), win) << "read when enabled, not later";
+    panel->SetActive(false);
+  }
+}
+
+TEST_F(ScreensTest, InfoPanelKeepsTheLiveOneAndHidesItself) {
+  auto* first = GameObject::Create("Info1")->AddComponent<UIGameInfo>();
+  GameObject::Create("Info2")->AddComponent<UIGameInfo>();
+  EXPECT_EQ(UIGameInfo::Instance, first);
+  first->Hide();
+  EXPECT_FALSE(first->gameObject()->activeSelf());
+  engine::DestroyImmediate(first->gameObject());
+  auto* third = GameObject::Create("Info3")->AddComponent<UIGameInfo>();
+  EXPECT_EQ(UIGameInfo::Instance, third) << "a destroyed panel gives up the slot";
+}
+
+}  // namespace

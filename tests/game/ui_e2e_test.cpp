@@ -1,0 +1,312 @@
+// The game scene's interface end to end, headless: every step is a tap on a real button through the
+// event system, on the real scenes and templates, from the menu through a race to the result screen
+// and on to the next scene.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "engine/core/world.h"
+#include "engine/input/scripted_input.h"
+#include "engine/prefs/player_prefs.h"
+#include "engine/ui/graphics.h"
+#include "engine/ui/selectable.h"
+#include "game/foundation/global_data.h"
+#include "game/gameplay/controller.h"
+#include "game/gameplay/game_controller.h"
+#include "game/gameplay/level_controller.h"
+#include "game/ui/navigation.h"
+#include "game/ui/pop_up.h"
+#include "game/ui/ui.h"
+#include "game/ui/ui_controller.h"
+#include "tests/support/game_scene.h"
+#include "tests/support/ui_taps.h"
+
+namespace fs = std::filesystem;
+using engine::GameObject;
+using engine::PlayerPrefs;
+using testing_support::FindPath;
+using testing_support::Step;
+using testing_support::StepUntil;
+using testing_support::Tap;
+using testing_support::Tappable;
+
+namespace {
+
+constexpr const char* kPlay = "UI/Menu/Home/PlayButton";
+constexpr const char* kLevelLabel = "UI/Menu/Home/LevelLabel/Text";
+constexpr const char* kMenuBack = "UI/Menu/BackButton";
+
+class UiE2ETest : public testing_support::GameSceneTest {
+ protected:
+  void SetUp() override {
+    GameSceneTest::SetUp();
+    Navigation::quitRequested = false;
+    CountSceneLoads();
+  }
+  // A new launch within one test (the world forgets its listeners on a reset).
+  void Relaunch() {
+    testing_support::FreshLaunch();
+    CountSceneLoads();
+  }
+  void CountSceneLoads() {
+    loads.clear();
+    engine::World::Get().sceneLoaded.Add([this](int index) { loads.push_back(index); });
+  }
+
+  // Launches on scene 0 with `level` stored and waits for the opening fade, which blocks taps.
+  void Launch(int level) {
+    PlayerPrefs::SetInt("Level", level);
+    LoadGame();
+    ASSERT_TRUE(Controller::self);
+    ASSERT_TRUE(WaitForFadeIn());
+    loads.clear();
+  }
+  static bool WaitForFadeIn() {
+    return StepUntil([] { return Navigation::Instance && !Navigation::Instance->canvas->gameObject()->activeSelf(); },
+                     120);
+  }
+  // Steps until the scene at `index` is loaded and its fade is over.
+  bool WaitForScene(int index, int maxFrames = 240) {
+    size_t before = loads.size();
+    if (!StepUntil([&] { return loads.size() > before; }, maxFrames)) return false;
+    return engine::World::Get().ActiveSceneIndex() == index && WaitForFadeIn();
+  }
+
+  // Every error logged so far, one a line.
+  std::string Errors() const {
+    std::string out;
+    for (const auto& line : log.Lines())
+      if (line.level == engine::LogLevel::Error) out += line.text + "\n";
+    return out;
+  }
+  static std::string TextAt(const std::string& path) {
+    GameObject* go = FindPath(path);
+    auto* text = go ? go->GetComponent<engine::Text>() : nullptr;
+    return text ? text->text : "<no label at " + path + ">";
+  }
+  static bool Shown(const std::string& path) {
+    GameObject* go = FindPath(path);
+    return go && go->activeInHierarchy();
+  }
+
+  // Level 0 won: the bots dawdle and the player's own run takes the finish.
+  static void WinLevel0() {
+    ASSERT_TRUE(testing_support::TapPlayAndRace());
+    testing_support::SlowBots(0.5f);
+    ASSERT_TRUE(testing_support::RaceToResult(40));
+    ASSERT_TRUE(Controller::self->levelController->win);
+  }
+  // Level 0 lost: the player swerves off the heels and drowns at the gap.
+  static void LoseLevel0() {
+    ASSERT_TRUE(testing_support::TapPlayAndRace());
+    testing_support::SlowBots(0.5f);
+    testing_support::SwerveOffTheHeels();
+    ASSERT_TRUE(testing_support::RaceToResult(25));
+    ASSERT_FALSE(Controller::self->levelController->win);
+  }
+  // Exactly one of the result screen's two groups, as the level ended.
+  void ExpectResultGroups(bool win) {
+    EXPECT_EQ(Shown("UI/GameOver/WinLabel"), win);
+    EXPECT_EQ(Shown("UI/GameOver/WinButtons"), win);
+    EXPECT_EQ(Shown("UI/GameOver/FailLabel"), !win);
+    EXPECT_EQ(Shown("UI/GameOver/FailButtons"), !win);
+    EXPECT_FALSE(Shown("UI/GamePlay")) << "the head-up display gives way to the result";
+  }
+
+  std::vector<int> loads;  // build indices, in load order
+};
+
+TEST_F(UiE2ETest, PlayStartsTheCountdownThenTheRace) {
+  ASSERT_NO_FATAL_FAILURE(Launch(0));
+  EXPECT_EQ(TextAt(kLevelLabel), "Level 1");
+  EXPECT_TRUE(Tap(kPlay));
+  EXPECT_FALSE(Shown("UI/Menu"));
+  EXPECT_TRUE(Shown("UI/GamePlay/CountDown"));
+  EXPECT_TRUE(Shown("UI/GamePlay/Tutorial"));
+  EXPECT_FALSE(GlobalData::isInGamePlay) << "the race waits for the countdown";
+  // Play is out of reach now, and the helper says why.
+  auto again = Tappable(kPlay);
+  EXPECT_FALSE(again);
+  EXPECT_NE(std::string(again.message()).find("hidden"), std::string::npos) << again.message();
+
+  int frames = 0;
+  ASSERT_TRUE(StepUntil([&] { return ++frames, GlobalData::isInGamePlay; }, 300));
+  EXPECT_GE(frames, 3 * 60) << "3, 2, 1 are shown before the race";
+  EXPECT_EQ(TextAt("UI/GamePlay/CountDown"), "GO!");
+  EXPECT_FALSE(Shown("UI/GamePlay/Tutorial"));
+  Step(60);
+  EXPECT_FALSE(Shown("UI/GamePlay/CountDown")) << "the countdown goes once the race is on";
+  EXPECT_EQ(TextAt("UI/GamePlay/EnemyCounter/Text"), "0/0");
+  EXPECT_FALSE(GlobalData::isGameOver);
+  EXPECT_EQ(Errors(), "");
+}
+
+// A win, then Next from the result screen; the next level waits on the menu and survives a relaunch,
+// with the name typed into the menu's field.
+TEST_F(UiE2ETest, AWonLevelGoesOnToTheNextOneWhichARelaunchKeeps) {
+  char pattern[] = "/tmp/vesko-ui-e2e-XXXXXX";
+  ASSERT_TRUE(mkdtemp(pattern));
+  const fs::path dir = pattern;
+  PlayerPrefs::Open(dir);
+
+  ASSERT_NO_FATAL_FAILURE(Launch(0));
+  // The name: tap the field, type, tap elsewhere to end the edit.
+  ASSERT_TRUE(Tap("UI/Menu/Home/NameField"));
+  auto* field = FindPath("UI/Menu/Home/NameField")->GetComponent<engine::InputField>();
+  ASSERT_TRUE(field && field->isFocused());
+  field->SetText("Mila");
+  {
+    engine::ScriptedInput input;
+    input.PressAt(engine::Vector3(engine::Screen::width / 2.0f, engine::Screen::height * 0.45f, 0));
+    input.Release();
+    Step(2);
+  }
+  EXPECT_FALSE(field->isFocused());
+  EXPECT_EQ(PlayerPrefs::GetString("playername"), "Mila");
+
+  ASSERT_NO_FATAL_FAILURE(WinLevel0());
+  ExpectResultGroups(true);
+  EXPECT_EQ(PlayerPrefs::GetInt("Level"), 1);
+  ASSERT_TRUE(Tap("UI/GameOver/WinButtons/NextButton"));
+  ASSERT_TRUE(WaitForScene(0));
+  EXPECT_TRUE(Shown(kPlay));
+  EXPECT_EQ(Controller::self->levelController->GetCurrentLevelIndex(), 1);
+  EXPECT_EQ(TextAt(kLevelLabel), "Level 2");
+
+  // Relaunch: everything but the stored preferences starts again.
+  PlayerPrefs::Close();
+  testing_support::FreshLaunch();
+  PlayerPrefs::Open(dir);
+  LoadGame();
+  ASSERT_TRUE(WaitForFadeIn());
+  EXPECT_EQ(TextAt(kLevelLabel), "Level 2");
+  EXPECT_EQ(FindPath("UI/Menu/Home/NameField")->GetComponent<engine::InputField>()->text(), "Mila");
+  PlayerPrefs::DeleteAll();
+  PlayerPrefs::Close();
+  fs::remove_all(dir);
+}
+
+TEST_F(UiE2ETest, ALostLevelOffersReplayAndReviveOfTheSameLevel) {
+  struct Case {
+    const char* button;
+    bool revived;
+  };
+  for (Case c : {Case{"UI/GameOver/FailButtons/ReplayButton", false}, Case{"UI/GameOver/FailButtons/ReviveButton", true}}) {
+    SCOPED_TRACE(c.button);
+    Relaunch();
+    ASSERT_NO_FATAL_FAILURE(Launch(0));
+    ASSERT_NO_FATAL_FAILURE(LoseLevel0());
+    ExpectResultGroups(false);
+    EXPECT_FALSE(Tappable("UI/GameOver/WinButtons/NextButton"));
+    ASSERT_TRUE(Tap(c.button));
+    ASSERT_TRUE(WaitForScene(0));
+    EXPECT_EQ(Controller::self->levelController->GetCurrentLevelIndex(), 0);
+    EXPECT_EQ(TextAt(kLevelLabel), "Level 1");
+    EXPECT_EQ(GlobalData::isReviveTaken, c.revived);
+    EXPECT_FALSE(GlobalData::isGameOver);
+    EXPECT_TRUE(Tappable(kPlay));
+  }
+}
+
+// The shop's two scene buttons tapped in one frame: one change, to the first scene asked for, only once
+// the panel is opaque; each further scene's Home button leads back to the menu.
+TEST_F(UiE2ETest, TwoSceneChangingTapsInOneFrameChangeTheSceneOnceAfterTheFullFade) {
+  struct Case {
+    const char* first;
+    const char* second;
+    int scene;
+    const char* title;
+  };
+  for (Case c : {Case{"WorkshopButton", "StandButton", 1, "WORKSHOP"}, Case{"StandButton", "WorkshopButton", 2, "STAND"}}) {
+    SCOPED_TRACE(c.title);
+    Relaunch();
+    ASSERT_NO_FATAL_FAILURE(Launch(0));
+    loads.clear();
+    EXPECT_FALSE(Tappable(std::string("UI/Menu/ShopPanel/") + c.first)) << "the shop starts closed";
+    ASSERT_TRUE(Tap("UI/Menu/ShopButton"));
+    ASSERT_TRUE(Tap(std::string("UI/Menu/ShopPanel/") + c.first));
+    // The second tap comes in the same frame as the first one's click.
+    FindPath(std::string("UI/Menu/ShopPanel/") + c.second)->GetComponent<engine::Button>()->onClick.Invoke();
+
+    engine::Image* panel = Navigation::Instance->panel.Get();
+    float lastAlpha = panel->color.a;
+    int frames = 0;
+    ASSERT_TRUE(StepUntil([&] {
+      if (!loads.empty()) return true;
+      lastAlpha = panel->color.a;
+      ++frames;
+      return false;
+    }, 120));
+    EXPECT_FLOAT_EQ(lastAlpha, 1) << "the scene changes behind the opaque panel";
+    EXPECT_GE(frames, 35) << "after the 0.6 s fade";
+    ASSERT_TRUE(WaitForFadeIn());
+    Step(30);
+    EXPECT_EQ(loads, std::vector<int>{c.scene});
+    EXPECT_EQ(engine::World::Get().ActiveSceneIndex(), c.scene);
+    EXPECT_EQ(TextAt("UI/Title"), c.title);
+
+    ASSERT_TRUE(Tap("UI/HomeButton"));
+    ASSERT_TRUE(WaitForScene(0));
+    EXPECT_TRUE(Tappable(kPlay));
+  }
+}
+
+class BackTest : public UiE2ETest {
+ protected:
+  // Taps back and waits until the exit confirmation is fully open.
+  void AskToExit(const std::string& backButton) {
+    ASSERT_TRUE(Tap(backButton));
+    ASSERT_TRUE(StepUntil([] { return PopUp::Instance->IsOpen(); }, 60));
+    EXPECT_EQ(TextAt("PopUp/Canvas/Box/Details"), "ARE YOU SURE YOU WANT TO EXIT??");
+    EXPECT_EQ(TextAt("PopUp/Canvas/Box/SubmitButton/Text"), "YES");
+    EXPECT_EQ(TextAt("PopUp/Canvas/Box/CancelButton/Text"), "NO");
+    auto behind = Tappable(kMenuBack);
+    EXPECT_FALSE(behind) << "the dimmer keeps taps off the menu";
+  }
+  static bool Closed() { return !PopUp::Instance->IsOpen() && !Shown("PopUp/Canvas"); }
+  static bool QuitRequested() { return Navigation::quitRequested; }
+};
+
+TEST_F(BackTest, BackClosesAPopUpOrAsksToExitAndYesQuits) {
+  ASSERT_NO_FATAL_FAILURE(Launch(0));
+  struct Case {
+    const char* closeWith;
+    bool quits;
+  };
+  for (Case c : {Case{"PopUp/Canvas/Box/CloseButton", false}, Case{"PopUp/Canvas/Box/CancelButton", false},
+                 Case{"PopUp/Canvas/Box/SubmitButton", true}}) {
+    SCOPED_TRACE(c.closeWith);
+    ASSERT_NO_FATAL_FAILURE(AskToExit(kMenuBack));
+    ASSERT_TRUE(Tap(c.closeWith));
+    EXPECT_TRUE(StepUntil([] { return Closed(); }, 60));
+    EXPECT_EQ(QuitRequested(), c.quits);
+  }
+  EXPECT_TRUE(loads.empty()) << "no scene change on the way";
+}
+
+TEST_F(BackTest, BackDuringTheRaceDoesNothing) {
+  ASSERT_NO_FATAL_FAILURE(Launch(0));
+  ASSERT_TRUE(testing_support::TapPlayAndRace());
+  ASSERT_TRUE(Tap("UI/GamePlay/BackButton"));
+  Step(30);
+  EXPECT_TRUE(Closed());
+  EXPECT_TRUE(GlobalData::isInGamePlay);
+  EXPECT_TRUE(loads.empty());
+  EXPECT_FALSE(QuitRequested());
+}
+
+TEST_F(BackTest, BackOnThePurchasePageReloadsTheMenu) {
+  ASSERT_NO_FATAL_FAILURE(Launch(0));
+  UI::Instance->Show(UI::Instance->purchasePrefab, true, true);
+  ASSERT_TRUE(StepUntil([] { return !UI::Instance->isLoading && !Shown("PageManager/LoadingCanvas/LoadingPanel"); }, 120));
+  EXPECT_EQ(UI::Instance->currentActivePage->name, "PurchasePage");
+  EXPECT_FALSE(Shown("UI/Menu")) << "the menu page made way";
+  ASSERT_TRUE(Tap("UI/PurchasePage/BackButton"));
+  ASSERT_TRUE(WaitForScene(0));
+  EXPECT_TRUE(Tappable(kPlay));
+  EXPECT_TRUE(Closed());
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+// Pictures of the menu and of the result screen, drawn by the real renderer over the real game scene and
+// kept in test-output/ for a person to look at. Each is checked for content and for its main button
+// showing its own colour where the button is. Needs a GL context (SDL's offscreen driver over Mesa);
+// without one the cases are skipped with the reason.
+#include <gtest/gtest.h>
+
+#if VESKO_HAS_RENDER
+
+#include <cmath>
+#include <filesystem>
+#include <set>
+
+#include "engine/platform/window.h"
+#include "engine/prefs/player_prefs.h"
+#include "engine/render/gl/gl_renderer.h"
+#include "engine/render/gl/screen_capture.h"
+#include "engine/ui/graphics.h"
+#include "engine/ui/rect_transform.h"
+#include "game/gameplay/controller.h"
+#include "game/gameplay/level_controller.h"
+#include "game/ui/navigation.h"
+#include "tests/support/game_scene.h"
+#include "tests/support/ui_taps.h"
+
+namespace fs = std::filesystem;
+using engine::Color;
+using engine::gl::CapturedImage;
+using testing_support::FindPath;
+
+namespace {
+
+fs::path OutputDir() {
+  fs::path dir = fs::path(VESKO_BINARY).parent_path() / "test-output";
+  fs::create_directories(dir);
+  return dir;
+}
+
+bool Near(const Color& a, const Color& b, float tol = 3.0f / 255) {
+  return std::fabs(a.r - b.r) <= tol && std::fabs(a.g - b.g) <= tol && std::fabs(a.b - b.b) <= tol;
+}
+
+class UiScreensRenderTest : public testing_support::GameSceneTest {
+ protected:
+  // Launches on the menu with level `level` stored and waits for the opening fade.
+  void Launch(int level) {
+    engine::PlayerPrefs::SetInt("Level", level);
+    LoadGame();
+    ASSERT_TRUE(Controller::self);
+    ASSERT_TRUE(testing_support::StepUntil(
+        [] { return Navigation::Instance && !Navigation::Instance->canvas->gameObject()->activeSelf(); }, 120));
+  }
+
+  // Draws a frame, keeps it as `file`, and checks that it has content and that the button at
+  // `buttonPath` shows the colour of its image over most of its inner area.
+  void Shoot(engine::gl::GlRenderer& renderer, const std::string& file, const std::string& buttonPath) {
+    testing_support::Step(2);
+    CapturedImage frame = renderer.Capture();
+    ASSERT_EQ(frame.width, engine::Screen::width);
+    ASSERT_EQ(frame.height, engine::Screen::height);
+    std::string error;
+    ASSERT_TRUE(engine::gl::WritePng((OutputDir() / file).string(), frame, error)) << error;
+
+    std::set<uint32_t> colours;
+    for (size_t i = 0; i + 3 < frame.rgba.size(); i += 4 * 7)
+      colours.insert(frame.rgba[i] << 16 | frame.rgba[i + 1] << 8 | frame.rgba[i + 2]);
+    EXPECT_GT(colours.size(), 50u) << file << " is close to a flat colour";
+
+    engine::GameObject* button = FindPath(buttonPath);
+    ASSERT_TRUE(button && button->activeInHierarchy()) << buttonPath;
+    const Color colour = button->GetComponent<engine::Image>()->color;
+    engine::Rect r = engine::ScreenRectOf(button);
+    // Rows of the picture count from the top; keep off the rounded corners.
+    const int x0 = static_cast<int>(r.x + r.width * 0.1f), x1 = static_cast<int>(r.xMax() - r.width * 0.1f);
+    const int y0 = frame.height - static_cast<int>(r.yMax() - r.height * 0.15f);
+    const int y1 = frame.height - static_cast<int>(r.y + r.height * 0.15f);
+    ASSERT_GT(x1 - x0, 10);
+    ASSERT_GT(y1 - y0, 10);
+    int matching = 0, total = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x, ++total)
+        if (Near(frame.At(x, y), colour)) ++matching;
+    EXPECT_GT(matching, total / 2) << buttonPath << " in " << file << ": " << matching << " of " << total
+                                   << " pixels in its colour";
+    // Outside the button, its colour is rare: the button is where the picture shows it.
+    const int top = frame.height - static_cast<int>(r.yMax()) - 2, bottom = frame.height - static_cast<int>(r.y) + 2;
+    int outside = 0;
+    for (int y = 0; y < frame.height; y += 4)
+      for (int x = 0; x < frame.width; x += 4)
+        if ((x < r.x - 2 || x > r.xMax() + 2 || y < top || y > bottom) && Near(frame.At(x, y), colour)) ++outside;
+    EXPECT_LT(outside * 16, total / 10) << buttonPath << "'s colour shows elsewhere too";
+  }
+};
+
+#define OPEN_WINDOW_OR_SKIP(window)                                       \
+  std::string why_;                                                       \
+  engine::WindowOptions options_;                                         \
+  options_.offscreen = true;                                              \
+  auto window = engine::Window::Open(options_, why_);                     \
+  if (!window) GTEST_SKIP() << "no OpenGL context could be made: " << why_
+
+TEST_F(UiScreensRenderTest, MenuShowsItsPlayButton) {
+  OPEN_WINDOW_OR_SKIP(window);
+  window->renderer().Install();
+  ASSERT_NO_FATAL_FAILURE(Launch(3));
+  Shoot(window->renderer(), "menu.png", "UI/Menu/Home/PlayButton");
+}
+
+TEST_F(UiScreensRenderTest, ResultScreenOfALostLevelShowsItsReplayButton) {
+  // The race runs without drawing; the renderer comes in for the result.
+  ASSERT_NO_FATAL_FAILURE(Launch(0));
+  ASSERT_TRUE(testing_support::TapPlayAndRace());
+  testing_support::SlowBots(0.5f);
+  testing_support::SwerveOffTheHeels();
+  ASSERT_TRUE(testing_support::RaceToResult(25));
+  ASSERT_FALSE(Controller::self->levelController->win);
+  testing_support::Step(60);  // the camera settles into its end orbit
+  OPEN_WINDOW_OR_SKIP(window);
+  window->renderer().Install();
+  Shoot(window->renderer(), "result.png", "UI/GameOver/FailButtons/ReplayButton");
+}
+
+}  // namespace
+
+#else
+
+TEST(UiScreensRenderTest, NeedsTheRendererBuild) { GTEST_SKIP() << "built with VESKO_RENDER=OFF: nothing drawn"; }
+
+#endif
