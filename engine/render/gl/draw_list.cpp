@@ -231,6 +231,23 @@ void DrawList::ScreenGraphic(const Graphic& graphic, const Clip& clip, float sca
     TextTriangles(screenBatches, *text, clip, Vector3(0), {r.x, r.y, local.width, local.height}, scale, color, false);
   }
   if (vertices.size() == before) return;
+  // Boxes stay axis-aligned for layout and taps; only the drawing turns with the z rotations down to
+  // the canvas (a back arrow is a turned forward arrow).
+  float degrees = 0;
+  for (const Transform* t = go->transform(); t && !t->gameObject()->GetComponent<Canvas>(); t = t->parent())
+    degrees += t->localEulerAngles().z;
+  if (std::fabs(std::remainder(degrees, 360.0f)) > 0.01f) {
+    Vector2 pivot(0.5f);
+    if (auto* rt = go->GetComponent<RectTransform>()) pivot = rt->pivot;
+    const Vector2 c(r.x + pivot.x * r.width, r.y + pivot.y * r.height);
+    const float a = degrees * kDeg2Rad, cs = std::cos(a), sn = std::sin(a);
+    for (size_t i = before; i < vertices.size(); ++i) {
+      Vector3& p = vertices[i].anchor;
+      const float x = p.x - c.x, y = p.y - c.y;
+      p.x = c.x + x * cs - y * sn;
+      p.y = c.y + x * sn + y * cs;
+    }
+  }
   ++screenGraphics;
   const float W = static_cast<float>(Screen::width), H = static_cast<float>(Screen::height);
   bool covers = r.x <= 0.5f && r.y <= 0.5f && r.xMax() >= W - 0.5f && r.yMax() >= H - 0.5f &&
