@@ -1,6 +1,8 @@
 #include "game/foundation/object_pool.h"
 
 #include <algorithm>
+#include <map>
+#include <string>
 
 #include "engine/core/random.h"
 
@@ -22,14 +24,17 @@ void ObjectPool::Awake() {
 }
 
 void ObjectPool::PreloadObjects() {
-  // A repeated preload keeps the instances it already made and only tops each template up.
+  // A repeated preload keeps the instances it already made and only tops each template up. Templates
+  // sharing a name share their instances, so each of them still adds its own noOfPreloadObjects.
+  std::map<std::string, int> wanted;
   for (const auto& prefab : prefabs) {
     GameObject* p = prefab.TryGet();
     if (!p) continue;
+    int want = wanted[p->name] += noOfPreloadObjects;
     int have = static_cast<int>(std::count_if(list.begin(), list.end(), [p](const auto& e) {
       return e && e->name == p->name;
     }));
-    for (int i = have; i < noOfPreloadObjects; ++i) Create(p);
+    for (int i = have; i < want; ++i) Create(p);
   }
 }
 

@@ -62,7 +62,7 @@ float Noise::GetNoise(double pX, double pY, double pZ) {
   int i = fastfloor(pX + s);
   int j = fastfloor(pY + s);
   int k = fastfloor(pZ + s);
-  double u = (i + j + k) * G3;
+  double u = (static_cast<double>(i) + j + k) * G3;  // pinned cells can sum past the int range
   double x0 = pX - (i - u);
   double y0 = pY - (j - u);
   double z0 = pZ - (k - u);

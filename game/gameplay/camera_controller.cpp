@@ -72,7 +72,9 @@ void CameraController::Start() {
   else if (!cameraParent) missing = "cameraParent";
   else if (!mainCamera) missing = "mainCamera";
   else if (!helper) missing = "helper";
-  else if (!Controller::self->playerController->selfPlayer) missing = "the player's runner";
+  else if (!Controller::self || !Controller::self->playerController ||
+           !Controller::self->playerController->selfPlayer)
+    missing = "the player's runner";
   if (missing) {
     engine::Log::Error("CameraController on '" + gameObject()->name + "': no " + missing + "; the rig stays still");
     SetEnabled(false);
@@ -132,10 +134,11 @@ void CameraController::UpdateFieldView(float fv, float wait) {
 engine::Routine CameraController::IE_UpdateFOV(float fv, float wait) {
   co_yield engine::WaitForSecondsRealtime{wait};
   float t = 0;
-  while (true) {
+  while (t < 1) {
     t += engine::Time::deltaTime;
-    mainCamera->fieldOfView += (fv - mainCamera->fieldOfView) * engine::math::Clamp01(t);
-    if (t >= 1) break;
+    // The step that completes the progress lands on fv exactly; the routine ends a frame later.
+    float& fov = mainCamera->fieldOfView;
+    fov = t >= 1 ? fv : fov + (fv - fov) * engine::math::Clamp01(t);
     co_yield nullptr;
   }
 }

@@ -55,11 +55,15 @@ VESKO_REGISTER(UIScore, "UIScore", [](auto& t) {
 })
 
 namespace {
-// A whole number prints with no fraction digits (120, not 120.0); others take the shortest text
-// that reads back the same.
+// A whole number prints like the integer (120, 100000: never 120.0 or 1e+05); others take the
+// shortest text that reads back the same.
 std::string ScoreText(double score) {
   char buf[64];
-  auto result = std::to_chars(buf, buf + sizeof buf, score);
+  std::to_chars_result result;
+  if (std::trunc(score) == score && std::fabs(score) < 1e15)
+    result = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(score));
+  else
+    result = std::to_chars(buf, buf + sizeof buf, score);
   return std::string(buf, result.ptr);
 }
 

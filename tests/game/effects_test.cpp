@@ -9,6 +9,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
 #include "game/foundation/celebration_particle_system.h"
+#include "game/foundation/object_pool.h"
 #include "game/foundation/particle_effect.h"
 #include "game/foundation/particle_effects.h"
 #include "game/foundation/perfect_circle.h"
@@ -159,6 +160,69 @@ TEST_F(EffectsTest, PerfectCircleGrowsAndFadesOutThenGoesAway) {
     EXPECT_EQ(sprite->color.a, 0.0f);
     EXPECT_EQ(sprite->color.r, 0.2f);
   }
+}
+
+// ---- the pool ----
+
+TEST_F(EffectsTest, PoolHandsOutTheLowestFreeInstanceByNameAndGrowsWhenAllAreBusy) {
+  // Two templates share the name "Spark", so they share instances; each still preloads its own.
+  GameObject* spark = GameObject::Create("Spark");
+  GameObject* sparkToo = GameObject::Create("Spark");
+  GameObject* smoke = GameObject::Create("Smoke");
+  GameObject* go = GameObject::Create("Pool");
+  go->SetActive(false);
+  auto* pool = go->AddComponent<ObjectPool>();
+  pool->noOfPreloadObjects = 2;
+  pool->prefabs = {spark, sparkToo, smoke};
+  go->SetActive(true);  // wakes: preloads
+
+  auto names = [&] {
+    std::vector<std::string> out;
+    for (const auto& e : pool->list) out.push_back(e->name);
+    return out;
+  };
+  ASSERT_EQ(names(), (std::vector<std::string>{"Spark", "Spark", "Spark", "Spark", "Smoke", "Smoke"}));
+  EXPECT_EQ(pool->count, 6);
+  for (const auto& e : pool->list) {
+    EXPECT_FALSE(e->activeSelf());
+    EXPECT_EQ(e->transform()->parent(), go->transform());
+  }
+  pool->PreloadObjects();
+  EXPECT_EQ(pool->count, 6) << "a second preload keeps what it has";
+
+  // Each call takes the lowest free one of that name; the caller activates it.
+  struct Take {
+    int prefab;
+    int expected;  // index in the list
+  };
+  for (Take t : {Take{0, 0}, Take{1, 1}, Take{2, 4}, Take{0, 2}, Take{1, 3}}) {
+    GameObject* got = pool->Pool(t.prefab);
+    ASSERT_EQ(got, pool->list[t.expected].Get()) << "template " << t.prefab;
+    got->SetActive(true);
+  }
+  GameObject* grown = pool->Pool(spark);
+  EXPECT_EQ(pool->count, 7) << "every Spark busy: one more";
+  EXPECT_EQ(grown, pool->list[6].Get());
+  EXPECT_EQ(grown->name, "Spark");
+  EXPECT_FALSE(grown->activeSelf());
+  EXPECT_EQ(grown->transform()->parent(), go->transform());
+  grown->SetActive(true);
+
+  pool->list[3]->SetActive(false);
+  pool->list[1]->SetActive(false);
+  EXPECT_EQ(pool->Pool(sparkToo), pool->list[1].Get()) << "the lowest free index wins";
+
+  GameObject* flash = GameObject::Create("Flash");
+  GameObject* unlisted = pool->Pool(flash);
+  EXPECT_EQ(pool->count, 8);
+  EXPECT_EQ(unlisted->name, "Flash");
+  EXPECT_EQ(pool->Pool(flash), unlisted) << "a template not listed is pooled by its name too";
+
+  pool->DestroyObjects();
+  EXPECT_EQ(pool->count, 0);
+  GameObject* fresh = pool->PoolFirstPrefab();
+  EXPECT_EQ(pool->count, 1);
+  EXPECT_EQ(fresh->name, "Spark");
 }
 
 }  // namespace

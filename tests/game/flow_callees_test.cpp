@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <optional>
 #include <set>
@@ -441,13 +442,28 @@ TEST_F(CameraControllerTest, TurnsWithTheRunnerUnlessTheOrbitOrDrowningTookOver)
   }
 }
 
-TEST_F(CameraControllerTest, WithFewerThanTwoTargetsLogsOnceAndStops) {
-  Rig rig = MakeRig();
-  rig.cam->targets.resize(1);
-  Frame(3);
-  EXPECT_FALSE(rig.cam->enabled());
-  EXPECT_EQ(log.Count(LogLevel::Error, "targets"), 1);
-  EXPECT_EQ(rig.parent->transform()->position(), engine::Vector3(0));
+TEST_F(CameraControllerTest, WithFewerThanTwoTargetsOrNoRunnerLogsOnceAndStops) {
+  struct Case {
+    const char* what;
+    std::function<void(Rig&)> spoil;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"one target", [](Rig& rig) { rig.cam->targets.resize(1); }, "targets"},
+      {"no runner registry", [](Rig&) { Controller::self->playerController.Reset(); }, "the player's runner"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    World::Get().Reset();
+    log.Clear();
+    Rig rig = MakeRig();
+    c.spoil(rig);
+    Frame(3);
+    EXPECT_FALSE(rig.cam->enabled());
+    EXPECT_EQ(log.Count(LogLevel::Error, c.logged), 1);
+    EXPECT_EQ(log.Count(LogLevel::Error, "CameraController"), 1) << "once, not every frame";
+    EXPECT_EQ(rig.parent->transform()->position(), engine::Vector3(0));
+  }
 }
 
 // ---- advert cooldown and ownership ----

@@ -137,7 +137,10 @@ TEST_F(ScoreTest, ScoreLabelsWriteTheirFormats) {
   over->bestScoreText = Label("B1");
   over->bestScoreText2 = Label("B2");
 
-  const std::pair<double, const char*> scores[] = {{120, "120"}, {0, "0"}, {-7, "-7"}, {2.5, "2.5"}};
+  const std::pair<double, const char*> scores[] = {{120, "120"},         {0, "0"},
+                                                   {-7, "-7"},           {2.5, "2.5"},
+                                                   {100000, "100000"},   {-200000, "-200000"},
+                                                   {2147483647, "2147483647"}};
   for (auto [score, text] : scores) {
     SCOPED_TRACE(text);
     EXPECT_EQ(UIGamePlayScore::UpdateCurrentScore(score), play->currentScoreText);

@@ -143,6 +143,29 @@ TEST_F(UiE2ETest, PlayStartsTheCountdownThenTheRace) {
   EXPECT_EQ(Errors(), "");
 }
 
+// The sound icon in the settings drop-down shows the stored switch the first time the drop-down opens,
+// and the switch itself flips it.
+TEST_F(UiE2ETest, SettingsDropDownShowsTheStoredSoundSwitch) {
+  constexpr const char* kSound = "UI/Menu/SettingsMenu/SoundButton";
+  constexpr const char* kIcon = "UI/Menu/SettingsMenu/SoundButton/Icon";
+  struct Case {
+    int stored;
+    const char* shown;
+    const char* afterToggle;
+  };
+  for (Case c : {Case{0, "speaker", "speaker_off"}, Case{1, "speaker_off", "speaker"}}) {
+    SCOPED_TRACE(c.stored);
+    Relaunch();
+    PlayerPrefs::SetInt("isSound", c.stored);
+    ASSERT_NO_FATAL_FAILURE(Launch(0));
+    ASSERT_TRUE(Tap("UI/Menu/SettingsButton"));
+    ASSERT_TRUE(Shown(kIcon));
+    EXPECT_EQ(FindPath(kIcon)->GetComponent<engine::Image>()->sprite, c.shown);
+    ASSERT_TRUE(Tap(kSound));
+    EXPECT_EQ(FindPath(kIcon)->GetComponent<engine::Image>()->sprite, c.afterToggle);
+  }
+}
+
 // A win, then Next from the result screen; the next level waits on the menu and survives a relaunch,
 // with the name typed into the menu's field.
 TEST_F(UiE2ETest, AWonLevelGoesOnToTheNextOneWhichARelaunchKeeps) {
