@@ -24,6 +24,7 @@
 #include "game/ui/ui_controller.h"
 #include "game/ui/ui_menu.h"
 #include "game/ui/ui_purchase.h"
+#include "tests/support/game_scene.h"
 
 using engine::GameObject;
 using engine::LogLevel;
@@ -33,25 +34,14 @@ using engine::World;
 
 namespace {
 
-void Frame(int frames = 1) {
-  for (int i = 0; i < frames; ++i) World::Get().Frame(1.0 / 60.0);
-}
-
-GameObject* Parked(const std::string& name) {
-  GameObject* go = GameObject::Create(name);
-  go->SetActive(false);
-  return go;
-}
+void Frame(int frames = 1) { testing_support::Step(frames); }
+using testing_support::Parked;
 
 class ButtonsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    World::Get().Reset();
+    testing_support::ResetGameState();
     World::Get().ClearSystems();
-    PlayerPrefs::Close();
-    PlayerPrefs::DeleteAll();
-    AnalyticsService::sink = nullptr;
-    GameController::OnGameStart.Clear();
     Build();
   }
   void TearDown() override {

@@ -18,6 +18,7 @@
 #include "game/ui/score_displays.h"
 #include "game/ui/score_manager.h"
 #include "game/ui/ui_game_play.h"
+#include "tests/support/game_scene.h"
 
 using engine::GameObject;
 using engine::PlayerPrefs;
@@ -26,22 +27,15 @@ using engine::World;
 
 namespace {
 
-void Frame(int frames = 1) {
-  for (int i = 0; i < frames; ++i) World::Get().Frame(1.0 / 60.0);
-}
+void Frame(int frames = 1) { testing_support::Step(frames); }
 
 Text* Label(const std::string& name) { return GameObject::Create(name)->AddComponent<Text>(); }
 
 class ScoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    World::Get().Reset();
+    testing_support::ResetGameState();
     World::Get().ClearSystems();
-    PlayerPrefs::Close();
-    PlayerPrefs::DeleteAll();
-    ScoreManager::score = 0;
-    PurchaseManager::OnCurrencyBalanceChanged.Clear();
-    PurchaseManager::OnNotEnoughCurrencyBalance.Clear();
     keeper = GameObject::Create("Score")->AddComponent<ScoreManager>();
   }
   void TearDown() override {

@@ -29,6 +29,7 @@
 #include "game/ui/ui_game_over.h"
 #include "game/ui/ui_game_play.h"
 #include "game/ui/ui_menu.h"
+#include "tests/support/game_scene.h"
 
 using engine::GameObject;
 using engine::LogLevel;
@@ -38,28 +39,16 @@ using engine::World;
 
 namespace {
 
-void Frame(int frames = 1) {
-  for (int i = 0; i < frames; ++i) World::Get().Frame(1.0 / 60.0);
-}
-
+void Frame(int frames = 1) { testing_support::Step(frames); }
 // Parked objects hold components whose own steps must not run here (the level controller would
 // build a level); the screens only read their fields.
-GameObject* Parked(const std::string& name) {
-  GameObject* go = GameObject::Create(name);
-  go->SetActive(false);
-  return go;
-}
+using testing_support::Parked;
 
 class ScreensTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    World::Get().Reset();
+    testing_support::ResetGameState();
     World::Get().ClearSystems();
-    PlayerPrefs::Close();
-    PlayerPrefs::DeleteAll();
-    GlobalData::isInGamePlay = GlobalData::isGameOver = GlobalData::isReviveTaken = false;
-    ScoreManager::score = 0;
-    SoundManager::isSound = false;
     MakeRegistry();
   }
   void TearDown() override {

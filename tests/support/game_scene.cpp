@@ -19,7 +19,7 @@
 
 namespace testing_support {
 
-void FreshLaunch(engine::DateTime clockStart) {
+void ResetGameState() {
   using namespace engine;
   World::Get().Reset();
   Random::InitState(20261227);  // every test launch draws the same bot speeds, names and looks
@@ -40,6 +40,11 @@ void FreshLaunch(engine::DateTime clockStart) {
   Navigation::quitRequested = false;
   Application::Reset();
   RenderSettings::Reset();
+}
+
+void FreshLaunch(engine::DateTime clockStart) {
+  using namespace engine;
+  ResetGameState();
   DateTime::SetClock([clockStart] { return clockStart.AddSeconds(Time::unscaledTime); });
   Input::Reset();
   InstallSystems();
@@ -52,6 +57,12 @@ void Shutdown() {
   engine::PlayerPrefs::DeleteAll();
   engine::DateTime::UseSystemClock();
   AnalyticsService::sink = nullptr;
+}
+
+engine::GameObject* Parked(const std::string& name) {
+  engine::GameObject* go = engine::GameObject::Create(name);
+  go->SetActive(false);
+  return go;
 }
 
 void Step(int frames, double dt) {

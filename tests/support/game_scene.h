@@ -12,7 +12,13 @@ namespace testing_support {
 // Resets everything a launch starts with: objects, time, preferences (in memory), the game's static
 // state, and puts the local clock on game frames starting at `clockStart`.
 void FreshLaunch(engine::DateTime clockStart = engine::DateTime(2026, 3, 1, 12, 0, 0));
+// The part of a launch that forgets the previous one: objects, preferences and the game's static state,
+// without systems, scenes or a clock (for fixtures built in code).
+void ResetGameState();
 void Shutdown();
+
+// An inactive object: its components' own steps never run, for fixtures that only read their fields.
+engine::GameObject* Parked(const std::string& name);
 
 // Frames of `dt` seconds.
 void Step(int frames = 1, double dt = 1.0 / 60.0);
