@@ -199,10 +199,10 @@ ENVIRONMENTS = [
          sky=[0.55, 0.8, 1.0, 1], prop="tree"),
     dict(name="dunes",
          color1=[0.96, 0.87, 0.74, 1], color2=[0.62, 0.5, 0.95, 1], color3=[0.26, 0.66, 0.58, 1],
-         sky=[1.0, 0.68, 0.48, 1], prop="rock"),
+         sky=[1.0, 0.68, 0.48, 1], prop="rock", color2Texture="checker"),
     dict(name="night city",
          color1=[0.52, 0.57, 0.72, 1], color2=[0.36, 0.88, 0.9, 1], color3=[1.0, 0.8, 0.24, 1],
-         sky=[0.09, 0.11, 0.28, 1], prop="tower"),
+         sky=[0.09, 0.11, 0.28, 1], prop="tower", skyboxTexture="gradient"),
 ]
 
 # Shared materials. World1..3 are recoloured by the environment.
@@ -654,8 +654,12 @@ def props(kind, side, z, k):
 
 def build_environment(index, env):
     b = Builder()
-    b.add("environment", name=f"Environment{index}", components=[{"type": "EnvironmentView", "fields": {
-        "color1": env["color1"], "color2": env["color2"], "color3": env["color3"], "skyboxColor": env["sky"]}}])
+    view = {"color1": env["color1"], "color2": env["color2"], "color3": env["color3"], "skyboxColor": env["sky"]}
+    # Textures are procedural pictures by name; an environment without one stays plain.
+    for key in ("color2Texture", "skyboxTexture"):
+        if key in env:
+            view[key] = env[key]
+    b.add("environment", name=f"Environment{index}", components=[{"type": "EnvironmentView", "fields": view}])
     k = 0
     for z in range(-10, 190, 14):
         for side in (-1, 1):

@@ -35,12 +35,14 @@ MaterialRef ReadInline(const Json& v, LoadContext& ctx) {
       m->shader = FieldCodec<std::string>::Read(*it, ctx);
     } else if (key == "texture") {
       m->SetTexture("_BaseMap", FieldCodec<std::string>::Read(*it, ctx));
+    } else if (key == "tiling") {
+      m->SetFloat("_Tiling", FieldCodec<float>::Read(*it, ctx));
     } else if (key == "renderQueue") {
       m->renderQueue = FieldCodec<int>::Read(*it, ctx);
     } else if (key == "name") {
       m->name = FieldCodec<std::string>::Read(*it, ctx);
     } else {
-      ctx.Fail("unknown material key \"" + key + "\" (known: color, shader, texture, renderQueue, name, asset)");
+      ctx.Fail("unknown material key \"" + key + "\" (known: color, shader, texture, tiling, renderQueue, name, asset)");
     }
   }
   return m;

@@ -42,8 +42,9 @@ class Material {
 
 using MaterialRef = std::shared_ptr<Material>;
 
-// Data: {"color": [r,g,b,a], "shader": "...", "texture": "name", "renderQueue": n} for a material of this
-// renderer, or {"asset": "Materials/Name"} for a shared one.
+// Data: {"color": [r,g,b,a], "shader": "...", "texture": "name", "tiling": n, "renderQueue": n} for a
+// material of this renderer ("texture" is "_BaseMap", "tiling" its repeats "_Tiling"), or
+// {"asset": "Materials/Name"} for a shared one.
 template <>
 struct FieldCodec<MaterialRef> {
   static constexpr const char* kName = "material";

@@ -1,6 +1,7 @@
 #pragma once
 // The scene's look that is not any one object's: the colour a camera clearing to its sky shows, and the
-// sky's texture name when an environment gives one (drawn as its colour; the renderer has no sky art).
+// sky's picture when an environment gives one (a sprite name, drawn behind everything and tinted with
+// the sky colour).
 // Reset() puts the defaults back; the world's reset does not touch these, a scene's environment sets them.
 #include <string>
 

@@ -77,7 +77,8 @@ enum class FillMethod { Horizontal = 0, Vertical = 1, Radial360 = 4 };
 // A sprite or a plain colour filling the rectangle. Sprites are made by the renderer from their names:
 // "" or "white" (plain), "rounded" (rounded corners), "circle", "ring", "gradient" (top to bottom),
 // "check", "arrow", "star", "speaker", "speaker_off", "coin", "gear", "flag_<name>" (any letters and digits:
-// a two- or three-stripe flag of its own colours). An unknown name draws plain and is logged once.
+// a two- or three-stripe flag of its own colours), and the tileable "checker", "stripes", "noise". An
+// unknown name draws plain and is logged once.
 class Image : public Graphic {
   VESKO_COMPONENT(Image, Graphic)
  public:

@@ -1,5 +1,6 @@
 // The renderer and the window: the primitive meshes and sprites, a race frame of the real game scene
 // captured to PNG and checked for sky, ground and runner, blending and mirrored solids on a small scene,
+// material pictures and the sky picture,
 // the interface over the scene and in the world, the window's event pump, and the executable's --screenshot. Needs a GL context (SDL's offscreen driver over Mesa);
 // without one the GL cases are skipped with the reason.
 #include <gtest/gtest.h>
@@ -138,21 +139,34 @@ TEST(PrimitiveMeshTest, ShapesAreClosedFaceOutwardAndHaveTheUsualSizes) {
     }
     EXPECT_LT(glm::length(lo - c.min), 1e-4f);
     EXPECT_LT(glm::length(hi - c.max), 1e-4f);
+    // Texture coordinates span the whole picture and stay inside it.
+    engine::Vector2 uvLo(1e9f), uvHi(-1e9f);
+    for (const auto& v : m.vertices) {
+      uvLo = glm::min(uvLo, v.uv);
+      uvHi = glm::max(uvHi, v.uv);
+    }
+    EXPECT_LT(glm::length(uvLo - engine::Vector2(0)), 1e-5f);
+    EXPECT_LT(glm::length(uvHi - engine::Vector2(1)), 1e-5f);
     // Signed volume (divergence theorem) is positive only if every triangle winds outward; the flat
     // ones show their area on the expected side.
     double volume = 0;
     Vector3 areaVector(0);
-    int inward = 0;
+    int inward = 0, mirrored = 0;
     for (size_t i = 0; i < m.indices.size(); i += 3) {
       const auto& a = m.vertices[m.indices[i]];
       const auto& b = m.vertices[m.indices[i + 1]];
       const auto& d = m.vertices[m.indices[i + 2]];
       Vector3 face = glm::cross(b.position - a.position, d.position - a.position);
       if (glm::dot(face, a.normal + b.normal + d.normal) <= 0) ++inward;
+      // Outward triangles show clockwise in the scene's left-handed view; an unmirrored picture turns
+      // the same way in u, v.
+      engine::Vector2 e1 = b.uv - a.uv, e2 = d.uv - a.uv;
+      if (e1.x * e2.y - e1.y * e2.x > 1e-7f) ++mirrored;
       volume += glm::dot(a.position, glm::cross(b.position, d.position)) / 6.0;
       areaVector += face * 0.5f;
     }
     EXPECT_EQ(inward, 0) << "triangles winding against their normals";
+    EXPECT_EQ(mirrored, 0) << "triangles showing their picture mirrored";
     if (c.volume > 0) {
       EXPECT_NEAR(volume, c.volume, c.volume * 0.03);
     } else {
@@ -377,6 +391,138 @@ TEST_F(RenderSceneTest, MaterialsThatSayTransparentAreDrawnBlended) {
   EXPECT_EQ(list.opaque.size() + list.transparent.size(), std::size(cases));
 }
 
+// Material pictures: a textured cube's face shows its picture's cells, tinted and lit like the plain
+// colour; the darker cells are that colour times the picture's grey. Changes of shade are counted along
+// a row and a column across the face.
+TEST_F(RenderSceneTest, MaterialTexturesShowTheirCellsTintedAndLit) {
+  OPEN_WINDOW_OR_SKIP(window);
+  using engine::gl::kTileCells;
+  const float grey = engine::gl::kTileGrey / 255.0f;
+  struct Case {
+    const char* what;
+    std::function<void(engine::Material&)> set;
+    int across, down;  // shade changes along the face
+    float darkest;     // the darkest cell: the colour times this
+  };
+  const Case cases[] = {
+      {"plain", [](engine::Material&) {}, 0, 0, 1},
+      {"checker in _BaseMap", [](engine::Material& m) { m.SetTexture("_BaseMap", "checker"); }, kTileCells - 1,
+       kTileCells - 1, grey},
+      {"stripes in _MainTex", [](engine::Material& m) { m.SetTexture("_MainTex", "stripes"); }, kTileCells - 1, 0,
+       grey},
+      {"an empty _BaseMap leaves _MainTex",
+       [](engine::Material& m) {
+         m.SetTexture("_BaseMap", "");
+         m.SetTexture("_MainTex", "checker");
+       },
+       kTileCells - 1, kTileCells - 1, grey},
+      {"checker tiled twice",
+       [](engine::Material& m) {
+         m.SetTexture("_BaseMap", "checker");
+         m.SetFloat("_Tiling", 2);
+       },
+       2 * kTileCells - 1, 2 * kTileCells - 1, grey},
+      {"an unusable tiling repeats once",
+       [](engine::Material& m) {
+         m.SetTexture("_BaseMap", "stripes");
+         m.SetFloat("_Tiling", 0);
+       },
+       kTileCells - 1, 0, grey},
+      {"an unknown name draws plain", [](engine::Material& m) { m.SetTexture("_BaseMap", "marble"); }, 0, 0, 1},
+  };
+  engine::GameObject* cam = engine::GameObject::Create("Camera");
+  auto* camera = cam->AddComponent<engine::Camera>();
+  camera->clearFlags = engine::CameraClearFlags::SolidColor;
+  camera->backgroundColor = {0, 0, 0, 1};
+  const Color tint{0.9f, 0.6f, 0.3f, 1};
+  const Color lit = Shaded(tint, {0, 0, -1});
+  auto luma = [](const Color& c) { return c.r + c.g + c.b; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine::GameObject* cube = Mesh(c.what, "cube", {0, 0, 5}, Vector3(2), tint);
+    c.set(cube->GetComponent<engine::MeshRenderer>()->material());
+    testing_support::Step(1);
+    for (int frame = 0; frame < 2; ++frame) window->renderer().Render();
+    CapturedImage frame = window->renderer().Capture();
+    ASSERT_FALSE(frame.empty());
+    // The front face's corners on screen, 5% in from its edges (rows from the top).
+    Vector3 a = camera->WorldToScreenPoint({-0.95f, -0.95f, 4}), b = camera->WorldToScreenPoint({0.95f, 0.95f, 4});
+    int x0 = static_cast<int>(a.x), x1 = static_cast<int>(b.x);
+    int y0 = frame.height - 1 - static_cast<int>(b.y), y1 = frame.height - 1 - static_cast<int>(a.y);
+    ASSERT_GT(x1 - x0, 100);
+    // The row and column run through cell middles (a tenth in from the face's middle), not along edges.
+    Vector3 m = camera->WorldToScreenPoint({-0.2f, -0.2f, 4});
+    int mx = static_cast<int>(m.x), my = frame.height - 1 - static_cast<int>(m.y);
+    std::vector<Color> row, column;
+    for (int x = x0; x <= x1; ++x) row.push_back(frame.At(x, my));
+    for (int y = y0; y <= y1; ++y) column.push_back(frame.At(mx, y));
+    Color brightest = row[0], darkest = row[0];
+    for (const auto* line : {&row, &column})
+      for (const Color& p : *line) {
+        if (luma(p) > luma(brightest)) brightest = p;
+        if (luma(p) < luma(darkest)) darkest = p;
+      }
+    EXPECT_TRUE(Near(brightest, lit)) << Describe(brightest) << " expected " << Describe(lit);
+    Color dark{lit.r * c.darkest, lit.g * c.darkest, lit.b * c.darkest, 1};
+    EXPECT_TRUE(Near(darkest, dark, 3.5f / 255)) << Describe(darkest) << " expected " << Describe(dark);
+    float middle = (luma(brightest) + luma(darkest)) / 2;
+    auto changes = [&](const std::vector<Color>& line) {
+      int n = 0;
+      for (size_t i = 1; i < line.size(); ++i) n += (luma(line[i - 1]) > middle) != (luma(line[i]) > middle);
+      return n;
+    };
+    EXPECT_EQ(changes(row), c.across);
+    EXPECT_EQ(changes(column), c.down);
+    cube->SetActive(false);
+  }
+  EXPECT_EQ(log.Count(engine::LogLevel::Warning, "\"marble\""), 1) << "an unknown texture is logged once";
+  EXPECT_EQ(log.Count(engine::LogLevel::Warning, "_Tiling"), 1);
+}
+
+// A sky camera with a sky picture: "gradient" is the sky colour at the top, fading down to the paler
+// haze; an unknown picture leaves the plain sky colour, logged once; a solid-colour camera ignores it.
+TEST_F(RenderSceneTest, SkyPictureShowsBehindTheScene) {
+  OPEN_WINDOW_OR_SKIP(window);
+  const Color sky{0.2f, 0.3f, 0.7f, 1};
+  const Color haze = engine::gl::GlRenderer::HazeOf(sky);
+  const Color solid{0.5f, 0.1f, 0.1f, 1};
+  const Color wall{0.1f, 0.8f, 0.2f, 1};
+  struct Case {
+    const char* what;
+    std::string texture;
+    engine::CameraClearFlags clears;
+    Color top, bottom;
+  };
+  const Case cases[] = {
+      {"gradient", "gradient", engine::CameraClearFlags::Skybox, sky, haze},
+      {"no picture", "", engine::CameraClearFlags::Skybox, sky, sky},
+      {"an unknown picture", "SkyMarble", engine::CameraClearFlags::Skybox, sky, sky},
+      {"a solid-colour camera", "gradient", engine::CameraClearFlags::SolidColor, solid, solid},
+  };
+  engine::GameObject* cam = engine::GameObject::Create("Camera");
+  auto* camera = cam->AddComponent<engine::Camera>();
+  camera->backgroundColor = solid;
+  // A wall across the middle stays in front of the sky.
+  Mesh("Wall", "cube", {0, 0, 10}, {20, 1, 1}, wall);
+  testing_support::Step(1);
+  engine::RenderSettings::skyColor = sky;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine::RenderSettings::skyboxTexture = c.texture;
+    camera->clearFlags = c.clears;
+    for (int frame = 0; frame < 2; ++frame) window->renderer().Render();
+    CapturedImage frame = window->renderer().Capture();
+    ASSERT_FALSE(frame.empty());
+    const int x = frame.width / 2;
+    Color top = frame.At(x, 0), bottom = frame.At(x, frame.height - 1), middle = frame.At(x, frame.height / 2);
+    EXPECT_TRUE(Near(top, c.top, 4.0f / 255)) << "top " << Describe(top) << " expected " << Describe(c.top);
+    EXPECT_TRUE(Near(bottom, c.bottom, 4.0f / 255)) << "bottom " << Describe(bottom) << " expected " << Describe(c.bottom);
+    EXPECT_TRUE(IsShadeOf(middle, wall)) << "the wall in front: " << Describe(middle);
+  }
+  EXPECT_EQ(log.Count(engine::LogLevel::Warning, "\"SkyMarble\""), 1);
+  engine::RenderSettings::Reset();
+}
+
 // ---- the interface ----
 
 class RenderInterfaceTest : public testing_support::GameSceneTest {
@@ -421,6 +567,7 @@ TEST(SpriteTest, NamedPicturesHaveTheirShapes) {
       {"", true, true, true, true},         {"rounded", true, false, true, true}, {"circle", true, false, true, true},
       {"ring", false, false, true, true},   {"star", true, false, true, false},
       {"flag_7", true, true, true, true},   {"coin", true, false, true, true},
+      {"checker", true, true, true, true},  {"stripes", true, true, true, true}, {"noise", true, true, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

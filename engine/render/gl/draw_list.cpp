@@ -12,6 +12,7 @@
 #include "engine/render/gl/sprites.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
+#include "engine/render/render_settings.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/rect_transform.h"
 
@@ -93,6 +94,18 @@ void DrawList::Gather() {
         item.queue = m ? m->renderQueue : 2000;
         item.mesh = static_cast<uint8_t>(mesh);
         item.transparent = IsTransparent(m, item.color);
+        if (m && !m->textures.empty()) {
+          static const std::string kBaseMap = "_BaseMap", kMainTex = "_MainTex";
+          auto base = m->textures.find(kBaseMap);
+          auto main = m->textures.find(kMainTex);
+          const std::string* name = base != m->textures.end() && !base->second.empty() ? &base->second
+                                    : main != m->textures.end()                       ? &main->second
+                                                                                      : nullptr;
+          if (name && !name->empty()) {
+            item.texture = static_cast<uint16_t>(TextureIndex(*name, go));
+            if (item.texture) item.tiling = TilingOf(*m);
+          }
+        }
         items.push_back(item);
       } else if (auto* sr = dynamic_cast<SpriteRenderer*>(c)) {
         if (sr->sprite.empty()) continue;  // no picture, nothing to show
@@ -139,6 +152,7 @@ void DrawList::Gather() {
       }
     }
   }
+  skyTexture = RenderSettings::skyboxTexture.empty() ? 0 : TextureIndex(RenderSettings::skyboxTexture, nullptr);
   std::stable_sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
 
   for (Canvas* canvas : Canvas::DrawOrder()) GatherCanvas(*canvas);
@@ -160,7 +174,8 @@ void DrawList::SortFor(const Camera& camera) {
   }
   std::sort(opaque.begin(), opaque.end(), [&](uint32_t a, uint32_t b) {
     const DrawItem &x = items[a], &y = items[b];
-    return x.queue != y.queue ? x.queue < y.queue : x.mesh < y.mesh;
+    if (x.queue != y.queue) return x.queue < y.queue;
+    return x.mesh != y.mesh ? x.mesh < y.mesh : x.texture < y.texture;
   });
   std::stable_sort(transparent.begin(), transparent.end(), [&](uint32_t a, uint32_t b) {
     const DrawItem &x = items[a], &y = items[b];
@@ -171,6 +186,32 @@ void DrawList::SortFor(const Camera& camera) {
   std::stable_sort(worldOrder.begin(), worldOrder.end(), [&](uint32_t a, uint32_t b) {
     return glm::length(worldBatches[a].centre - eye) > glm::length(worldBatches[b].centre - eye);
   });
+}
+
+int DrawList::TextureIndex(const std::string& name, const GameObject* user) {
+  if (auto it = textureIndex_.find(name); it != textureIndex_.end()) return it->second;
+  uint16_t index = 0;
+  if (!IsKnownSprite(name)) {
+    Log::Warning("renderer: " + (user ? "'" + user->name + "'" : std::string("the sky")) + " asks for texture \"" + name +
+                 "\", which is no picture the renderer draws; drawn untextured");
+  } else if (textureNames_.size() < 0xffff) {
+    index = static_cast<uint16_t>(textureNames_.size());
+    textureNames_.push_back(name);
+  }
+  textureIndex_.emplace(name, index);
+  return index;
+}
+
+float DrawList::TilingOf(const Material& m) {
+  static const std::string kTiling = "_Tiling";
+  auto it = m.floats.find(kTiling);
+  if (it == m.floats.end()) return 1;
+  float t = it->second;
+  if (std::isfinite(t) && std::fabs(t) >= 1e-3f && std::fabs(t) <= 1e4f) return t;
+  if (badTilings_.insert(m.name).second)
+    Log::Warning("renderer: material \"" + m.name + "\" has _Tiling " + std::to_string(t) +
+                 ", which is not a usable repeat count; drawn with 1");
+  return 1;
 }
 
 // ---- canvases ----

@@ -17,6 +17,7 @@ class Canvas;
 class GameObject;
 class Graphic;
 class Image;
+class Material;
 class Text;
 }  // namespace engine
 
@@ -30,6 +31,8 @@ struct DrawItem {
   Color color;
   Vector3 centre;  // sorting point
   int queue = 2000;
+  float tiling = 1;        // the texture repeats this many times across the mesh's 0..1
+  uint16_t texture = 0;    // index into DrawList::textures(); 0 untextured
   uint8_t mesh = 0;
   ItemKind kind = ItemKind::Lit;
   bool transparent = false;
@@ -75,6 +78,11 @@ class DrawList {
 
   // Sprite names by texture index (0 is plain).
   const std::vector<std::string>& sprites() const { return spriteNames_; }
+  // Material and sky pictures by DrawItem::texture (0 is none): the sprite names, repeated across
+  // meshes. A material names its picture in "_BaseMap", or else "_MainTex"; its "_Tiling" (default 1)
+  // repeats it. Unknown names draw untextured and are logged once.
+  const std::vector<std::string>& textures() const { return textureNames_; }
+  int skyTexture = 0;  // RenderSettings::skyboxTexture as an index of textures(); 0: the plain sky colour
 
  private:
   struct Clip {
@@ -86,6 +94,9 @@ class DrawList {
   void ScreenGraphic(const Graphic& graphic, const Clip& clip, float scaleFactor);
   void WorldGraphic(const Graphic& graphic);
   int SpriteIndex(const std::string& name);
+  // `user` names who asks in the log; nullptr is the sky.
+  int TextureIndex(const std::string& name, const GameObject* user);
+  float TilingOf(const Material& m);
   const TextLayout& LayoutOf(const Text& text, const Vector2& size);
   // Appends a quad or triangles to the open batch (a new one when texture or clip differ).
   void Quad(std::vector<UiBatch>& batches, int texture, const Clip& clip, const Vector3& anchor, Vector2 p0,
@@ -98,6 +109,10 @@ class DrawList {
 
   std::vector<std::string> spriteNames_{""};
   std::unordered_map<std::string, int> spriteIndex_{{"", 0}, {"white", 0}, {"plain", 0}};
+  std::vector<std::string> textureNames_{""};
+  // Unknown names map to 0 once logged.
+  std::unordered_map<std::string, uint16_t> textureIndex_{{"", 0}, {"white", 0}, {"plain", 0}};
+  std::unordered_set<std::string> badTilings_;
   std::unordered_set<std::string> unknownMeshes_;
   std::vector<const Graphic*> worldPending_;
   struct CachedLayout {

@@ -27,27 +27,59 @@ namespace {
 constexpr const char* kVertexShader = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
 uniform mat4 uModelViewProjection;
 uniform mat3 uNormalMatrix;
+uniform float uTiling;
 out vec3 vNormal;
+out vec2 vUv;
 void main() {
   vNormal = uNormalMatrix * aNormal;
+  vUv = aUv * uTiling;
   gl_Position = uModelViewProjection * vec4(aPosition, 1.0);
 }
 )";
 
 constexpr const char* kFragmentShader = R"(#version 330 core
 in vec3 vNormal;
+in vec2 vUv;
 uniform vec4 uColor;
 uniform vec3 uToLight;
 uniform vec2 uLight;  // ambient, diffuse; (1, 0) draws unlit
+uniform sampler2D uTexture;  // plain white when untextured
+uniform int uOpaque;  // 1: the picture's clear parts show black, as nothing blends behind them
 out vec4 fragColor;
 void main() {
   float len = length(vNormal);
   vec3 n = len > 1e-6 ? vNormal / len : vec3(0.0, 1.0, 0.0);
   if (!gl_FrontFacing) n = -n;
   float shade = uLight.x + uLight.y * max(dot(n, uToLight), 0.0);
-  fragColor = vec4(uColor.rgb * shade, uColor.a);
+  vec4 t = texture(uTexture, vUv);
+  if (uOpaque == 1) t = vec4(t.rgb * t.a, 1.0);
+  fragColor = vec4(uColor.rgb * t.rgb * shade, uColor.a * t.a);
+}
+)";
+
+// The sky: one triangle covering the screen at the far plane. The picture, tinted with the sky colour,
+// lies over a paler haze of that colour where it is clear ("gradient" fades to the horizon).
+constexpr const char* kSkyVertexShader = R"(#version 330 core
+out vec2 vUv;
+void main() {
+  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+  vUv = p * 0.5 + 0.5;
+  gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+constexpr const char* kSkyFragmentShader = R"(#version 330 core
+in vec2 vUv;
+uniform sampler2D uTexture;
+uniform vec3 uSky;
+uniform vec3 uHaze;
+out vec4 fragColor;
+void main() {
+  vec4 t = texture(uTexture, vUv);
+  fragColor = vec4(mix(uHaze, uSky * t.rgb, t.a), 1.0);
 }
 )";
 
@@ -147,6 +179,22 @@ GLuint MakeTexture(GLenum format, int width, int height, const void* pixels) {
   return t;
 }
 
+// A picture for meshes: v runs up the picture, it repeats, and mipmaps keep a far tiled ground calm.
+GLuint MakeMaterialTexture(const SpriteImage& image) {
+  const size_t stride = static_cast<size_t>(image.size) * 4;
+  std::vector<uint8_t> rows(image.rgba.size());
+  for (int y = 0; y < image.size; ++y)
+    std::copy_n(&image.rgba[(image.size - 1 - y) * stride], stride, &rows[y * stride]);
+  GLuint t = MakeTexture(GL_RGBA, image.size, image.size, rows.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glGenerateMipmap(GL_TEXTURE_2D);
+  return t;
+}
+
+GLint Uniform(GLuint program, const char* name) { return glGetUniformLocation(program, name); }
+
 }  // namespace
 
 struct GlRenderer::Impl {
@@ -156,7 +204,12 @@ struct GlRenderer::Impl {
   };
 
   GLuint program = 0;
-  GLint uMvp = -1, uNormal = -1, uColor = -1, uToLight = -1, uLight = -1;
+  GLint uMvp = -1, uNormal = -1, uColor = -1, uToLight = -1, uLight = -1, uTiling = -1, uTexture = -1, uOpaque = -1;
+  // Mesh and sky pictures by DrawList::textures() index, 0 until made; index 0 is the white one.
+  std::vector<GLuint> materialTextures;
+  GLuint whiteTexture = 0;
+  GLuint skyProgram = 0, skyVao = 0, skySampler = 0;
+  GLint skyTexture = -1, skySky = -1, skyHaze = -1;
   std::array<Mesh, kPrimitiveMeshCount> meshes{};
   GLuint fbo = 0, colorBuffer = 0, depthBuffer = 0;
   int width = 0, height = 0;
@@ -180,6 +233,12 @@ struct GlRenderer::Impl {
     }
     glDeleteVertexArrays(1, &uiVao);
     glDeleteBuffers(1, &uiVbo);
+    if (!materialTextures.empty())
+      glDeleteTextures(static_cast<GLsizei>(materialTextures.size()), materialTextures.data());
+    glDeleteTextures(1, &whiteTexture);
+    glDeleteVertexArrays(1, &skyVao);
+    glDeleteSamplers(1, &skySampler);
+    glDeleteProgram(skyProgram);
     if (!spriteTextures.empty()) glDeleteTextures(static_cast<GLsizei>(spriteTextures.size()), spriteTextures.data());
     glDeleteTextures(1, &fontTexture);
     glDeleteFramebuffers(1, &fbo);
@@ -189,8 +248,37 @@ struct GlRenderer::Impl {
     glDeleteProgram(uiProgram);
   }
 
-  void Draw(const DrawItem& item, const Matrix4& viewProjection, const Camera& camera, int& boundMesh, int& frontFace,
-            bool& cull) {
+  // The GL texture for index `i` of `names`, made on first use.
+  GLuint MaterialTexture(int i, const std::vector<std::string>& names) {
+    if (i <= 0) return whiteTexture;
+    if (materialTextures.size() < names.size()) materialTextures.resize(names.size(), 0);
+    GLuint& t = materialTextures[static_cast<size_t>(i)];
+    if (!t) t = MakeMaterialTexture(BuildSprite(names[static_cast<size_t>(i)], 128));
+    return t;
+  }
+
+  // What the last draw left bound, so a run of like items sets nothing.
+  struct State {
+    int mesh = -1;
+    int frontFace = GL_CW;
+    bool cull = true;
+    int texture = -1;
+    float tiling = -1;
+  };
+
+  void Draw(const DrawItem& item, const Matrix4& viewProjection, const Camera& camera, State& state,
+            const std::vector<std::string>& textureNames) {
+    int& boundMesh = state.mesh;
+    int& frontFace = state.frontFace;
+    bool& cull = state.cull;
+    if (item.texture != state.texture) {
+      state.texture = item.texture;
+      glBindTexture(GL_TEXTURE_2D, MaterialTexture(item.texture, textureNames));
+    }
+    if (item.tiling != state.tiling) {
+      state.tiling = item.tiling;
+      glUniform1f(uTiling, item.tiling);
+    }
     Matrix4 model = item.model;
     if (item.kind == ItemKind::Billboard) {
       // Faces the camera: the camera's right and up span the quad.
@@ -240,6 +328,8 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(std::string& error) {
 
 GlRenderer::~GlRenderer() = default;
 
+Color GlRenderer::HazeOf(const Color& sky) { return math::Lerp(sky, Color::White(), kSkyHaze); }
+
 Color GlRenderer::ClearColor(const Camera& camera) {
   return camera.clearFlags == CameraClearFlags::SolidColor ? camera.backgroundColor : RenderSettings::skyColor;
 }
@@ -260,6 +350,23 @@ bool GlRenderer::Init(std::string& error) {
   g.uColor = glGetUniformLocation(g.program, "uColor");
   g.uToLight = glGetUniformLocation(g.program, "uToLight");
   g.uLight = glGetUniformLocation(g.program, "uLight");
+  g.uTiling = Uniform(g.program, "uTiling");
+  g.uTexture = Uniform(g.program, "uTexture");
+  g.uOpaque = Uniform(g.program, "uOpaque");
+  g.skyProgram = Link(kSkyVertexShader, kSkyFragmentShader, "sky", error);
+  if (!g.skyProgram) return false;
+  g.skyTexture = Uniform(g.skyProgram, "uTexture");
+  g.skySky = Uniform(g.skyProgram, "uSky");
+  g.skyHaze = Uniform(g.skyProgram, "uHaze");
+  glGenVertexArrays(1, &g.skyVao);
+  // The sky stretches one picture over the screen: no repeats, no mipmaps.
+  glGenSamplers(1, &g.skySampler);
+  glSamplerParameteri(g.skySampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glSamplerParameteri(g.skySampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glSamplerParameteri(g.skySampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glSamplerParameteri(g.skySampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  const uint8_t white[4] = {255, 255, 255, 255};
+  g.whiteTexture = MakeTexture(GL_RGBA, 1, 1, white);
   g.uiProgram = Link(kUiVertexShader, kUiFragmentShader, "interface", error);
   if (!g.uiProgram) return false;
   g.uiMatrix = glGetUniformLocation(g.uiProgram, "uMatrix");
@@ -286,6 +393,9 @@ bool GlRenderer::Init(std::string& error) {
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
                           reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
     m.count = static_cast<GLsizei>(data.indices.size());
   }
 
@@ -334,6 +444,10 @@ void GlRenderer::WarmUp() {
   glUniformMatrix4fv(g.uMvp, 1, GL_FALSE, &none[0][0]);
   glm::mat3 normal(1);
   glUniformMatrix3fv(g.uNormal, 1, GL_FALSE, &normal[0][0]);
+  glUniform1f(g.uTiling, 1);
+  glUniform1i(g.uTexture, 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, g.whiteTexture);
   glBindVertexArray(g.meshes[0].vao);
   glEnable(GL_DEPTH_TEST);
   for (bool blend : {false, true}) {
@@ -449,6 +563,9 @@ void GlRenderer::DrawCamera(const Camera& camera) {
   glClearColor(clear.r, clear.g, clear.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
+  glActiveTexture(GL_TEXTURE0);
+  if (camera.clearFlags == CameraClearFlags::Skybox && list_.skyTexture > 0) DrawSky(list_.skyTexture);
+
   Matrix4 viewProjection = camera.projectionMatrix() * camera.worldToCameraMatrix();
   if (!Finite(viewProjection)) return;
   list_.SortFor(camera);
@@ -456,9 +573,9 @@ void GlRenderer::DrawCamera(const Camera& camera) {
   glUseProgram(g.program);
   Vector3 toLight = Lighting::ToLight();
   glUniform3f(g.uToLight, toLight.x, toLight.y, toLight.z);
-  int boundMesh = -1;
-  int frontFace = GL_CW;
-  bool cull = true;
+  glUniform1i(g.uTexture, 0);
+  glUniform1i(g.uOpaque, 1);
+  Impl::State state;
   glFrontFace(GL_CW);
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
@@ -466,12 +583,13 @@ void GlRenderer::DrawCamera(const Camera& camera) {
   glDepthFunc(GL_LEQUAL);
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
-  for (uint32_t i : list_.opaque) g.Draw(list_.items[i], viewProjection, camera, boundMesh, frontFace, cull);
+  for (uint32_t i : list_.opaque) g.Draw(list_.items[i], viewProjection, camera, state, list_.textures());
 
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
-  for (uint32_t i : list_.transparent) g.Draw(list_.items[i], viewProjection, camera, boundMesh, frontFace, cull);
+  glUniform1i(g.uOpaque, 0);
+  for (uint32_t i : list_.transparent) g.Draw(list_.items[i], viewProjection, camera, state, list_.textures());
 
   // Name tags and pop-ups: depth-tested against the scene, blended, farthest first.
   if (!list_.worldOrder.empty()) {
@@ -498,6 +616,27 @@ void GlRenderer::DrawCamera(const Camera& camera) {
 
   stats_.opaque += static_cast<int>(list_.opaque.size());
   stats_.transparent += static_cast<int>(list_.transparent.size());
+}
+
+void GlRenderer::DrawSky(int texture) {
+  Impl& g = *impl_;
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+  glUseProgram(g.skyProgram);
+  glUniform1i(g.skyTexture, 0);
+  const Color& sky = RenderSettings::skyColor;
+  Color haze = HazeOf(sky);
+  glUniform3f(g.skySky, sky.r, sky.g, sky.b);
+  glUniform3f(g.skyHaze, haze.r, haze.g, haze.b);
+  glBindTexture(GL_TEXTURE_2D, g.MaterialTexture(texture, list_.textures()));
+  glBindSampler(0, g.skySampler);
+  glBindVertexArray(g.skyVao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindSampler(0, 0);
+  glBindVertexArray(0);
+  glDepthMask(GL_TRUE);
 }
 
 void GlRenderer::DrawCanvases() {

@@ -1,8 +1,8 @@
 #pragma once
-// Draws the scene with OpenGL 3.3 core: every enabled camera by depth (sky or solid clear), the mesh and
-// skinned mesh renderers with a simple lit colour shader, transparent materials back to front, sprites
-// and playing particles as flat billboards, interface graphics outside any canvas as camera-facing quads
-// and text in the world, and then the canvases over the scene (images with procedural sprites and fills,
+// Draws the scene with OpenGL 3.3 core: every enabled camera by depth (sky, sky picture or solid clear),
+// the mesh and skinned mesh renderers with a simple lit shader (material colour times its picture),
+// transparent materials back to front, sprites and playing particles as flat billboards, interface
+// graphics outside any canvas as camera-facing quads and text in the world, and then the canvases over the scene (images with procedural sprites and fills,
 // text from the font atlas, masks as scissor rectangles). What to draw is gathered by a DrawList, which
 // needs no GL.
 //
@@ -52,6 +52,11 @@ class GlRenderer {
 
   // What `camera` clears to: its background colour, or RenderSettings::skyColor for a sky.
   static Color ClearColor(const Camera& camera);
+  // A sky camera with RenderSettings::skyboxTexture naming a picture shows it over the whole screen
+  // behind everything (fixed, it does not turn with the camera), tinted with the sky colour; where the
+  // picture is clear it shows this paler haze of the sky colour.
+  static constexpr float kSkyHaze = 0.35f;  // how far the haze goes towards white
+  static Color HazeOf(const Color& sky);
   // The draw list of the last frame.
   const DrawList& drawList() const { return list_; }
 
@@ -73,6 +78,7 @@ class GlRenderer {
   void EnsureTarget(int width, int height);
   void WarmUp();
   void DrawCamera(const Camera& camera);
+  void DrawSky(int texture);
   void DrawCanvases();
   void UploadUi();
   void BindUiTexture(int texture);

@@ -9,8 +9,8 @@ constexpr float kPi = 3.14159265358979f;
 constexpr int kSegments = 24;  // around the y axis
 constexpr int kRings = 16;     // pole to pole; even, so capsules split at the equator
 
-uint32_t Add(MeshData& m, const Vector3& p, const Vector3& n) {
-  m.vertices.push_back({p, glm::normalize(n)});
+uint32_t Add(MeshData& m, const Vector3& p, const Vector3& n, const Vector2& uv) {
+  m.vertices.push_back({p, glm::normalize(n), uv});
   return static_cast<uint32_t>(m.vertices.size() - 1);
 }
 
@@ -56,7 +56,9 @@ MeshData RoundBody(float lift) {
       float dy = i < kRings / 2 || (i == kRings / 2 && c == 0) ? lift : -lift;
       for (int s = 0; s <= kSegments; ++s) {
         Vector3 n = Around(theta, 2 * kPi * s / kSegments);
-        Add(m, n * 0.5f + Vector3(0, dy, 0), n);
+        Vector3 p = n * 0.5f + Vector3(0, dy, 0);
+        // v by height, so the capsule's straight wall gets its share of the picture.
+        Add(m, p, n, {static_cast<float>(s) / kSegments, (p.y + 0.5f + lift) / (1 + 2 * lift)});
       }
       ++rows;
     }
@@ -71,14 +73,15 @@ MeshData Cube() {
     for (float sign : {-1.0f, 1.0f}) {
       Vector3 n(0);
       n[axis] = sign;
-      Vector3 u(0), v(0);
-      u[(axis + 1) % 3] = 0.5f;
-      v[(axis + 2) % 3] = 0.5f;
+      // The picture stands upright on the sides and faces +z on the top and bottom; right is up x
+      // the way the viewer looks (-n), which keeps it unmirrored in the scene's left-handed space.
+      Vector3 v = axis == 1 ? Vector3(0, 0, 0.5f) : Vector3(0, 0.5f, 0);
+      Vector3 u = glm::cross(v, -n);
       Vector3 c = n * 0.5f;
-      uint32_t a = Add(m, c - u - v, n);
-      uint32_t b = Add(m, c + u - v, n);
-      uint32_t d = Add(m, c + u + v, n);
-      uint32_t e = Add(m, c - u + v, n);
+      uint32_t a = Add(m, c - u - v, n, {0, 0});
+      uint32_t b = Add(m, c + u - v, n, {1, 0});
+      uint32_t d = Add(m, c + u + v, n, {1, 1});
+      uint32_t e = Add(m, c - u + v, n, {0, 1});
       Quad(m, a, b, d, e);
     }
   return m;
@@ -90,15 +93,16 @@ MeshData Cylinder() {
     for (int s = 0; s <= kSegments; ++s) {
       float phi = 2 * kPi * s / kSegments;
       Vector3 n(std::cos(phi), 0, std::sin(phi));
-      Add(m, n * 0.5f + Vector3(0, y, 0), n);
+      Add(m, n * 0.5f + Vector3(0, y, 0), n, {static_cast<float>(s) / kSegments, (y + 1) * 0.5f});
     }
   JoinRows(m, 0, 2);
   for (float y : {1.0f, -1.0f}) {
     Vector3 n(0, y, 0);
-    uint32_t centre = Add(m, {0, y, 0}, n);
+    uint32_t centre = Add(m, {0, y, 0}, n, {0.5f, 0.5f});
     for (int s = 0; s <= kSegments; ++s) {
       float phi = 2 * kPi * s / kSegments;
-      Add(m, {0.5f * std::cos(phi), y, 0.5f * std::sin(phi)}, n);
+      float x = 0.5f * std::cos(phi), z = 0.5f * std::sin(phi);
+      Add(m, {x, y, z}, n, {y > 0 ? x + 0.5f : 0.5f - x, z + 0.5f});  // the bottom is seen from below
     }
     for (uint32_t s = 0; s < kSegments; ++s) Triangle(m, centre, centre + 1 + s, centre + 2 + s);
   }
@@ -107,10 +111,10 @@ MeshData Cylinder() {
 
 MeshData Flat(const Vector3& u, const Vector3& v, const Vector3& n) {
   MeshData m;
-  uint32_t a = Add(m, -u - v, n);
-  uint32_t b = Add(m, u - v, n);
-  uint32_t c = Add(m, u + v, n);
-  uint32_t d = Add(m, -u + v, n);
+  uint32_t a = Add(m, -u - v, n, {0, 0});
+  uint32_t b = Add(m, u - v, n, {1, 0});
+  uint32_t c = Add(m, u + v, n, {1, 1});
+  uint32_t d = Add(m, -u + v, n, {0, 1});
   Quad(m, a, b, c, d);
   return m;
 }

@@ -4,6 +4,10 @@
 // colliders assume: a unit cube and a sphere of diameter 1 centred on the origin; a capsule and a cylinder
 // of diameter 1 and height 2 along y; a 10 x 10 plane facing +y; a 1 x 1 quad in xy facing -z.
 // Triangles wind counter-clockwise seen from the side their normal points to.
+//
+// Texture coordinates (u right, v up, as the picture is seen from outside): each cube face, the plane
+// and the quad span 0..1; the sphere, capsule and cylinder wrap u once around y and run v 0..1 with
+// height; the cylinder's caps lie flat in x and z.
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -15,6 +19,7 @@ namespace engine::gl {
 struct MeshVertex {
   Vector3 position;
   Vector3 normal;
+  Vector2 uv;
 };
 
 struct MeshData {

@@ -110,6 +110,35 @@ bool FlagNumber(const std::string& name, int& n) {
   return true;
 }
 
+// Opaque pictures that repeat without a seam: the grey of pixel (x, y), or -1 for another name.
+float TileShade(const std::string& name, int x, int y, int size) {
+  const float grey = kTileGrey / 255.0f;
+  if (name == "checker") return ((x * kTileCells / size + y * kTileCells / size) % 2) ? grey : 1.0f;
+  if (name == "stripes") return (x * kTileCells / size) % 2 ? grey : 1.0f;
+  if (name == "noise") {
+    // Value noise on an 8 x 8 lattice that wraps, smoothed, in 0.75..1 so a tint stays recognisable.
+    constexpr int kCells = 8;
+    auto lattice = [](int i, int j) {
+      uint32_t h = static_cast<uint32_t>((i & (kCells - 1)) * 73856093 ^ (j & (kCells - 1)) * 19349663);
+      h ^= h >> 13;
+      h *= 0x5bd1e995U;
+      h ^= h >> 15;
+      return (h & 0xffff) / 65535.0f;
+    };
+    float fx = (static_cast<float>(x) + 0.5f) * kCells / size, fy = (static_cast<float>(y) + 0.5f) * kCells / size;
+    int i = static_cast<int>(fx), j = static_cast<int>(fy);
+    float u = fx - i, v = fy - j;
+    u = u * u * (3 - 2 * u);
+    v = v * v * (3 - 2 * v);
+    float top = lattice(i, j) + (lattice(i + 1, j) - lattice(i, j)) * u;
+    float bottom = lattice(i, j + 1) + (lattice(i + 1, j + 1) - lattice(i, j + 1)) * u;
+    return 0.75f + 0.25f * (top + (bottom - top) * v);
+  }
+  return -1;
+}
+
+bool IsTile(const std::string& name) { return name == "checker" || name == "stripes" || name == "noise"; }
+
 using Shape = std::function<float(P)>;
 const Shape* ShapeFor(const std::string& name) {
   static const std::pair<const char*, Shape> shapes[] = {
@@ -140,7 +169,7 @@ const Shape* ShapeFor(const std::string& name) {
 bool IsKnownSprite(const std::string& name) {
   int n = 0;
   return name.empty() || name == "white" || name == "plain" || name == "gradient" || name == "coin" ||
-         ShapeFor(name) != nullptr || FlagNumber(name, n);
+         IsTile(name) || ShapeFor(name) != nullptr || FlagNumber(name, n);
 }
 
 SpriteImage BuildSprite(const std::string& name, int size) {
@@ -151,6 +180,15 @@ SpriteImage BuildSprite(const std::string& name, int size) {
   int flag = 0;
   if (FlagNumber(name, flag)) {
     Flag(flag, size, image.rgba);
+    return image;
+  }
+  if (IsTile(name)) {
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x) {
+        auto grey = static_cast<uint8_t>(std::lround(TileShade(name, x, y, size) * 255));
+        uint8_t* o = &image.rgba[(static_cast<size_t>(y) * size + x) * 4];
+        o[0] = o[1] = o[2] = grey;
+      }
     return image;
   }
   const Shape* shape = ShapeFor(name);

@@ -1,12 +1,17 @@
 #pragma once
 // The interface's pictures, drawn procedurally from their names (no art ships with the game): white
 // shapes with soft edges that the graphic's colour tints, except the coin and the flags, which carry
-// their own colours.
+// their own colours. The same pictures texture materials and the sky, and a few opaque ones tile
+// seamlessly for the world: "checker" and "stripes" (white and grey, kTileCells cells across; stripes
+// run top to bottom) and "noise" (soft grey blotches).
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace engine::gl {
+
+inline constexpr int kTileCells = 4;   // checker squares and stripes across one picture
+inline constexpr uint8_t kTileGrey = 150;  // the darker cells of the checker and the stripes
 
 struct SpriteImage {
   int size = 0;               // square, size x size
