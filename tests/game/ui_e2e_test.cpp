@@ -179,7 +179,17 @@ TEST_F(UiE2ETest, AWonLevelGoesOnToTheNextOneWhichARelaunchKeeps) {
   ASSERT_TRUE(Tap("UI/Menu/Home/NameField"));
   auto* field = FindPath("UI/Menu/Home/NameField")->GetComponent<engine::InputField>();
   ASSERT_TRUE(field && field->isFocused());
-  field->SetText("Mila");
+  {
+    // Erase the stored default, then type.
+    engine::ScriptedInput keys;
+    const int erase = static_cast<int>(field->text().size());
+    ASSERT_GT(erase, 0);
+    for (int i = 0; i < erase; ++i) keys.TapKey(engine::KeyCode::Backspace);
+    keys.Type("Mila");
+    Step(2 * erase + 3);
+    ASSERT_TRUE(keys.Done());
+  }
+  EXPECT_EQ(field->text(), "Mila");
   {
     engine::ScriptedInput input;
     input.PressAt(engine::Vector3(engine::Screen::width / 2.0f, engine::Screen::height * 0.45f, 0));
