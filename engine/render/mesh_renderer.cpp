@@ -56,11 +56,14 @@ std::unordered_map<std::string, MaterialRef>& SharedMaterials() {
 class MaterialFileContext : public LoadContext {
  public:
   explicit MaterialFileContext(std::string file) : file_(std::move(file)) {}
-  GameObject* FindObject(const std::string&) override { Fail("a material refers to no objects"); }
-  GameObject* LoadTemplate(const std::string&) override { Fail("a material refers to no templates"); }
-  [[noreturn]] void Fail(const std::string& problem) override { throw DataError(file_ + ": " + problem); }
+  GameObject* FindObject(const std::string&) override { Throw("a material refers to no objects"); }
+  GameObject* LoadTemplate(const std::string&) override { Throw("a material refers to no templates"); }
+  [[noreturn]] void Fail(const std::string& problem) override { Throw(problem); }
 
  private:
+  // Not virtual, so the compiler knows the callers above never return.
+  [[noreturn]] void Throw(const std::string& problem) const { throw DataError(file_ + ": " + problem); }
+
   std::string file_;
 };
 }  // namespace
