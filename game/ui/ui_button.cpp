@@ -4,6 +4,8 @@
 #include "game/foundation/global_data.h"
 #include "game/gameplay/controller.h"
 #include "game/gameplay/game_controller.h"
+#include "game/monetisation/ad_service.h"
+#include "game/services/analytics_service.h"
 #include "game/services/sound_manager.h"
 #include "game/ui/navigation.h"
 #include "game/ui/ui_menu.h"
@@ -23,6 +25,7 @@ VESKO_REGISTER(UIButton, "UIButton", [](auto& t) {
   t.Method("Rank", &UIButton::Rank);
   t.Method("Revive", &UIButton::Revive);
   t.Method("Replay", &UIButton::Replay);
+  t.Method("Skip", &UIButton::Skip);
   t.Method("Settings", &UIButton::Settings);
   t.Method("ShowHome", &UIButton::ShowHome);
   t.Method("GoToStandScene", &UIButton::GoToStandScene);
@@ -76,6 +79,18 @@ void UIButton::PlayButtonSound() { Click(); }
 void UIButton::Rank() { Click(); }
 
 void UIButton::Revive() { Controller::self->gameController->DoRevive(); }
+
+void UIButton::Skip() {
+  AdService* ads = AdService::Instance.TryGet();
+  if (!ads || !ads->IsVideoAvailable()) {
+    AnalyticsService::VideoAdsAvailable("rewarded", "skip_level", "not_available");
+    return;
+  }
+  AnalyticsService::VideoAdsAvailable("rewarded", "skip_level", "success");
+  ads->ShowVideoAd([](bool) {
+    if (Controller::self) Controller::self->gameController->DoRevive();
+  });
+}
 
 void UIButton::Replay() { Controller::self->gameController->DoReplay(); }
 

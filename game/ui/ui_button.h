@@ -20,6 +20,8 @@ class UIButton : public engine::Component {
   void PlayButtonSound();
   void Rank();
   void Revive();
+  // Skips a failed level through a rewarded video (which restarts it the revive way).
+  void Skip();
   void Replay();
   // Toggles the settings drop-down, then clicks.
   void Settings();

@@ -118,7 +118,7 @@ TEST_F(ButtonsTest, EveryHandlerIsBoundByName) {
   const char* plain[] = {"Back",      "CloseSettingsButton", "Home",           "More",       "NextLevel",
                          "OpenFreeGiftPanel", "OpenCharacterGiftPanel", "Play", "PlayButtonSound", "Rank",
                          "Revive",    "Replay",              "Settings",       "ShowHome",   "GoToStandScene",
-                         "ToggleSound", "OpenShop",          "CloseShop",      "GoToWorkShop"};
+                         "ToggleSound", "OpenShop",          "CloseShop",      "GoToWorkShop", "Skip"};
   for (const char* name : plain) {
     const engine::MethodInfo* m = UIButton::StaticType().FindMethod(name);
     ASSERT_NE(m, nullptr) << name;
@@ -240,6 +240,23 @@ TEST_F(ButtonsTest, SwitchOffButtonsTakeTheirObjectFromTheBinding) {
     EXPECT_NO_THROW(Call(handler, Ref<GameObject>()));
     EXPECT_EQ(log.Count(LogLevel::Warning, handler), 1) << "no object: said so, nothing else";
   }
+}
+
+TEST_F(ButtonsTest, SkipWithoutAVideoOnlyReportsIt) {
+  std::vector<std::pair<std::string, std::string>> events;  // name, result
+  AnalyticsService::sink = [&](const std::string& name, const AnalyticsParams& params) {
+    std::string result;
+    for (const auto& [key, value] : params)
+      if (key == "result") result = std::get<std::string>(value);
+    events.emplace_back(name, result);
+  };
+  ASSERT_TRUE(Call("Skip"));
+  Frame(60);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0], std::make_pair(std::string("video_ads_available"), std::string("not_available")));
+  EXPECT_TRUE(loaded.empty()) << "no revive without a video";
+  EXPECT_FALSE(GlobalData::isReviveTaken);
+  EXPECT_EQ(Clicks(), 0);
 }
 
 }  // namespace
