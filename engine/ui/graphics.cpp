@@ -24,6 +24,8 @@ VESKO_REGISTER(Image, "Image", [](auto& t) {
   t.Field("fillOrigin", &Image::fillOrigin);
   t.Field("fillAmount", &Image::fillAmount);
   t.Field("preserveAspect", &Image::preserveAspect);
+  t.Field("pixelsPerUnitMultiplier", &Image::pixelsPerUnitMultiplier);
+  t.Field("fillCenter", &Image::fillCenter);
 })
 VESKO_REGISTER(Text, "Text", [](auto& t) {
   t.Field("text", &Text::text);

@@ -79,6 +79,14 @@ enum class FillMethod { Horizontal = 0, Vertical = 1, Radial360 = 4 };
 // "check", "arrow", "star", "speaker", "speaker_off", "coin", "gear", "flag_<name>" (any letters and digits:
 // a two- or three-stripe flag of its own colours), and the tileable "checker", "stripes", "noise". An
 // unknown name draws plain and is logged once.
+//
+// Sliced images are nine-slice pictures: the corners keep their size whatever the rectangle's shape,
+// the edges stretch along their side and the centre both ways, so a rounded box keeps round corners
+// of one size. The border is drawn at one canvas unit per picture pixel (the pictures are 128 pixels
+// across; "rounded" has a 23-pixel border) divided by pixelsPerUnitMultiplier: 2 draws corners half
+// as big. On a rectangle narrower or lower than two borders, the borders shrink, both axes by the
+// same factor, so corners stay round. A picture without a border ("white", "star", ...) draws Sliced
+// as Simple; preserveAspect does not square a sliced picture that has a border.
 class Image : public Graphic {
   VESKO_COMPONENT(Image, Graphic)
  public:
@@ -88,6 +96,11 @@ class Image : public Graphic {
   int fillOrigin = 0;  // 0 left/bottom, 1 right/top
   float fillAmount = 1;
   bool preserveAspect = false;
+  // Sliced: picture pixels per canvas unit of the border. Zero, negative or not a number draws with 1
+  // and is logged once.
+  float pixelsPerUnitMultiplier = 1;
+  // Sliced: draw the centre cell; off leaves a frame.
+  bool fillCenter = true;
 };
 
 enum class TextAnchor {

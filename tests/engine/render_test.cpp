@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <tuple>
 
 #include "app/game_app.h"
 #include "engine/core/world.h"
@@ -676,6 +678,124 @@ TEST_F(RenderInterfaceTest, CanvasesDrawOverTheSceneInOrderWithMasksFillsTextAnd
   frame = window->renderer().Capture();
   EXPECT_EQ(share({100, 200, 200, 300}, background), 1);
   EXPECT_EQ(share({300, 200, 200, 300}, blue), 1);
+}
+
+TEST_F(RenderInterfaceTest, SlicedRoundedImagesKeepTheirCornersWhateverTheRectangle) {
+  OPEN_WINDOW_OR_SKIP(window);
+  const Color background{0.1f, 0.1f, 0.1f, 1}, colour{0.9f, 0.7f, 0.2f, 1};
+  auto* camera = engine::GameObject::Create("Camera")->AddComponent<engine::Camera>();
+  camera->clearFlags = engine::CameraClearFlags::SolidColor;
+  camera->backgroundColor = background;
+  engine::GameObject* canvas = MakeCanvas("Canvas", 0);
+  const float k = canvas->GetComponent<engine::Canvas>()->scaleFactor();
+  ASSERT_GT(k, 0);
+  // The picture's corner radius and border, in its pixels.
+  const float border = static_cast<float>(engine::gl::SpriteBorder("rounded"));
+  const float radius = engine::gl::kSpriteSize * 0.35f * 0.5f;
+  ASSERT_GE(border, radius);
+  ASSERT_LT(border, radius + 1);
+
+  struct Case {
+    const char* what;
+    float width, height;  // canvas units, the lower-left corner at (100, 100)
+    float multiplier;
+    float drawnAs;  // the multiplier it is drawn with
+    bool fillCenter;
+  };
+  const Case cases[] = {
+      {"square", 240, 240, 0.5f, 0.5f, true},
+      {"wide", 800, 240, 0.5f, 0.5f, true},
+      {"tall", 240, 1200, 0.5f, 0.5f, true},
+      {"square, multiplier 1", 240, 240, 1, 1, true},
+      {"wide, multiplier 1", 800, 240, 1, 1, true},
+      {"a frame without its centre", 800, 240, 0.5f, 0.5f, false},
+      {"smaller than two borders", 60, 40, 0.5f, 0.5f, true},
+      {"a bad multiplier draws as 1", 800, 240, 0, 1, true},
+  };
+  engine::Image* image = Panel("Box", canvas, {100, 100, 240, 240}, colour, "rounded");
+  image->type = engine::ImageType::Sliced;
+  auto* rt = image->gameObject()->GetComponent<engine::RectTransform>();
+  // How much of the colour a pixel shows (0 background, 1 colour), from its red.
+  auto coverage = [&](const Color& p) { return std::clamp((p.r - background.r) / (colour.r - background.r), 0.0f, 1.0f); };
+  std::map<float, float> squareCorner;  // by the multiplier drawn
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rt->sizeDelta = {c.width, c.height};
+    image->pixelsPerUnitMultiplier = c.multiplier;
+    image->fillCenter = c.fillCenter;
+    testing_support::Step(1);
+    window->renderer().Render();
+    CapturedImage frame = window->renderer().Capture();
+    ASSERT_FALSE(frame.empty());
+    if (c.what == std::string("wide")) {
+      std::string error;
+      ASSERT_TRUE(engine::gl::WritePng((OutputDir() / "sliced.png").string(), frame, error)) << error;
+    }
+    // The rectangle in pixels, rows from the top.
+    const int x0 = static_cast<int>(std::lround(100 * k)), x1 = static_cast<int>(std::lround((100 + c.width) * k));
+    const int y1 = frame.height - x0, y0 = frame.height - static_cast<int>(std::lround((100 + c.height) * k));
+    // The border drawn, shrunk by one factor on a rectangle too small for two.
+    float b = border / c.drawnAs;
+    b *= std::min({1.0f, c.width / (2 * b), c.height / (2 * b)});
+    const float bPixels = b * k, rPixels = bPixels * radius / border;
+    // The clear area in each corner: the square of the radius less the quarter circle.
+    const float expected = rPixels * rPixels * (1 - 3.14159265f / 4);
+    // Each corner's cell: the curve, and beyond it the edges (or, without a centre, nothing) begin.
+    const int box = std::min(static_cast<int>(std::ceil(bPixels)), static_cast<int>(std::min(c.width, c.height) * 0.5f * k));
+    const std::array<std::array<int, 2>, 4> corners = {{{x0, y0}, {x1 - box, y0}, {x0, y1 - box}, {x1 - box, y1 - box}}};
+    float first = -1;
+    for (const auto& [cx, cy] : corners) {
+      float clear = 0;
+      for (int y = cy; y < cy + box; ++y)
+        for (int x = cx; x < cx + box; ++x) clear += 1 - coverage(frame.At(x, y));
+      EXPECT_NEAR(clear, expected, expected * 0.2f + 3) << "corner at " << cx << ", " << cy;
+      if (first < 0) first = clear;
+      EXPECT_NEAR(clear, first, 3) << "corners alike";
+    }
+    // Full-sized boxes of one multiplier have the first square's corners.
+    if (c.width >= 240 && c.height >= 240) {
+      auto [same, isNew] = squareCorner.emplace(c.drawnAs, first);
+      if (!isNew) {
+        EXPECT_NEAR(first, same->second, 3) << "the same corners as the square's";
+      }
+    }
+    // The centre, inside the borders, and the middle of each edge, just inside it.
+    const int in = static_cast<int>(std::ceil(bPixels)) + 2;
+    const int centreShown = Count(frame, x0 + in, y0 + in, x1 - in, y1 - in, [&](const Color& p) { return coverage(p) > 0.98f; });
+    const int centreArea = std::max(0, x1 - x0 - 2 * in) * std::max(0, y1 - y0 - 2 * in);
+    EXPECT_EQ(centreShown, c.fillCenter ? centreArea : 0);
+    const int mx = (x0 + x1) / 2, my = (y0 + y1) / 2;
+    // (A box shrunk to a pill has no straight sides to look at.)
+    const bool sides = y1 - y0 > 2 * in, ends = x1 - x0 > 2 * in;
+    for (const auto& [ex, ey, has] : std::array<std::tuple<int, int, bool>, 4>{
+             {{mx, y0 + 1, ends}, {mx, y1 - 2, ends}, {x0 + 1, my, sides}, {x1 - 2, my, sides}}})
+      if (has) {
+        EXPECT_GT(coverage(frame.At(ex, ey)), 0.98f) << "edge at " << ex << ", " << ey;
+      }
+    // Nothing outside the rectangle.
+    const int outside = Count(frame, 0, 0, frame.width, frame.height, [&](const Color& p) { return coverage(p) > 0.02f; }) -
+                        Count(frame, x0, y0, x1, y1, [&](const Color& p) { return coverage(p) > 0.02f; });
+    EXPECT_EQ(outside, 0);
+  }
+  EXPECT_EQ(log.Count(engine::LogLevel::Warning, "pixelsPerUnitMultiplier"), 1);
+
+  // A picture without a border draws sliced exactly as it draws simple.
+  rt->sizeDelta = {800, 240};
+  image->pixelsPerUnitMultiplier = 0.5f;
+  image->fillCenter = false;
+  for (const char* sprite : {"star", "white"}) {
+    SCOPED_TRACE(sprite);
+    image->sprite = sprite;
+    std::array<CapturedImage, 2> frames;
+    for (engine::ImageType type : {engine::ImageType::Simple, engine::ImageType::Sliced}) {
+      image->type = type;
+      window->renderer().Render();
+      frames[type == engine::ImageType::Sliced] = window->renderer().Capture();
+    }
+    ASSERT_FALSE(frames[0].empty());
+    EXPECT_EQ(frames[0].rgba, frames[1].rgba);
+    EXPECT_GT(Count(frames[1], 0, 0, frames[1].width, frames[1].height, [&](const Color& p) { return coverage(p) > 0.98f; }), 0);
+  }
 }
 
 TEST_F(RenderInterfaceTest, FullCanvasPanelAndWorldGraphicsFacingTheCameraBehindWalls) {

@@ -261,14 +261,19 @@ void DrawList::ScreenGraphic(const Graphic& graphic, const Clip& clip, float sca
   color.a = math::Clamp01(color.a);
   if (color.a <= 0) return;
   const size_t before = vertices.size();
-  if (auto* image = dynamic_cast<const Image*>(&graphic)) {
-    ImageTriangles(screenBatches, *image, clip, Vector3(0), r, color, false);
-  } else if (auto* text = dynamic_cast<const Text*>(&graphic)) {
-    // Laid out in the object's own units, then scaled to the pixels its rectangle covers.
-    Rect local = LocalRectOf(go);
-    Vector2 scale(scaleFactor);
+  // Pixels per unit of the object's own rectangle: texts are laid out in units, sliced borders sized.
+  Rect local;
+  Vector2 scale(scaleFactor);
+  auto scaleFromUnits = [&] {
+    local = LocalRectOf(go);
     if (local.width > 0) scale.x = r.width / local.width;
     if (local.height > 0) scale.y = r.height / local.height;
+  };
+  if (auto* image = dynamic_cast<const Image*>(&graphic)) {
+    if (image->type == ImageType::Sliced) scaleFromUnits();
+    ImageTriangles(screenBatches, *image, clip, Vector3(0), r, scale, color, false);
+  } else if (auto* text = dynamic_cast<const Text*>(&graphic)) {
+    scaleFromUnits();
     TextTriangles(screenBatches, *text, clip, Vector3(0), {r.x, r.y, local.width, local.height}, scale, color, false);
   }
   if (vertices.size() == before) return;
@@ -315,7 +320,7 @@ void DrawList::WorldGraphic(const Graphic& graphic) {
   const size_t before = vertices.size();
   if (auto* image = dynamic_cast<const Image*>(&graphic)) {
     Rect r{local.x * s.x, local.y * s.y, local.width * s.x, local.height * s.y};
-    ImageTriangles(worldBatches, *image, Clip{}, at, r, color, true);
+    ImageTriangles(worldBatches, *image, Clip{}, at, r, {s.x, s.y}, color, true);
   } else if (auto* text = dynamic_cast<const Text*>(&graphic)) {
     TextTriangles(worldBatches, *text, Clip{}, at, {local.x * s.x, local.y * s.y, local.width, local.height}, {s.x, s.y},
                   color, true);
@@ -404,8 +409,16 @@ void DrawList::Quad(std::vector<UiBatch>& batches, int texture, const Clip& clip
 }
 
 void DrawList::ImageTriangles(std::vector<UiBatch>& batches, const Image& image, const Clip& clip,
-                              const Vector3& anchor, Rect r, const Color& color, bool newBatch) {
+                              const Vector3& anchor, Rect r, Vector2 unitScale, const Color& color, bool newBatch) {
   int texture = SpriteIndex(image.sprite);
+  if (image.type == ImageType::Sliced && texture != 0) {
+    auto it = borders_.find(texture);
+    if (it == borders_.end()) it = borders_.emplace(texture, SpriteBorder(image.sprite)).first;
+    if (it->second > 0) {
+      SlicedTriangles(batches, image, texture, it->second, clip, anchor, r, unitScale, color, newBatch);
+      return;
+    }
+  }
   // Sprites are square pictures; plain ones have no shape to keep.
   if (image.preserveAspect && texture != 0) {
     float side = std::min(r.width, r.height);
@@ -468,6 +481,46 @@ void DrawList::ImageTriangles(std::vector<UiBatch>& batches, const Image& image,
     put(edge(steps[i]));
     batches.back().count += 3;
   }
+}
+
+void DrawList::SlicedTriangles(std::vector<UiBatch>& batches, const Image& image, int texture, int border,
+                               const Clip& clip, const Vector3& anchor, const Rect& rect, Vector2 unitScale,
+                               const Color& color, bool newBatch) {
+  float multiplier = image.pixelsPerUnitMultiplier;
+  if (!(multiplier > 0) || !std::isfinite(multiplier)) {
+    const std::string& name = image.gameObject() ? image.gameObject()->name : image.sprite;
+    if (badMultipliers_.insert(name).second)
+      Log::Warning("renderer: image '" + name + "' has pixelsPerUnitMultiplier " + std::to_string(multiplier) +
+                   ", which must be a number above 0; drawn with 1");
+    multiplier = 1;
+  }
+  // Capped so a tiny multiplier still gives finite sizes; they shrink to the rectangle below anyway.
+  const float units = std::min(static_cast<float>(border) / multiplier, 1e6f);
+  float bx = units * std::fabs(unitScale.x), by = units * std::fabs(unitScale.y);
+  // A mirrored world rectangle is drawn unmirrored: the bordered pictures are symmetric.
+  Rect r{rect.width < 0 ? rect.xMax() : rect.x, rect.height < 0 ? rect.yMax() : rect.y, std::fabs(rect.width),
+         std::fabs(rect.height)};
+  // Too small for two borders: both shrink by one factor, so the corners stay round.
+  float fit = 1;
+  if (2 * bx > r.width) fit = std::min(fit, r.width / (2 * bx));
+  if (2 * by > r.height) fit = std::min(fit, r.height / (2 * by));
+  if (!std::isfinite(bx) || !std::isfinite(by)) return;
+  bx *= fit, by *= fit;
+  const float b = static_cast<float>(border) / static_cast<float>(kSpriteSize);
+  // Columns left to right, rows bottom to top; texture rows run from the top.
+  const float xs[4] = {r.x, r.x + bx, r.xMax() - bx, r.xMax()};
+  const float ys[4] = {r.y, r.y + by, r.yMax() - by, r.yMax()};
+  const float us[4] = {0, b, 1 - b, 1};
+  const float vs[4] = {1, 1 - b, b, 0};
+  bool first = true;
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i) {
+      if (i == 1 && j == 1 && !image.fillCenter) continue;
+      if (!(xs[i + 1] > xs[i]) || !(ys[j + 1] > ys[j])) continue;  // a cell squeezed to nothing
+      Quad(batches, texture, clip, anchor, {xs[i], ys[j]}, {xs[i + 1], ys[j + 1]}, {us[i], vs[j]},
+           {us[i + 1], vs[j + 1]}, color, newBatch && first);
+      first = false;
+    }
 }
 
 void DrawList::TextTriangles(std::vector<UiBatch>& batches, const Text& text, const Clip& clip, const Vector3& anchor,

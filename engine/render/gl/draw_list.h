@@ -102,8 +102,11 @@ class DrawList {
   void Quad(std::vector<UiBatch>& batches, int texture, const Clip& clip, const Vector3& anchor, Vector2 p0,
             Vector2 p1, Vector2 uv0, Vector2 uv1, const Color& color, bool newBatch = false);
   void Batch(std::vector<UiBatch>& batches, int texture, const Clip& clip, bool newBatch);
+  // `unitScale`: what one canvas unit of the image measures in `r`'s coordinates (sliced borders).
   void ImageTriangles(std::vector<UiBatch>& batches, const Image& image, const Clip& clip, const Vector3& anchor,
-                      Rect r, const Color& color, bool newBatch);
+                      Rect r, Vector2 unitScale, const Color& color, bool newBatch);
+  void SlicedTriangles(std::vector<UiBatch>& batches, const Image& image, int texture, int border, const Clip& clip,
+                       const Vector3& anchor, const Rect& rect, Vector2 unitScale, const Color& color, bool newBatch);
   void TextTriangles(std::vector<UiBatch>& batches, const Text& text, const Clip& clip, const Vector3& anchor,
                      const Rect& r, Vector2 scale, const Color& color, bool newBatch);
 
@@ -113,6 +116,8 @@ class DrawList {
   // Unknown names map to 0 once logged.
   std::unordered_map<std::string, uint16_t> textureIndex_{{"", 0}, {"white", 0}, {"plain", 0}};
   std::unordered_set<std::string> badTilings_;
+  std::unordered_set<std::string> badMultipliers_;  // objects already logged
+  std::unordered_map<int, int> borders_;            // sprite index: border in picture pixels
   std::unordered_set<std::string> unknownMeshes_;
   std::vector<const Graphic*> worldPending_;
   struct CachedLayout {

@@ -139,10 +139,12 @@ float TileShade(const std::string& name, int x, int y, int size) {
 
 bool IsTile(const std::string& name) { return name == "checker" || name == "stripes" || name == "noise"; }
 
+constexpr float kRoundedCorner = 0.35f;  // in the picture's -1..1 space
+
 using Shape = std::function<float(P)>;
 const Shape* ShapeFor(const std::string& name) {
   static const std::pair<const char*, Shape> shapes[] = {
-      {"rounded", [](P p) { return Box(p, 1, 1, 0.35f); }},
+      {"rounded", [](P p) { return Box(p, 1, 1, kRoundedCorner); }},
       {"circle", [](P p) { return Circle(p, 0.98f); }},
       {"ring", [](P p) { return Cut(Circle(p, 0.98f), Circle(p, 0.72f)); }},
       {"check", [](P p) { return Union(Segment(p, {-0.7f, 0.05f}, {-0.2f, -0.5f}, 0.14f),
@@ -172,10 +174,19 @@ bool IsKnownSprite(const std::string& name) {
          IsTile(name) || ShapeFor(name) != nullptr || FlagNumber(name, n);
 }
 
+int SpriteBorder(const std::string& name, int size) {
+  size = std::max(4, size);
+  // Rounded up so the whole curve, soft edge included, stays in the corner cells.
+  if (name == "rounded") return static_cast<int>(std::ceil(kRoundedCorner * 0.5f * static_cast<float>(size)));
+  if (name == "circle" || name == "ring") return size / 2;
+  return 0;
+}
+
 SpriteImage BuildSprite(const std::string& name, int size) {
   SpriteImage image;
   image.size = std::max(4, size);
   size = image.size;
+  image.border = SpriteBorder(name, size);
   image.rgba.assign(static_cast<size_t>(size) * size * 4, 255);
   int flag = 0;
   if (FlagNumber(name, flag)) {
