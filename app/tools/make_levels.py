@@ -331,11 +331,11 @@ class LevelError(Exception):
     pass
 
 
-def lay_out(index, spec):
+def lay_out(index, plan):
     """Absolute positions of every piece of a level, checked for sense."""
     z = 0.0
     grounds, gaps, pickups, obstacles, bumpers, hammers, rails, offers = [], [], [], [], [], [], [], []
-    course = spec["course"]
+    course = plan["course"]
     if course[0]["kind"] != "run" or course[-1]["kind"] != "run":
         raise LevelError("a course starts and ends on a run")
     for i, part in enumerate(course):
@@ -379,7 +379,7 @@ def lay_out(index, spec):
             z += part["length"]
     finish = z
     return dict(index=index, grounds=grounds, gaps=gaps, pickups=pickups, obstacles=obstacles, bumpers=bumpers,
-                hammers=hammers, rails=rails, offers=offers, finish=finish, steps=spec["steps"], share=spec["share"])
+                hammers=hammers, rails=rails, offers=offers, finish=finish, steps=plan["steps"], share=plan["share"])
 
 
 def on_ground(level, z, margin=0.0):
@@ -681,8 +681,8 @@ def outputs():
     files = {}
     for name, colour in MATERIALS.items():
         files[os.path.join("Materials", f"{name}.json")] = build_material(name, colour)
-    for i, spec in enumerate(LEVELS):
-        level = lay_out(i, spec)
+    for i, plan in enumerate(LEVELS):
+        level = lay_out(i, plan)
         settle_pickups(level)
         validate(level)
         files[os.path.join("Prefabs", "Levels", f"Level{i}.json")] = build_level(level)
@@ -693,8 +693,8 @@ def outputs():
 
 def report():
     prev = None
-    for i, spec in enumerate(LEVELS):
-        level = lay_out(i, spec)
+    for i, plan in enumerate(LEVELS):
+        level = lay_out(i, plan)
         settle_pickups(level)
         trace, left = check(level, 1.0, strict=False)
         most, _ = check(level, level["share"], strict=False)
