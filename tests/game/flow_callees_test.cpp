@@ -34,6 +34,7 @@
 #include "game/services/analytics_service.h"
 #include "game/services/sound_manager.h"
 #include "game/ui/navigation.h"
+#include "tests/support/navigation_scenes.h"
 
 using engine::GameObject;
 using engine::LogLevel;
@@ -578,30 +579,9 @@ TEST_F(AnalyticsServiceTest, LevelEventsCarryTheirParametersInOrder) {
 
 // ---- navigation ----
 
-class NavigationTest : public FlowCalleesTest {
+class NavigationTest : public FlowCalleesTest, protected testing_support::NavigationScenes {
  protected:
-  // A scene with a navigation whose panel is opaque and canvas on, as every scene starts.
-  void UseScenes() {
-    World::Get().SetSceneBuilder(
-        [this](int index) {
-          ++builds;
-          if (Navigation* old = Navigation::Instance.TryGet()) {
-            alphaAtLoad = old->panel->color.a;
-            canvasOnAtLoad = old->canvas->gameObject()->activeSelf();
-          }
-          GameObject* canvas = World::NewDetached("Canvas");
-          GameObject* nav = World::NewDetached("Navigation");
-          auto* n = nav->AddComponent<Navigation>();
-          n->canvas = canvas->AddComponent<engine::Canvas>();
-          n->panel = canvas->AddComponent<engine::Image>();
-          n->panel->color.a = 1;
-          return std::vector<GameObject*>{canvas, nav};
-        },
-        3);
-  }
-  int builds = 0;
-  float alphaAtLoad = -1;
-  bool canvasOnAtLoad = false;
+  void UseScenes() { UseNavigationScenes(); }
 };
 
 TEST_F(NavigationTest, TwoLoadsInOneFrameLoadOnceAfterTheFade) {

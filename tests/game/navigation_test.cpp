@@ -19,6 +19,7 @@
 #include "game/ui/navigation.h"
 #include "game/ui/pop_up.h"
 #include "game/ui/ui.h"
+#include "tests/support/navigation_scenes.h"
 
 namespace {
 
@@ -42,28 +43,11 @@ class BackKeyProbe : public engine::Component {
 };
 VESKO_REGISTER(BackKeyProbe, "NavigationTestBackKeyProbe", [](auto&) {})
 
-class SceneNavigationTest : public ::testing::Test {
+class SceneNavigationTest : public ::testing::Test, protected testing_support::NavigationScenes {
  protected:
   void SetUp() override {
     Clean();
-    // Every scene holds a navigation whose fade panel starts opaque with its canvas on.
-    World::Get().SetSceneBuilder(
-        [this](int index) {
-          ++builds;
-          if (Navigation* old = Navigation::Instance.TryGet()) {
-            alphaAtLoad = old->panel->color.a;
-            canvasOnAtLoad = old->canvas->gameObject()->activeSelf();
-          }
-          GameObject* canvas = World::NewDetached("FadeCanvas");
-          GameObject* nav = World::NewDetached("Navigation");
-          auto* n = nav->AddComponent<Navigation>();
-          n->canvas = canvas->AddComponent<engine::Canvas>();
-          n->panel = canvas->AddComponent<engine::Image>();
-          n->panel->color = {0, 0, 0, 1};
-          loaded.push_back(index);
-          return std::vector<GameObject*>{canvas, nav};
-        },
-        3);
+    UseNavigationScenes();
     World::Get().LoadSceneNow(0);
     Frames(60);  // the first scene's fade-out
     builds = 0;
@@ -82,10 +66,6 @@ class SceneNavigationTest : public ::testing::Test {
   }
   static Navigation& Nav() { return *Navigation::Instance; }
 
-  int builds = 0;
-  float alphaAtLoad = -1;
-  bool canvasOnAtLoad = false;
-  std::vector<int> loaded;
   engine::LogCapture log;
 };
 
