@@ -6,13 +6,14 @@
 #include "engine/input/input.h"
 #include "game/foundation/actions.h"
 #include "game/monetisation/ad_service.h"
+#include "game/ui/pop_up.h"
 
 namespace {
 
-constexpr float kDimmerAlpha = 0.7f;
-constexpr float kStep = 0.2f;
-const engine::Vector3 kOvershoot{1.1f, 1.1f, 0};
-const engine::Vector3 kGone{0, 0, 0};
+constexpr float kDimmerAlpha = PopUp::kDimmerAlpha;
+constexpr float kStep = PopUp::kStep;
+constexpr engine::Vector3 kOvershoot = PopUp::kOvershoot;
+constexpr engine::Vector3 kGone = PopUp::kGone;
 
 engine::YesNo Both(engine::YesNo first, engine::YesNo second) {
   if (!first) return second;

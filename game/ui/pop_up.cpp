@@ -6,11 +6,7 @@
 
 namespace {
 
-constexpr float kDimmerAlpha = 0.7f;
-constexpr float kStep = 0.2f;
-const engine::Vector3 kOvershoot{1.1f, 1.1f, 0};
 const engine::Vector3 kFull{1, 1, 0};
-const engine::Vector3 kGone{0, 0, 0};
 
 void PlayClick() {
   if (SoundManager* sound = SoundManager::Instance.TryGet()) sound->PlaySound(sound->button);

@@ -12,6 +12,13 @@ class PopUp : public engine::Component {
  public:
   static inline engine::Ref<PopUp> Instance;
 
+  // The look of every pop-up box (the reward pop-up's too): the dimmer's alpha, the overshoot of the
+  // zoom, and the seconds of game time of each fade and zoom step. Boxes are flat: z scales to 0.
+  static constexpr float kDimmerAlpha = 0.7f;
+  static constexpr float kStep = 0.2f;
+  static constexpr engine::Vector3 kOvershoot{1.1f, 1.1f, 0};
+  static constexpr engine::Vector3 kGone{0, 0, 0};
+
   engine::Ref<engine::Canvas> canvas;
   engine::Ref<engine::Image> panel;
   engine::Ref<engine::GameObject> popUpBox;
