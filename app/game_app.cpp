@@ -14,13 +14,13 @@
 #include "engine/core/date_time.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
-#include "engine/core/time.h"
+#include "engine/core/clock.h"
 #include "engine/core/world.h"
 #include "engine/data/data_error.h"
 #include "engine/data/resources.h"
 #include "engine/data/scenes.h"
 #include "engine/engine.h"
-#include "engine/prefs/player_prefs.h"
+#include "engine/prefs/preferences.h"
 #include "game/foundation/global_data.h"
 #if VESKO_HAS_RENDER
 #include "engine/platform/window.h"
@@ -160,7 +160,7 @@ int Run(const Options& o) {
   Log::ResetErrorCount();
   if (o.seed) Random::InitState(*o.seed);
 
-  PlayerPrefs::Open(o.dataDir.empty() ? DefaultDataDir() : o.dataDir);
+  Preferences::Open(o.dataDir.empty() ? DefaultDataDir() : o.dataDir);
   World& world = World::Get();
   InstallSystems();
 
@@ -179,7 +179,7 @@ int Run(const Options& o) {
           std::fprintf(stderr, "vesko: --screenshot needs an OpenGL context, and none could be made: %s\n", why.c_str());
         else
           std::fprintf(stderr, "vesko: %s\n", why.c_str());
-        PlayerPrefs::Close();
+        Preferences::Close();
         return kRunErrors;
       }
       Log::Info("no OpenGL context (" + why + "): the headless run draws nothing");
@@ -192,7 +192,7 @@ int Run(const Options& o) {
   // Headless runs keep the local clock in step with game frames so rate limits behave as in play.
   if (o.headless) {
     DateTime start = DateTime::SystemNow();
-    DateTime::SetClock([start] { return start.AddSeconds(Time::unscaledTime); });
+    DateTime::SetClock([start] { return start.AddSeconds(Clock::unscaledElapsed); });
   }
 
   try {
@@ -201,7 +201,7 @@ int Run(const Options& o) {
     world.LoadSceneNow(0);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "vesko: %s\n", e.what());
-    PlayerPrefs::Close();
+    Preferences::Close();
     return kBadData;
   }
 
@@ -254,12 +254,12 @@ int Run(const Options& o) {
 #endif
 
   std::printf("vesko: %d frames, scene %d, %zu objects, stored level %d, in play %s, game over %s, %d errors\n",
-              frames, world.ActiveSceneIndex(), world.ObjectCount(), PlayerPrefs::GetInt("Level", 0),
+              frames, world.ActiveSceneIndex(), world.ObjectCount(), Preferences::GetInt("Level", 0),
               GlobalData::isInGamePlay ? "yes" : "no", GlobalData::isGameOver ? "yes" : "no", Log::ErrorCount());
   int errors = Log::ErrorCount();
   std::string first = Log::FirstError();
   world.Reset();
-  PlayerPrefs::Close();
+  Preferences::Close();
   if (!screenshotError.empty()) {
     std::fprintf(stderr, "vesko: --screenshot: %s\n", screenshotError.c_str());
     return kRunErrors;

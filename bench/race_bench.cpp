@@ -7,7 +7,7 @@
 #include "engine/data/resources.h"
 #include "engine/data/scenes.h"
 #include "engine/engine.h"
-#include "engine/prefs/player_prefs.h"
+#include "engine/prefs/preferences.h"
 #include "game/foundation/global_data.h"
 #include "game/gameplay/controller.h"
 #include "game/gameplay/game_controller.h"
@@ -20,15 +20,15 @@ void StartRace(int bots) {
   using namespace engine;
   Log::SetMinimumLevel(LogLevel::Error);
   World::Get().Reset();
-  PlayerPrefs::DeleteAll();
+  Preferences::DeleteAll();
   InstallSystems();
   InstallScenes();
   World::Get().LoadSceneNow(0);
   GameObject* runner = Resources::Load("Prefabs/Runner");
   for (int i = 4; i < bots; ++i) {
     // Extra bots in rows behind the start line.
-    Vector3 at(-3.0f + 1.5f * static_cast<float>(i % 5), 0, -1.5f * static_cast<float>(1 + i / 5));
-    Instantiate(runner, at, Quaternion(1, 0, 0, 0));
+    vec3 at(-3.0f + 1.5f * static_cast<float>(i % 5), 0, -1.5f * static_cast<float>(1 + i / 5));
+    Spawn(runner, at, quat(1, 0, 0, 0));
   }
   World::Get().Frame(kFrame);
   Controller::self->gameController->DoPlay();

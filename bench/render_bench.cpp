@@ -6,7 +6,7 @@
 #include "engine/core/world.h"
 #include "engine/data/scenes.h"
 #include "engine/engine.h"
-#include "engine/prefs/player_prefs.h"
+#include "engine/prefs/preferences.h"
 #include "engine/render/camera.h"
 #include "engine/render/gl/draw_list.h"
 #include "game/foundation/global_data.h"
@@ -20,7 +20,7 @@ void StartRace() {
   using namespace engine;
   Log::SetMinimumLevel(LogLevel::Error);
   World::Get().Reset();
-  PlayerPrefs::DeleteAll();
+  Preferences::DeleteAll();
   InstallSystems();
   InstallScenes();
   World::Get().LoadSceneNow(0);

@@ -4,18 +4,18 @@
 
 #include "engine/core/date_time.h"
 #include "engine/core/log.h"
-#include "engine/core/time.h"
+#include "engine/core/clock.h"
 #include "engine/core/world.h"
 #include "engine/data/scenes.h"
 #include "engine/engine.h"
 #include "engine/nav/nav_mesh.h"
-#include "engine/prefs/player_prefs.h"
+#include "engine/prefs/preferences.h"
 
 namespace {
 void StartScene0() {
   engine::Log::SetMinimumLevel(engine::LogLevel::Error);
   engine::World::Get().Reset();
-  engine::PlayerPrefs::DeleteAll();
+  engine::Preferences::DeleteAll();
   engine::InstallSystems();
   engine::InstallScenes();
   engine::World::Get().LoadSceneNow(0);

@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/core/world.h"
-#include "engine/render/mesh_renderer.h"
+#include "engine/render/drawer.h"
 
 namespace {
 using engine::GameObject;
@@ -17,7 +17,7 @@ void BuildRigs(int count, int depth) {
     Transform* parent = GameObject::Create("Rig")->transform();
     for (int d = 0; d < depth; ++d) {
       GameObject* bone = GameObject::Create("Bone");
-      bone->AddComponent<engine::MeshRenderer>();
+      bone->Add<engine::MeshDrawer>();
       bone->transform()->SetParent(parent, false);
       bone->transform()->SetLocalPosition({0, 0.2f, 0});
       parent = bone->transform();

@@ -5,7 +5,7 @@
 #include "engine/input/input.h"
 #include "engine/nav/nav_mesh.h"
 #include "engine/physics/physics.h"
-#include "engine/prefs/player_prefs.h"
+#include "engine/prefs/preferences.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/layout_group.h"
@@ -25,7 +25,7 @@ void InstallSystems() {
   Animator::Install();
   // Before the renderer (installed after these): groups changed by this frame's code are drawn placed.
   world.AddSystem(Phase::Render, [] { LayoutGroup::LayoutAll(); });
-  world.AddSystem(Phase::EndOfFrame, [] { PlayerPrefs::EndOfFrame(); });
+  world.AddSystem(Phase::EndOfFrame, [] { Preferences::EndOfFrame(); });
 }
 
 }  // namespace engine

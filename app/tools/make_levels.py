@@ -310,7 +310,7 @@ def dumps(value):
 
 
 def mesh(mesh_name, mat):
-    return {"type": "MeshRenderer", "fields": {"mesh": mesh_name, "material": mat}}
+    return {"type": "MeshDrawer", "fields": {"mesh": mesh_name, "material": mat}}
 
 
 def box(size=None, center=None, trigger=False):
@@ -483,7 +483,7 @@ def build_level(level):
         {"type": "LevelView", "fields": {
             "finishLine": "finish", "confetti": "confetti", "navmeshBuild": False, "autoGenerate": False,
             "finishPointsOfBots": [f"finishPoint{i}" for i in range(5)]}},
-        {"type": "NavMeshSurface", "fields": {"layerMask": NAV_LAYERS}}])
+        {"type": "NavMeshBaker", "fields": {"layerMask": NAV_LAYERS}}])
 
     # Road.
     for i, (a, z1) in enumerate(level["grounds"]):
@@ -580,7 +580,7 @@ def build_level(level):
                     components=[box(size=(ROAD_WIDTH, 2, 1), center=(0, 1, 0), trigger=True),
                                 {"type": "BotShortCutPointView", "fields": offer},
                                 {"type": "BotShortcutCheckColliderView", "fields": {"BotShortCutPointView": f"shortcut{i}"}}])
-        b.add(f"shortcut{i}Start", name="Start", parent=sid, position=(start[0], start[1], start[2] - at))
+        b.add(f"shortcut{i}Start", name="OnFirstFrame", parent=sid, position=(start[0], start[1], start[2] - at))
         b.add(f"shortcut{i}End", name="End", parent=sid, position=(end[0], end[1], end[2] - at))
 
     # Finish line across the road, an arch over it, and the bots' points just past it.

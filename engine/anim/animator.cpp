@@ -6,9 +6,9 @@
 #include <set>
 #include <unordered_map>
 
-#include "engine/anim/animator_controller.h"
+#include "engine/anim/animator_graph.h"
 #include "engine/core/log.h"
-#include "engine/core/time.h"
+#include "engine/core/clock.h"
 #include "engine/core/world.h"
 #include "engine/data/data_error.h"
 #include "engine/data/resources.h"
@@ -21,7 +21,7 @@ constexpr const char* kBoneNames[] = {"Hips",          "Spine",         "Chest",
                                       "LeftHand",      "RightShoulder", "RightUpperArm", "RightLowerArm",
                                       "RightHand",     "LeftUpperLeg",  "LeftLowerLeg",  "LeftFoot",
                                       "RightUpperLeg", "RightLowerLeg", "RightFoot"};
-constexpr int kBoneCount = static_cast<int>(HumanBodyBones::LastBone);
+constexpr int kBoneCount = static_cast<int>(Bone::Count);
 static_assert(std::size(kBoneNames) == kBoneCount);
 
 // More loop passes than this in one advance are skipped, so a tiny clip under a huge step cannot stall a frame.
@@ -65,15 +65,15 @@ std::string ObjectName(const Component* c) { return c->gameObject() ? c->gameObj
 
 }  // namespace
 
-const char* HumanBoneName(HumanBodyBones bone) {
+const char* BoneName(Bone bone) {
   int i = static_cast<int>(bone);
-  return i >= 0 && i < kBoneCount ? kBoneNames[i] : "LastBone";
+  return i >= 0 && i < kBoneCount ? kBoneNames[i] : "none";
 }
 
-bool HumanBoneFromName(const std::string& name, HumanBodyBones& out) {
+bool BoneFromName(const std::string& name, Bone& out) {
   for (int i = 0; i < kBoneCount; ++i)
     if (name == kBoneNames[i]) {
-      out = static_cast<HumanBodyBones>(i);
+      out = static_cast<Bone>(i);
       return true;
     }
   return false;
@@ -86,14 +86,14 @@ AnimatorBone FieldCodec<AnimatorBone>::Read(const Json& v, LoadContext& ctx) {
   if (!v.contains("bone") || !v["bone"].is_string() || !v.contains("path") || !v["path"].is_string())
     ctx.Fail("a bone entry needs \"bone\" and \"path\" as text, got " + v.dump());
   AnimatorBone out;
-  if (!HumanBoneFromName(v["bone"].get<std::string>(), out.bone))
+  if (!BoneFromName(v["bone"].get<std::string>(), out.bone))
     ctx.Fail("\"" + v["bone"].get<std::string>() + "\" is not a bone name");
   out.path = v["path"].get<std::string>();
   return out;
 }
 
 struct AnimatorRuntime {
-  std::shared_ptr<const AnimatorController> ctrl;
+  std::shared_ptr<const AnimatorGraph> ctrl;
   std::string loadedPath;  // what ctrl (or the failure) belongs to
   uint64_t loadedGeneration = 0;
   bool tried = false;
@@ -144,16 +144,16 @@ int Animator::StringToHash(const std::string& name) {
   return static_cast<int>(hash);
 }
 
-const AnimatorController* Animator::Controller() const {
+const AnimatorGraph* Animator::Controller() const {
   AnimatorRuntime& r = *rt_;
   if (r.tried && r.loadedPath == controller && r.loadedGeneration == Resources::Generation()) return r.ctrl.get();
   r.tried = true;
   r.loadedPath = controller;
   r.loadedGeneration = Resources::Generation();
-  std::shared_ptr<const AnimatorController> next;
+  std::shared_ptr<const AnimatorGraph> next;
   if (!controller.empty()) {
     try {
-      next = AnimatorController::Load(controller);
+      next = AnimatorGraph::Load(controller);
     } catch (const DataError& e) {
       Log::Error("Animator on '" + ObjectName(this) + "': " + e.what());
     }
@@ -178,7 +178,7 @@ void Animator::WarnOnce(const std::string& key, const std::string& text) const {
 }
 
 int Animator::FindParameter(int id, const std::string* name, int kind) const {
-  const AnimatorController* c = Controller();
+  const AnimatorGraph* c = Controller();
   if (!c) return -1;  // the missing or broken controller was reported already
   // Built only for a warning: the game sets parameters every frame.
   auto label = [&] { return name ? "parameter \"" + *name + "\"" : "parameter id " + std::to_string(id); };
@@ -252,20 +252,20 @@ bool Animator::GetTrigger(const std::string& name) const {
   return i >= 0 && rt_->flags[i];
 }
 bool Animator::HasParameter(int id) const {
-  const AnimatorController* c = Controller();
+  const AnimatorGraph* c = Controller();
   return c && c->parameterById.count(id) > 0;
 }
 bool Animator::HasParameter(const std::string& name) const { return HasParameter(StringToHash(name)); }
 
 std::string Animator::CurrentStateName() const {
-  const AnimatorController* c = Controller();
+  const AnimatorGraph* c = Controller();
   return c && rt_->state >= 0 ? c->states[rt_->state].name : std::string();
 }
 
 float Animator::CurrentStateTime() const { return Controller() ? rt_->time : 0.0f; }
 
 float Animator::CurrentNormalizedTime() const {
-  const AnimatorController* c = Controller();
+  const AnimatorGraph* c = Controller();
   if (!c || rt_->state < 0) return 0;
   int clip = c->states[rt_->state].clip;
   if (clip < 0) return rt_->fresh ? 0.0f : 1.0f;  // nothing to play: done once it has advanced
@@ -273,7 +273,7 @@ float Animator::CurrentNormalizedTime() const {
 }
 
 void Animator::Play(const std::string& state) {
-  const AnimatorController* c = Controller();
+  const AnimatorGraph* c = Controller();
   if (!c) return;
   int s = c->FindState(state);
   if (s < 0) {
@@ -300,12 +300,12 @@ void Animator::ResolveBones() const {
     if (i < 0 || i >= kBoneCount) continue;
     Transform* t = b.path.empty() ? transform() : transform()->Find(b.path);
     if (!t)
-      WarnOnce("bone/" + b.path, std::string("bone ") + HumanBoneName(b.bone) + ": nothing at \"" + b.path + "\"");
+      WarnOnce("bone/" + b.path, std::string("bone ") + BoneName(b.bone) + ": nothing at \"" + b.path + "\"");
     r.boneRefs[i] = Ref<Transform>(t);
   }
 }
 
-Transform* Animator::GetBoneTransform(HumanBodyBones bone) const {
+Transform* Animator::BoneTransform(Bone bone) const {
   int i = static_cast<int>(bone);
   if (i < 0 || i >= kBoneCount) return nullptr;
   if (!rt_->bonesResolved) ResolveBones();
@@ -314,15 +314,15 @@ Transform* Animator::GetBoneTransform(HumanBodyBones bone) const {
 
 bool Animator::isHuman() const { return !bones.empty(); }
 
-void Animator::OnEnable() {
+void Animator::OnEnabled() {
   if (std::find(Live().begin(), Live().end(), this) == Live().end()) Live().push_back(this);
   rt_->ClearTargets();  // the hierarchy may have changed while this was off
-  if (const AnimatorController* c = Controller()) EnterState(c->defaultState);
+  if (const AnimatorGraph* c = Controller()) EnterState(c->defaultState);
 }
 
-void Animator::OnDisable() { Unlist(this); }
+void Animator::OnDisabled() { Unlist(this); }
 
-void Animator::Start() {
+void Animator::OnFirstFrame() {
   if (!rt_->bonesResolved) ResolveBones();
 }
 
@@ -350,7 +350,7 @@ Transform* Animator::Target(Ref<Transform>& slot, const std::string& path) const
 }
 
 void Animator::ApplyCurves(float clipTime) {
-  const AnimatorController* c = rt_->ctrl.get();
+  const AnimatorGraph* c = rt_->ctrl.get();
   const AnimatorState& st = c->states[rt_->state];
   if (st.clip < 0) return;
   const auto& curves = c->clips[st.clip].curves;
@@ -374,12 +374,12 @@ void Animator::ApplyCurves(float clipTime) {
         break;
       case AnimationCurve::Property::Active: {
         bool on = curve.numbers[i] > 0.5f;  // held until the next key
-        if (t->gameObject()->activeSelf() != on) t->gameObject()->SetActive(on);
+        if (t->gameObject()->IsActivated() != on) t->gameObject()->Activate(on);
         break;
       }
       case AnimationCurve::Property::Field: {
         const TypeInfo* type = Registry::Find(curve.component);
-        Component* target = type ? t->gameObject()->GetComponent(*type) : nullptr;
+        Component* target = type ? t->gameObject()->Find(*type) : nullptr;
         const FieldInfo* field = type ? type->FindField(curve.field) : nullptr;
         if (!target || !field) {
           WarnOnce("field/" + curve.path + "/" + curve.component,
@@ -398,7 +398,7 @@ void Animator::ApplyCurves(float clipTime) {
 }
 
 void Animator::FireEvents(float from, float to, bool inclusive) {
-  const AnimatorController* c = rt_->ctrl.get();
+  const AnimatorGraph* c = rt_->ctrl.get();
   const AnimatorState& st = c->states[rt_->state];
   if (st.clip < 0) return;
   const AnimationClip& clip = c->clips[st.clip];
@@ -435,16 +435,16 @@ void Animator::FireEvents(float from, float to, bool inclusive) {
   const uint64_t entries = rt_->entries;
   for (const Due& d : due) {
     const AnimationEvent& ev = clip.events[d.event];
-    if (!gameObject()->SendMessage(ev.method, ev.arg))
+    if (!gameObject()->Send(ev.method, ev.arg))
       WarnOnce("event/" + ev.method, "clip \"" + clip.name + "\" calls " + ev.method + ", which nothing here has");
     // The receiver may have switched state, turned this off or destroyed it.
-    if (!self || !isActiveAndEnabled() || rt_->entries != entries) return;
+    if (!self || !IsEnabledAndActive() || rt_->entries != entries) return;
   }
 }
 
 void Animator::Advance(float seconds) {
   if (!(seconds > 0) || !std::isfinite(seconds)) return;
-  const AnimatorController* c = Controller();
+  const AnimatorGraph* c = Controller();
   if (!c) return;
   AnimatorRuntime& r = *rt_;
   if (r.state < 0) EnterState(c->defaultState);
@@ -483,7 +483,7 @@ void Animator::Advance(float seconds) {
     float clipTime = st.loop ? std::fmod(r.time, len) : std::min(r.time, len);
     Ref<Animator> self(this);
     ApplyCurves(clipTime);
-    if (!self || !isActiveAndEnabled()) return;  // a curve turned this object off
+    if (!self || !IsEnabledAndActive()) return;  // a curve turned this object off
     FireEvents(from, r.time, inclusive);
   }
 }
@@ -492,8 +492,8 @@ void Animator::AdvanceAll() {
   std::vector<Ref<Animator>> live(Live().begin(), Live().end());
   for (const Ref<Animator>& ref : live) {
     Animator* a = ref.TryGet();
-    if (!a || !a->isActiveAndEnabled()) continue;
-    World::Guard(a, "Animator", [a] { a->Advance(Time::deltaTime * a->speed); });
+    if (!a || !a->IsEnabledAndActive()) continue;
+    World::Guard(a, "Animator", [a] { a->Advance(Clock::frameTime * a->speed); });
   }
 }
 

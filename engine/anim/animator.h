@@ -3,16 +3,16 @@
 // and calling methods by name at clip times.
 //
 // Controller: the field "controller" names "assets/Resources/<controller>.json" (see
-// engine/anim/animator_controller.h for the format). It is read on first use and shared by every
+// engine/anim/animator_graph.h for the format). It is read on first use and shared by every
 // animator naming it; a broken file is logged once as an error and that animator then does nothing.
 //
 // Bones: the field "bones" is a list of {"bone": "LeftFoot", "path": "Hips/LeftUpperLeg/LeftLowerLeg/LeftFoot"},
 // paths by child name from the animator's object ("" is the object itself). They are resolved in the first
-// frame (or on the first GetBoneTransform before it); a path that finds nothing is logged once and left
+// frame (or on the first BoneTransform before it); a path that finds nothing is logged once and left
 // unmapped. An animator with a bone map is a humanoid.
 //
 // Advancing: Animator::Install() adds one Phase::Animation system that advances every enabled animator on
-// an active object by Time::deltaTime * speed, once per frame: transitions first (one per advance), then
+// an active object by Clock::frameTime * speed, once per frame: transitions first (one per advance), then
 // the state's play time, then the clip's curves, then the clip events passed. A zero step (time scale 0,
 // speed 0) leaves everything as it is. Each enable starts the default state from time 0; parameter values
 // are kept.
@@ -25,7 +25,7 @@
 
 namespace engine {
 
-enum class HumanBodyBones {
+enum class Bone {
   Hips,
   Spine,
   Chest,
@@ -45,16 +45,16 @@ enum class HumanBodyBones {
   RightUpperLeg,
   RightLowerLeg,
   RightFoot,
-  LastBone
+  Count
 };
 
-// "LeftFoot" for HumanBodyBones::LeftFoot, and back (false when the name is not a bone).
-const char* HumanBoneName(HumanBodyBones bone);
-bool HumanBoneFromName(const std::string& name, HumanBodyBones& out);
+// "LeftFoot" for Bone::LeftFoot, and back (false when the name is not a bone).
+const char* BoneName(Bone bone);
+bool BoneFromName(const std::string& name, Bone& out);
 
 // One entry of an animator's bone map.
 struct AnimatorBone {
-  HumanBodyBones bone = HumanBodyBones::Hips;
+  Bone bone = Bone::Hips;
   std::string path;
 };
 
@@ -65,7 +65,7 @@ struct FieldCodec<AnimatorBone> {
   static void Copy(AnimatorBone& dst, const AnimatorBone& src, const RemapFn&) { dst = src; }
 };
 
-class AnimatorController;
+class AnimatorGraph;
 struct AnimatorRuntime;
 
 class Animator : public Component {
@@ -111,20 +111,20 @@ class Animator : public Component {
   void Play(const std::string& state);
 
   // nullptr when the bone is not mapped or its transform is gone.
-  Transform* GetBoneTransform(HumanBodyBones bone) const;
+  Transform* BoneTransform(Bone bone) const;
   bool isHuman() const;
 
   // Idempotent; adds the Phase::Animation system again after World::ClearSystems.
   static void Install();
-  // Advances by `seconds` of animation time (what the system does with Time::deltaTime * speed).
+  // Advances by `seconds` of animation time (what the system does with Clock::frameTime * speed).
   void Advance(float seconds);
 
-  void OnEnable() override;
-  void OnDisable() override;
-  void Start() override;
+  void OnEnabled() override;
+  void OnDisabled() override;
+  void OnFirstFrame() override;
 
  private:
-  const AnimatorController* Controller() const;
+  const AnimatorGraph* Controller() const;
   // Index of the parameter, or -1 (logged once) when it is missing or of another kind; kind -1 = any.
   int FindParameter(int id, const std::string* name, int kind) const;
   void WarnOnce(const std::string& key, const std::string& text) const;

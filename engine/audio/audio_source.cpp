@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/time.h"
+#include "engine/core/clock.h"
 
 namespace engine {
 
@@ -28,16 +28,16 @@ constexpr float kLowestDevicePitch = 1e-3f;
 
 AudioSource::~AudioSource() { audio_device::DeleteSource(source_); }
 
-void AudioSource::OnEnable() {
+void AudioSource::OnEnabled() {
   if (playOnAwake) Play();
 }
 
-void AudioSource::OnDisable() { Stop(); }
+void AudioSource::OnDisabled() { Stop(); }
 
-void AudioSource::OnDestroy() { audio_device::DeleteSource(source_); }
+void AudioSource::OnDestroyed() { audio_device::DeleteSource(source_); }
 
 double AudioSource::PositionNow() const {
-  double elapsed = std::max(0.0, Time::unscaledTime - syncedAt_);
+  double elapsed = std::max(0.0, Clock::unscaledElapsed - syncedAt_);
   double p = std::isfinite(pitch) ? std::max(0.0f, pitch) : 0.0;
   double pos = position_ + elapsed * p;
   double length = clip ? clip->length() : 0.0;
@@ -47,7 +47,7 @@ double AudioSource::PositionNow() const {
 
 void AudioSource::Sync() {
   position_ = PositionNow();
-  syncedAt_ = Time::unscaledTime;
+  syncedAt_ = Clock::unscaledElapsed;
   // Over on the clock; the device plays out whatever it still holds of the tail.
   if (!loop && (!clip || position_ >= clip->length())) playing_ = false;
 }
@@ -62,15 +62,15 @@ void AudioSource::PushSettings() {
 }
 
 void AudioSource::Play() {
-  // Not isActiveAndEnabled: a component woken in the same batch may ask before this one's enable ran.
-  if (!enabled() || !gameObject()->activeInHierarchy()) {
+  // Not IsEnabledAndActive: a component woken in the same batch may ask before this one's enable ran.
+  if (!enabled() || !gameObject()->IsActive()) {
     Log::Warning("audio: the source on '" + name() + "' is disabled or inactive and cannot play");
     return;
   }
   if (!clip) return;
   playing_ = true;
   position_ = 0;
-  syncedAt_ = Time::unscaledTime;
+  syncedAt_ = Clock::unscaledElapsed;
   ++playCount_;
   unsigned buffer = clip->DeviceBuffer();
   if (!buffer) return;  // silent clip, or no device: the frame clock alone keeps the state
@@ -93,7 +93,7 @@ void AudioSource::Stop() {
   if (audio_device::Valid(source_)) alSourceStop(source_.id);
 }
 
-void AudioSource::Update() {
+void AudioSource::OnFrame() {
   if (!playing_) return;
   Sync();
   PushSettings();

@@ -33,10 +33,10 @@ class AudioSource : public Component {
   // How often Play started it.
   int PlayCount() const { return playCount_; }
 
-  void OnEnable() override;
-  void OnDisable() override;
-  void Update() override;
-  void OnDestroy() override;
+  void OnEnabled() override;
+  void OnDisabled() override;
+  void OnFrame() override;
+  void OnDestroyed() override;
 
  private:
   double PositionNow() const;
@@ -44,7 +44,7 @@ class AudioSource : public Component {
   void PushSettings();
   bool playing_ = false;
   double position_ = 0;  // seconds into the clip when last synced
-  double syncedAt_ = 0;  // Time::unscaledTime of that sync
+  double syncedAt_ = 0;  // Clock::unscaledElapsed of that sync
   int playCount_ = 0;
   audio_device::Handle source_;
   float sentPitch_ = -1, sentVolume_ = -1;

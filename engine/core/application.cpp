@@ -3,12 +3,12 @@
 namespace engine {
 
 double Application::TargetFrameInterval(double fallback) {
-  return targetFrameRate > 0 ? 1.0 / targetFrameRate : fallback;
+  return frameRateCap > 0 ? 1.0 / frameRateCap : fallback;
 }
 
 void Application::Reset() {
-  targetFrameRate = -1;
-  vSyncCount = 1;
+  frameRateCap = -1;
+  vsyncInterval = 1;
   quitRequested = false;
 }
 

@@ -5,9 +5,9 @@ namespace engine {
 
 struct Application {
   // Frames per second to aim for; 0 or less leaves the pace to the platform.
-  static inline int targetFrameRate = -1;
-  // Display refreshes per frame; 0 turns vertical sync off (then targetFrameRate decides).
-  static inline int vSyncCount = 1;
+  static inline int frameRateCap = -1;
+  // Display refreshes per frame; 0 turns vertical sync off (then frameRateCap decides).
+  static inline int vsyncInterval = 1;
 
   // Seconds between frames for a loop that paces itself: one over the target rate when one is set,
   // else `fallback`.

@@ -73,23 +73,23 @@ int Component::ExecutionOrder() const { return Type().executionOrder; }
 void Component::SetEnabled(bool value) {
   if (enabled_ == value) return;
   enabled_ = value;
-  if (!gameObject_ || !gameObject_->activeInHierarchy() || !awoken_) return;
+  if (!gameObject_ || !gameObject_->IsActive() || !awoken_) return;
   if (value)
     World::Get().EnableComponent(this);
   else
     World::Get().DisableComponent(this);
 }
 
-bool Component::isActiveAndEnabled() const { return enabled_ && onEnabled_ && gameObject_->activeInHierarchy(); }
+bool Component::IsEnabledAndActive() const { return enabled_ && onEnabled_ && gameObject_->IsActive(); }
 
-Coroutine Component::StartCoroutine(Routine routine) { return World::Get().Start(this, std::move(routine)); }
-void Component::StopCoroutine(const Coroutine& routine) {
+RoutineHandle Component::StartRoutine(Routine routine) { return World::Get().StartRoutine(this, std::move(routine)); }
+void Component::StopRoutine(const RoutineHandle& routine) {
   if (routine.State() && routine.State()->owner == this) World::Get().Stop(routine.State());
 }
-void Component::StopAllCoroutines() { World::Get().StopAll(this); }
+void Component::StopAllRoutines() { World::Get().StopAll(this); }
 
-bool Component::SendMessage(const std::string& method, const MessageArg& arg) const {
-  return gameObject_->SendMessage(method, arg);
+bool Component::Send(const std::string& method, const MessageArg& arg) const {
+  return gameObject_->Send(method, arg);
 }
 
 // ---- Transform ----
@@ -175,10 +175,10 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   }
   const uint64_t versionBefore = Version();
   GameObject* go = gameObject();
-  bool wasActive = go->activeInHierarchy();
-  Vector3 worldPos = position();
-  Quaternion worldRot = rotation();
-  Vector3 worldScale = lossyScale();
+  bool wasActive = go->IsActive();
+  vec3 worldPos = position();
+  quat worldRot = rotation();
+  vec3 worldScale = lossyScale();
   if (parent_) {
     auto& s = parent_->children_;
     s.erase(std::find(s.begin(), s.end(), this));
@@ -188,7 +188,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   if (worldPositionStays) {
     SetPosition(worldPos);
     SetRotation(worldRot);
-    Vector3 ps = parent_ ? parent_->lossyScale() : Vector3(1);
+    vec3 ps = parent_ ? parent_->lossyScale() : vec3(1);
     localScale_ = {ps.x != 0 ? worldScale.x / ps.x : 0, ps.y != 0 ? worldScale.y / ps.y : 0,
                    ps.z != 0 ? worldScale.z / ps.z : 0};
   }
@@ -206,42 +206,42 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
       for (Transform* c : t->children_) stack.push_back(c);
     }
   }
-  bool nowActive = go->activeInHierarchy();
+  bool nowActive = go->IsActive();
   if (!wasActive && nowActive)
     World::Get().Activate(go);
   else if (wasActive && !nowActive)
     World::Get().Deactivate(go);
 }
 
-void Transform::SetLocalPosition(const Vector3& v) {
+void Transform::SetLocalPosition(const vec3& v) {
   localPosition_ = v;
   Touch();
 }
-void Transform::SetLocalRotation(const Quaternion& q) {
+void Transform::SetLocalRotation(const quat& q) {
   localRotation_ = glm::normalize(q);
   Touch();
 }
-void Transform::SetLocalScale(const Vector3& v) {
+void Transform::SetLocalScale(const vec3& v) {
   localScale_ = v;
   Touch();
 }
 
-const Matrix4& Transform::WorldMatrix() const {
+const mat4& Transform::WorldMatrix() const {
   const uint64_t version = Version();
   if (worldEpoch_ == hierarchyEpoch_ && worldVersion_ == version) return world_;
-  Matrix4 local = glm::translate(Matrix4(1), localPosition_) * glm::mat4_cast(localRotation_) *
-                  glm::scale(Matrix4(1), localScale_);
+  mat4 local = glm::translate(mat4(1), localPosition_) * glm::mat4_cast(localRotation_) *
+                  glm::scale(mat4(1), localScale_);
   world_ = parent_ ? parent_->WorldMatrix() * local : local;
   worldEpoch_ = hierarchyEpoch_;
   worldVersion_ = version;
   return world_;
 }
 
-Matrix4 Transform::localToWorldMatrix() const { return WorldMatrix(); }
+mat4 Transform::localToWorldMatrix() const { return WorldMatrix(); }
 
-Vector3 Transform::position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
+vec3 Transform::position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
 
-Quaternion Transform::rotation() const {
+quat Transform::rotation() const {
   if (!parent_) return localRotation_;
   const uint64_t version = Version();
   if (rotationEpoch_ == hierarchyEpoch_ && rotationVersion_ == version) return worldRotation_;
@@ -250,29 +250,29 @@ Quaternion Transform::rotation() const {
   rotationVersion_ = version;
   return worldRotation_;
 }
-Vector3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
+vec3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
 
-void Transform::SetPosition(const Vector3& v) {
+void Transform::SetPosition(const vec3& v) {
   localPosition_ = parent_ ? parent_->InverseTransformPoint(v) : v;
   Touch();
 }
-void Transform::SetRotation(const Quaternion& q) {
+void Transform::SetRotation(const quat& q) {
   localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);
   Touch();
 }
-void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& q) {
+void Transform::SetPositionAndRotation(const vec3& p, const quat& q) {
   SetPosition(p);
   SetRotation(q);
 }
 
-Vector3 Transform::TransformPoint(const Vector3& p) const { return Vector3(WorldMatrix() * Vector4(p, 1)); }
-Vector3 Transform::InverseTransformPoint(const Vector3& p) const {
-  return Vector3(glm::inverse(WorldMatrix()) * Vector4(p, 1));
+vec3 Transform::TransformPoint(const vec3& p) const { return vec3(WorldMatrix() * vec4(p, 1)); }
+vec3 Transform::InverseTransformPoint(const vec3& p) const {
+  return vec3(glm::inverse(WorldMatrix()) * vec4(p, 1));
 }
 
-void Transform::Translate(const Vector3& delta) { SetPosition(position() + delta); }
-void Transform::Rotate(const Vector3& eulerDegrees) { SetLocalRotation(localRotation_ * math::Euler(eulerDegrees)); }
-void Transform::LookAt(const Vector3& worldPoint, const Vector3& up) {
+void Transform::Translate(const vec3& delta) { SetPosition(position() + delta); }
+void Transform::Rotate(const vec3& eulerDegrees) { SetLocalRotation(localRotation_ * math::Euler(eulerDegrees)); }
+void Transform::LookAt(const vec3& worldPoint, const vec3& up) {
   SetRotation(math::LookRotation(worldPoint - position(), up));
 }
 
@@ -298,17 +298,17 @@ GameObject* GameObject::Create(const std::string& name) {
 
 bool GameObject::IsTemplate() const { return sceneId_ == 0; }
 
-bool GameObject::activeInHierarchy() const {
+bool GameObject::IsActive() const {
   for (const GameObject* g = this; g; g = g->transform_->parent_ ? g->transform_->parent_->gameObject_ : nullptr)
     if (!g->activeSelf_) return false;
   return sceneId_ != 0;
 }
 
-void GameObject::SetActive(bool value) {
+void GameObject::Activate(bool value) {
   if (activeSelf_ == value) return;
-  bool was = activeInHierarchy();
+  bool was = IsActive();
   activeSelf_ = value;
-  bool now = activeInHierarchy();
+  bool now = IsActive();
   if (!was && now)
     World::Get().Activate(this);
   else if (was && !now)
@@ -321,7 +321,7 @@ Component* GameObject::Attach(std::unique_ptr<Component> component) {
   return components_.back().get();
 }
 
-Component* GameObject::AddComponent(const TypeInfo& type) {
+Component* GameObject::Add(const TypeInfo& type) {
   if (!type.create) {
     Log::Error("cannot add " + type.name + " to '" + name + "': the type cannot be created");
     return nullptr;
@@ -331,14 +331,14 @@ Component* GameObject::AddComponent(const TypeInfo& type) {
   return c;
 }
 
-Component* GameObject::GetComponent(const TypeInfo& type) const {
+Component* GameObject::Find(const TypeInfo& type) const {
   for (const auto& c : components_)
     if (c->Type().IsA(type)) return c.get();
   return nullptr;
 }
 
-bool GameObject::SendMessage(const std::string& method, const MessageArg& arg) const {
-  if (!activeInHierarchy()) return false;
+bool GameObject::Send(const std::string& method, const MessageArg& arg) const {
+  if (!IsActive()) return false;
   // Receivers may add, remove or destroy components (or this object), so walk handles to the ones there now.
   Ref<const GameObject> self(this);
   std::vector<Ref<Component>> receivers;
@@ -347,7 +347,7 @@ bool GameObject::SendMessage(const std::string& method, const MessageArg& arg) c
   bool received = false;
   for (const auto& ref : receivers) {
     Component* c = ref.TryGet();
-    if (!self || !activeInHierarchy()) break;
+    if (!self || !IsActive()) break;
     if (!c || !c->enabled()) continue;
     const MethodInfo* m = c->Type().FindMethod(method);
     if (!m) continue;
@@ -365,7 +365,7 @@ GameObject* GameObject::Find(const std::string& name) { return World::Get().Find
 
 // ---- object-level operations ----
 
-Object* InstantiateObject(Object* original, Transform* parent, const Vector3* position, const Quaternion* rotation) {
+Object* SpawnObject(Object* original, Transform* parent, const vec3* position, const quat* rotation) {
   if (!original) throw MissingReference("the object to instantiate is not set");
   World& w = World::Get();
   auto* asComponent = dynamic_cast<Component*>(original);
@@ -387,7 +387,7 @@ Object* InstantiateObject(Object* original, Transform* parent, const Vector3* po
   if (position) t->SetPosition(*position);
   if (rotation) t->SetRotation(*rotation);
   w.Adopt(copy, parent ? parent->gameObject()->SceneId() : w.CurrentSceneId());
-  if (copy->activeInHierarchy()) w.Activate(copy);
+  if (copy->IsActive()) w.Activate(copy);
   if (asComponent) return copy->components()[componentIndex].get();
   return copy;
 }
@@ -396,11 +396,11 @@ void Destroy(Object* object, float delay) {
   if (object) World::Get().QueueDestroy(object, delay);
 }
 
-void DestroyImmediate(Object* object) {
+void DestroyNow(Object* object) {
   if (object) World::Get().DestroyNow(object);
 }
 
-void DontDestroyOnLoad(GameObject* object) {
+void KeepAlive(GameObject* object) {
   if (!object) return;
   if (object->transform()->parent()) {
     Log::Warning("keep-alive works only for root objects; '" + object->name + "' has a parent");
@@ -416,8 +416,8 @@ void DontDestroyOnLoad(GameObject* object) {
   }
 }
 
-void DontDestroyOnLoad(Component* component) {
-  if (component) DontDestroyOnLoad(component->gameObject());
+void KeepAlive(Component* component) {
+  if (component) KeepAlive(component->gameObject());
 }
 
 }  // namespace engine

@@ -31,41 +31,41 @@ class Component : public Object {
 
   bool enabled() const { return enabled_; }
   void SetEnabled(bool value);
-  bool isActiveAndEnabled() const;
+  bool IsEnabledAndActive() const;
 
   virtual const TypeInfo& Type() const;
   static const TypeInfo& StaticType();
   int ExecutionOrder() const;
 
   template <class T>
-  T* GetComponent() const;
+  T* Find() const;
   template <class T>
-  T* GetComponentInChildren(bool includeInactive = false) const;
+  T* FindInChildren(bool includeInactive = false) const;
   template <class T>
-  T* GetComponentInParent() const;
+  T* FindInParents() const;
 
   // Starts a routine on this component; its first step runs before this returns. A routine on an
   // inactive object is refused with a log line.
-  Coroutine StartCoroutine(Routine routine);
-  void StopCoroutine(const Coroutine& routine);
-  void StopAllCoroutines();
+  RoutineHandle StartRoutine(Routine routine);
+  void StopRoutine(const RoutineHandle& routine);
+  void StopAllRoutines();
 
-  bool SendMessage(const std::string& method, const MessageArg& arg = {}) const;
+  bool Send(const std::string& method, const MessageArg& arg = {}) const;
 
   // Lifecycle callbacks.
-  virtual void Awake() {}
-  virtual void OnEnable() {}
-  virtual void Start() {}
-  virtual void FixedUpdate() {}
-  virtual void Update() {}
-  virtual void LateUpdate() {}
-  virtual void OnDisable() {}
-  virtual void OnDestroy() {}
-  virtual void OnApplicationPause(bool paused) {}
-  virtual void OnTriggerEnter(Collider* other) {}
-  virtual void OnTriggerExit(Collider* other) {}
-  virtual void OnCollisionEnter(const Collision& collision) {}
-  virtual void OnCollisionExit(const Collision& collision) {}
+  virtual void OnWake() {}
+  virtual void OnEnabled() {}
+  virtual void OnFirstFrame() {}
+  virtual void OnPhysicsStep() {}
+  virtual void OnFrame() {}
+  virtual void OnAfterFrame() {}
+  virtual void OnDisabled() {}
+  virtual void OnDestroyed() {}
+  virtual void OnPaused(bool paused) {}
+  virtual void OnOverlapBegin(Collider* other) {}
+  virtual void OnOverlapEnd(Collider* other) {}
+  virtual void OnContactBegin(const Collision& collision) {}
+  virtual void OnContactEnd(const Collision& collision) {}
 
  private:
   friend class GameObject;
@@ -73,20 +73,21 @@ class Component : public Object {
   GameObject* gameObject_ = nullptr;
   bool enabled_ = true;
   bool awoken_ = false;
-  bool onEnabled_ = false;  // OnEnable ran and OnDisable has not
+  bool onEnabled_ = false;  // OnEnabled ran and OnDisabled has not
   bool started_ = false;
   bool startQueued_ = false;
   bool destroyQueued_ = false;
   int listIndex_ = -1;  // slot in the schedule's list, -1 when not listed
-  int frameIndex_[3] = {-1, -1, -1};  // slots in the per-frame lists (FixedUpdate, Update, LateUpdate)
+  int frameIndex_[3] = {-1, -1, -1};  // slots in the per-frame lists (OnPhysicsStep, OnFrame, OnAfterFrame)
   std::vector<std::shared_ptr<RoutineState>> routines_;
 };
 
-Object* InstantiateObject(Object*, Transform*, const Vector3*, const Quaternion*);
-void DontDestroyOnLoad(GameObject* object);
+Object* SpawnObject(Object*, Transform*, const vec3*, const quat*);
+void KeepAlive(GameObject* object);
 
 class Transform : public Component {
  public:
+  using Component::Find;  // component lookup stays reachable beside the child lookup below
   const TypeInfo& Type() const override;
   static const TypeInfo& StaticType();
 
@@ -105,38 +106,38 @@ class Transform : public Component {
   Transform* root() const;
   bool IsChildOf(const Transform* other) const;
 
-  const Vector3& localPosition() const { return localPosition_; }
-  const Quaternion& localRotation() const { return localRotation_; }
-  const Vector3& localScale() const { return localScale_; }
-  Vector3 localEulerAngles() const { return math::EulerAngles(localRotation_); }
-  void SetLocalPosition(const Vector3& v);
-  void SetLocalRotation(const Quaternion& q);
-  void SetLocalScale(const Vector3& v);
-  void SetLocalEulerAngles(const Vector3& degrees) { SetLocalRotation(math::Euler(degrees)); }
+  const vec3& localPosition() const { return localPosition_; }
+  const quat& localRotation() const { return localRotation_; }
+  const vec3& localScale() const { return localScale_; }
+  vec3 localEulerAngles() const { return math::EulerAngles(localRotation_); }
+  void SetLocalPosition(const vec3& v);
+  void SetLocalRotation(const quat& q);
+  void SetLocalScale(const vec3& v);
+  void SetLocalEulerAngles(const vec3& degrees) { SetLocalRotation(math::Euler(degrees)); }
 
-  Vector3 position() const;
-  Quaternion rotation() const;
-  Vector3 eulerAngles() const { return math::EulerAngles(rotation()); }
-  Vector3 lossyScale() const;
-  void SetPosition(const Vector3& v);
-  void SetRotation(const Quaternion& q);
-  void SetEulerAngles(const Vector3& degrees) { SetRotation(math::Euler(degrees)); }
-  void SetPositionAndRotation(const Vector3& p, const Quaternion& q);
+  vec3 position() const;
+  quat rotation() const;
+  vec3 eulerAngles() const { return math::EulerAngles(rotation()); }
+  vec3 lossyScale() const;
+  void SetPosition(const vec3& v);
+  void SetRotation(const quat& q);
+  void SetEulerAngles(const vec3& degrees) { SetRotation(math::Euler(degrees)); }
+  void SetPositionAndRotation(const vec3& p, const quat& q);
 
-  Vector3 forward() const { return rotation() * Vector3(0, 0, 1); }
-  Vector3 right() const { return rotation() * Vector3(1, 0, 0); }
-  Vector3 up() const { return rotation() * Vector3(0, 1, 0); }
+  vec3 forward() const { return rotation() * vec3(0, 0, 1); }
+  vec3 right() const { return rotation() * vec3(1, 0, 0); }
+  vec3 up() const { return rotation() * vec3(0, 1, 0); }
 
-  Matrix4 localToWorldMatrix() const;
-  Matrix4 worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
-  Vector3 TransformPoint(const Vector3& p) const;
-  Vector3 InverseTransformPoint(const Vector3& p) const;
-  Vector3 TransformDirection(const Vector3& d) const { return rotation() * d; }
-  Vector3 InverseTransformDirection(const Vector3& d) const { return glm::inverse(rotation()) * d; }
+  mat4 localToWorldMatrix() const;
+  mat4 worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+  vec3 TransformPoint(const vec3& p) const;
+  vec3 InverseTransformPoint(const vec3& p) const;
+  vec3 TransformDirection(const vec3& d) const { return rotation() * d; }
+  vec3 InverseTransformDirection(const vec3& d) const { return glm::inverse(rotation()) * d; }
 
-  void Translate(const Vector3& delta);  // in world space
-  void Rotate(const Vector3& eulerDegrees);  // about the local axes
-  void LookAt(const Vector3& worldPoint, const Vector3& up = {0, 1, 0});
+  void Translate(const vec3& delta);  // in world space
+  void Rotate(const vec3& eulerDegrees);  // about the local axes
+  void LookAt(const vec3& worldPoint, const vec3& up = {0, 1, 0});
 
   // Bumped by every change of this transform or an ancestor's placement; bodies compare it.
   uint64_t Version() const;
@@ -144,25 +145,25 @@ class Transform : public Component {
  private:
   friend class GameObject;
   friend class World;
-  friend Object* InstantiateObject(Object*, Transform*, const Vector3*, const Quaternion*);
+  friend Object* SpawnObject(Object*, Transform*, const vec3*, const quat*);
   void Touch();
   // A parent link changed without SetParent (copies being placed, objects being freed): Version() may not
   // move on for those, so every memoised world placement is dropped.
   static void HierarchyChanged() { ++hierarchyEpoch_; }
-  const Matrix4& WorldMatrix() const;
+  const mat4& WorldMatrix() const;
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
-  Vector3 localPosition_{0};
-  Quaternion localRotation_{1, 0, 0, 0};
-  Vector3 localScale_{1};
+  vec3 localPosition_{0};
+  quat localRotation_{1, 0, 0, 0};
+  vec3 localScale_{1};
   uint64_t version_ = 0;
   // The world matrix and rotation as last computed, for the Version() and epoch they were computed at
   // (epoch 0: never). Deep rigs ask for these many times a frame while nothing above them moved.
   static inline uint64_t hierarchyEpoch_ = 1;
   mutable uint64_t worldEpoch_ = 0, worldVersion_ = 0;
   mutable uint64_t rotationEpoch_ = 0, rotationVersion_ = 0;
-  mutable Matrix4 world_{1};
-  mutable Quaternion worldRotation_{1, 0, 0, 0};
+  mutable mat4 world_{1};
+  mutable quat worldRotation_{1, 0, 0, 0};
 };
 
 class GameObject : public Object {
@@ -177,32 +178,32 @@ class GameObject : public Object {
 
   const std::string& GetName() const override { return name; }
   Transform* transform() const { return transform_; }
-  bool activeSelf() const { return activeSelf_; }
-  bool activeInHierarchy() const;
-  void SetActive(bool value);
-  bool CompareTag(const std::string& t) const { return tag == t; }
+  bool IsActivated() const { return activeSelf_; }
+  bool IsActive() const;
+  void Activate(bool value);
+  bool HasTag(const std::string& t) const { return tag == t; }
   bool IsTemplate() const;
   int SceneId() const { return sceneId_; }
 
   template <class T>
-  T* AddComponent();
-  Component* AddComponent(const TypeInfo& type);
+  T* Add();
+  Component* Add(const TypeInfo& type);
   template <class T>
-  T* GetComponent() const;
-  Component* GetComponent(const TypeInfo& type) const;
+  T* Find() const;
+  Component* Find(const TypeInfo& type) const;
   template <class T>
-  std::vector<T*> GetComponents() const;
+  std::vector<T*> FindAll() const;
   template <class T>
-  T* GetComponentInChildren(bool includeInactive = false) const;
+  T* FindInChildren(bool includeInactive = false) const;
   template <class T>
-  std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+  std::vector<T*> FindAllInChildren(bool includeInactive = false) const;
   template <class T>
-  T* GetComponentInParent() const;
+  T* FindInParents() const;
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
   // Calls `method` on every enabled component of this object that registered it; needs no receiver.
   // Returns whether any component received it.
-  bool SendMessage(const std::string& method, const MessageArg& arg = {}) const;
+  bool Send(const std::string& method, const MessageArg& arg = {}) const;
 
   // First active object with that name, or nullptr.
   static GameObject* Find(const std::string& name);
@@ -211,7 +212,7 @@ class GameObject : public Object {
   friend class World;
   friend class Component;
   friend class Transform;
-  friend void DontDestroyOnLoad(GameObject* object);
+  friend void KeepAlive(GameObject* object);
   GameObject();
   Component* Attach(std::unique_ptr<Component> component);
 
@@ -224,47 +225,47 @@ class GameObject : public Object {
 };
 
 // Object-level operations.
-Object* InstantiateObject(Object* original, Transform* parent, const Vector3* position,
-                          const Quaternion* rotation);
+Object* SpawnObject(Object* original, Transform* parent, const vec3* position,
+                          const quat* rotation);
 // Copies a template or live object (or the object of a component) with references inside the copy
 // pointing into the copy; an active copy wakes before this returns.
 template <class T>
-T* Instantiate(T* original, Transform* parent = nullptr) {
-  return static_cast<T*>(InstantiateObject(original, parent, nullptr, nullptr));
+T* Spawn(T* original, Transform* parent = nullptr) {
+  return static_cast<T*>(SpawnObject(original, parent, nullptr, nullptr));
 }
 template <class T>
-T* Instantiate(const Ref<T>& original, Transform* parent = nullptr) {
-  return Instantiate(original.Get(), parent);
+T* Spawn(const Ref<T>& original, Transform* parent = nullptr) {
+  return Spawn(original.Get(), parent);
 }
 template <class T>
-T* Instantiate(T* original, const Vector3& position, const Quaternion& rotation, Transform* parent = nullptr);
+T* Spawn(T* original, const vec3& position, const quat& rotation, Transform* parent = nullptr);
 // Destroyed at the end of the frame (or once `delay` seconds of scaled time have passed).
 void Destroy(Object* object, float delay = 0);
 template <class T>
 void Destroy(const Ref<T>& ref, float delay = 0) {
   if (ref) Destroy(static_cast<Object*>(ref.Get()), delay);
 }
-void DestroyImmediate(Object* object);
+void DestroyNow(Object* object);
 // Keeps a root object alive across scene loads.
-void DontDestroyOnLoad(Component* component);
+void KeepAlive(Component* component);
 
 // ---- templates ----
 
 template <class T>
-T* GameObject::AddComponent() {
+T* GameObject::Add() {
   static_assert(std::is_base_of_v<Component, T>);
-  return static_cast<T*>(AddComponent(T::StaticType()));
+  return static_cast<T*>(Add(T::StaticType()));
 }
 
 template <class T>
-T* GameObject::GetComponent() const {
+T* GameObject::Find() const {
   for (const auto& c : components_)
     if (auto* t = dynamic_cast<T*>(c.get())) return t;
   return nullptr;
 }
 
 template <class T>
-std::vector<T*> GameObject::GetComponents() const {
+std::vector<T*> GameObject::FindAll() const {
   std::vector<T*> out;
   for (const auto& c : components_)
     if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
@@ -272,47 +273,47 @@ std::vector<T*> GameObject::GetComponents() const {
 }
 
 template <class T>
-T* GameObject::GetComponentInChildren(bool includeInactive) const {
-  if (!includeInactive && !activeInHierarchy()) return nullptr;
-  if (auto* t = GetComponent<T>()) return t;
+T* GameObject::FindInChildren(bool includeInactive) const {
+  if (!includeInactive && !IsActive()) return nullptr;
+  if (auto* t = Find<T>()) return t;
   for (Transform* child : transform_->children())
-    if (auto* t = child->gameObject()->GetComponentInChildren<T>(includeInactive)) return t;
+    if (auto* t = child->gameObject()->FindInChildren<T>(includeInactive)) return t;
   return nullptr;
 }
 
 template <class T>
-std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
+std::vector<T*> GameObject::FindAllInChildren(bool includeInactive) const {
   std::vector<T*> out;
-  if (!includeInactive && !activeInHierarchy()) return out;
-  for (T* t : GetComponents<T>()) out.push_back(t);
+  if (!includeInactive && !IsActive()) return out;
+  for (T* t : FindAll<T>()) out.push_back(t);
   for (Transform* child : transform_->children())
-    for (T* t : child->gameObject()->GetComponentsInChildren<T>(includeInactive)) out.push_back(t);
+    for (T* t : child->gameObject()->FindAllInChildren<T>(includeInactive)) out.push_back(t);
   return out;
 }
 
 template <class T>
-T* GameObject::GetComponentInParent() const {
+T* GameObject::FindInParents() const {
   for (const Transform* t = transform_; t; t = t->parent())
-    if (auto* c = t->gameObject()->GetComponent<T>()) return c;
+    if (auto* c = t->gameObject()->Find<T>()) return c;
   return nullptr;
 }
 
 template <class T>
-T* Component::GetComponent() const {
-  return gameObject_->GetComponent<T>();
+T* Component::Find() const {
+  return gameObject_->Find<T>();
 }
 template <class T>
-T* Component::GetComponentInChildren(bool includeInactive) const {
-  return gameObject_->GetComponentInChildren<T>(includeInactive);
+T* Component::FindInChildren(bool includeInactive) const {
+  return gameObject_->FindInChildren<T>(includeInactive);
 }
 template <class T>
-T* Component::GetComponentInParent() const {
-  return gameObject_->GetComponentInParent<T>();
+T* Component::FindInParents() const {
+  return gameObject_->FindInParents<T>();
 }
 
 template <class T>
-T* Instantiate(T* original, const Vector3& position, const Quaternion& rotation, Transform* parent) {
-  return static_cast<T*>(InstantiateObject(original, parent, &position, &rotation));
+T* Spawn(T* original, const vec3& position, const quat& rotation, Transform* parent) {
+  return static_cast<T*>(SpawnObject(original, parent, &position, &rotation));
 }
 
 }  // namespace engine

@@ -2,7 +2,7 @@
 
 namespace engine::math {
 
-Vector3 EulerAngles(const Quaternion& q) {
+vec3 EulerAngles(const quat& q) {
   // Inverse of Euler(): R = Ry * Rx * Rz.
   glm::mat3 m = glm::mat3_cast(q);
   // Column-major: m[col][row].
@@ -24,15 +24,15 @@ Vector3 EulerAngles(const Quaternion& q) {
   return {wrap(x * kRad2Deg), wrap(y * kRad2Deg), wrap(z * kRad2Deg)};
 }
 
-Quaternion LookRotation(const Vector3& forward, const Vector3& up) {
+quat LookRotation(const vec3& forward, const vec3& up) {
   float len = glm::length(forward);
-  if (len < 1e-6f) return Quaternion(1, 0, 0, 0);
-  Vector3 f = forward / len;
-  Vector3 u = up;
-  Vector3 r = glm::cross(u, f);
+  if (len < 1e-6f) return quat(1, 0, 0, 0);
+  vec3 f = forward / len;
+  vec3 u = up;
+  vec3 r = glm::cross(u, f);
   if (glm::length(r) < 1e-6f) {
     // Forward parallel to up: pick any perpendicular right axis.
-    r = glm::cross(std::fabs(f.y) < 0.9f ? Vector3(0, 1, 0) : Vector3(1, 0, 0), f);
+    r = glm::cross(std::fabs(f.y) < 0.9f ? vec3(0, 1, 0) : vec3(1, 0, 0), f);
   }
   r = glm::normalize(r);
   u = glm::cross(f, r);

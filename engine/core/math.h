@@ -9,11 +9,11 @@
 
 namespace engine {
 
-using Vector2 = glm::vec2;
-using Vector3 = glm::vec3;
-using Vector4 = glm::vec4;
-using Quaternion = glm::quat;
-using Matrix4 = glm::mat4;
+using vec2 = glm::vec2;
+using vec3 = glm::vec3;
+using vec4 = glm::vec4;
+using quat = glm::quat;
+using mat4 = glm::mat4;
 
 inline constexpr float kRad2Deg = 57.29578f;
 inline constexpr float kDeg2Rad = 0.017453292f;
@@ -31,32 +31,32 @@ struct Color {
 namespace math {
 
 // Rotation of `degrees` about `axis` (normalised here).
-inline Quaternion AngleAxis(float degrees, const Vector3& axis) {
+inline quat AngleAxis(float degrees, const vec3& axis) {
   return glm::angleAxis(degrees * kDeg2Rad, glm::normalize(axis));
 }
 
 // Euler angles in degrees, applied about z, then x, then y (the convention the data uses).
-inline Quaternion Euler(const Vector3& degrees) {
+inline quat Euler(const vec3& degrees) {
   return AngleAxis(degrees.y, {0, 1, 0}) * AngleAxis(degrees.x, {1, 0, 0}) * AngleAxis(degrees.z, {0, 0, 1});
 }
-Vector3 EulerAngles(const Quaternion& q);
+vec3 EulerAngles(const quat& q);
 
 // Rotation that looks along `forward` with `up` as the up hint; identity for a zero forward.
-Quaternion LookRotation(const Vector3& forward, const Vector3& up = {0, 1, 0});
+quat LookRotation(const vec3& forward, const vec3& up = {0, 1, 0});
 
 inline float Clamp(float v, float lo, float hi) { return std::max(lo, std::min(hi, v)); }
 inline float Clamp01(float v) { return Clamp(v, 0.0f, 1.0f); }
 inline float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
-inline Vector3 Lerp(const Vector3& a, const Vector3& b, float t) { return a + (b - a) * Clamp01(t); }
+inline vec3 Lerp(const vec3& a, const vec3& b, float t) { return a + (b - a) * Clamp01(t); }
 inline Color Lerp(const Color& a, const Color& b, float t) {
   t = Clamp01(t);
   return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
-inline float Distance(const Vector3& a, const Vector3& b) { return glm::length(a - b); }
-inline float Magnitude(const Vector3& v) { return glm::length(v); }
-inline Vector3 Normalized(const Vector3& v) {
+inline float Distance(const vec3& a, const vec3& b) { return glm::length(a - b); }
+inline float Magnitude(const vec3& v) { return glm::length(v); }
+inline vec3 Normalized(const vec3& v) {
   float m = glm::length(v);
-  return m > 1e-5f ? v / m : Vector3(0);
+  return m > 1e-5f ? v / m : vec3(0);
 }
 inline bool Approximately(float a, float b) {
   return std::fabs(b - a) < std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)), 1.1920929e-7f * 8);

@@ -34,7 +34,7 @@ class Object {
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
 
-  uint64_t GetInstanceID() const { return id_; }
+  uint64_t InstanceId() const { return id_; }
   virtual const std::string& GetName() const = 0;
 
   const std::shared_ptr<detail::Life>& LifeToken() const { return life_; }

@@ -50,9 +50,9 @@ struct MethodInfo {
 
 // Bits of TypeInfo::frameCallbacks: the per-frame callbacks a class overrides.
 enum FrameCallbackBits : uint8_t {
-  kCallsFixedUpdate = 1,
-  kCallsUpdate = 2,
-  kCallsLateUpdate = 4,
+  kCallsPhysicsStep = 1,
+  kCallsFrame = 2,
+  kCallsAfterFrame = 4,
   kCallsAll = 7,
 };
 
@@ -102,7 +102,7 @@ namespace detail {
 [[noreturn]] void WrongType(LoadContext& ctx, const char* expected, const Json& got);
 Object* ResolveReference(const Json& value, LoadContext& ctx, const TypeInfo* componentType, bool wantGameObject,
                          const char* typeName);
-Vector3 ReadVector(const Json& value, int n, LoadContext& ctx);
+vec3 ReadVector(const Json& value, int n, LoadContext& ctx);
 }  // namespace detail
 
 template <>
@@ -162,27 +162,27 @@ struct FieldCodec<std::string> {
 };
 
 template <>
-struct FieldCodec<Vector2> {
+struct FieldCodec<vec2> {
   static constexpr const char* kName = "[x, y]";
-  static Vector2 Read(const Json& v, LoadContext& ctx) {
-    Vector3 r = detail::ReadVector(v, 2, ctx);
+  static vec2 Read(const Json& v, LoadContext& ctx) {
+    vec3 r = detail::ReadVector(v, 2, ctx);
     return {r.x, r.y};
   }
-  static void Copy(Vector2& dst, const Vector2& src, const RemapFn&) { dst = src; }
+  static void Copy(vec2& dst, const vec2& src, const RemapFn&) { dst = src; }
 };
 
 template <>
-struct FieldCodec<Vector3> {
+struct FieldCodec<vec3> {
   static constexpr const char* kName = "[x, y, z]";
-  static Vector3 Read(const Json& v, LoadContext& ctx) { return detail::ReadVector(v, 3, ctx); }
-  static void Copy(Vector3& dst, const Vector3& src, const RemapFn&) { dst = src; }
+  static vec3 Read(const Json& v, LoadContext& ctx) { return detail::ReadVector(v, 3, ctx); }
+  static void Copy(vec3& dst, const vec3& src, const RemapFn&) { dst = src; }
 };
 
 template <>
-struct FieldCodec<Quaternion> {
+struct FieldCodec<quat> {
   static constexpr const char* kName = "[x, y, z] Euler degrees";
-  static Quaternion Read(const Json& v, LoadContext& ctx) { return math::Euler(detail::ReadVector(v, 3, ctx)); }
-  static void Copy(Quaternion& dst, const Quaternion& src, const RemapFn&) { dst = src; }
+  static quat Read(const Json& v, LoadContext& ctx) { return math::Euler(detail::ReadVector(v, 3, ctx)); }
+  static void Copy(quat& dst, const quat& src, const RemapFn&) { dst = src; }
 };
 
 template <>
@@ -328,15 +328,15 @@ namespace detail {
     else                                                                                 \
       return true;                                                                       \
   }
-VESKO_OVERRIDES(FixedUpdate)
-VESKO_OVERRIDES(Update)
-VESKO_OVERRIDES(LateUpdate)
+VESKO_OVERRIDES(OnPhysicsStep)
+VESKO_OVERRIDES(OnFrame)
+VESKO_OVERRIDES(OnAfterFrame)
 #undef VESKO_OVERRIDES
 
 template <class C>
 constexpr uint8_t FrameCallbacksOf() {
-  return (OverridesFixedUpdate<C>() ? kCallsFixedUpdate : 0) | (OverridesUpdate<C>() ? kCallsUpdate : 0) |
-         (OverridesLateUpdate<C>() ? kCallsLateUpdate : 0);
+  return (OverridesOnPhysicsStep<C>() ? kCallsPhysicsStep : 0) | (OverridesOnFrame<C>() ? kCallsFrame : 0) |
+         (OverridesOnAfterFrame<C>() ? kCallsAfterFrame : 0);
 }
 }  // namespace detail
 

@@ -1,11 +1,11 @@
 #pragma once
-// Timed routines as C++20 coroutines. A component starts one with StartCoroutine(); its first step
+// Timed routines as C++20 coroutines. A component starts one with StartRoutine(); its first step
 // runs inside that call, and the schedule resumes it once per frame according to what it yielded:
 //   co_yield nullptr;                          next frame
-//   co_yield WaitForSeconds{1};                seconds of scaled time (presets can be shared)
-//   co_yield WaitForSecondsRealtime{1};        seconds of unscaled time
-//   co_yield WaitForEndOfFrame{};              after this frame's rendering
-//   co_yield WaitUntil{[&]{ return done; }};   first frame the predicate holds
+//   co_yield WaitSeconds{1};                seconds of scaled time (presets can be shared)
+//   co_yield WaitRealSeconds{1};        seconds of unscaled time
+//   co_yield WaitFrameEnd{};              after this frame's rendering
+//   co_yield WaitFor{[&]{ return done; }};   first frame the predicate holds
 //   co_yield OtherRoutine();                   start it and wait until it ends
 //   co_yield handle;                           wait for an already started routine
 #include <coroutine>
@@ -19,14 +19,14 @@ namespace engine {
 
 class Component;
 
-struct WaitForSeconds {
+struct WaitSeconds {
   float seconds = 0;
 };
-struct WaitForSecondsRealtime {
+struct WaitRealSeconds {
   float seconds = 0;
 };
-struct WaitForEndOfFrame {};
-struct WaitUntil {
+struct WaitFrameEnd {};
+struct WaitFor {
   std::function<bool()> predicate;
 };
 
@@ -34,10 +34,10 @@ class Routine;
 struct RoutineState;
 
 // Handle to a started routine: stop it or wait for it.
-class Coroutine {
+class RoutineHandle {
  public:
-  Coroutine() = default;
-  explicit Coroutine(std::shared_ptr<RoutineState> state) : state_(std::move(state)) {}
+  RoutineHandle() = default;
+  explicit RoutineHandle(std::shared_ptr<RoutineState> state) : state_(std::move(state)) {}
   bool Running() const;
   explicit operator bool() const { return state_ != nullptr; }
   const std::shared_ptr<RoutineState>& State() const { return state_; }
@@ -65,22 +65,22 @@ class Routine {
     void unhandled_exception() { error = std::current_exception(); }
 
     std::suspend_always yield_value(std::nullptr_t) { return Set(WaitKind::NextFrame); }
-    std::suspend_always yield_value(const WaitForSeconds& w) {
+    std::suspend_always yield_value(const WaitSeconds& w) {
       seconds = w.seconds;
       return Set(WaitKind::Seconds);
     }
-    std::suspend_always yield_value(const WaitForSeconds* w) { return yield_value(*w); }
-    std::suspend_always yield_value(const WaitForSecondsRealtime& w) {
+    std::suspend_always yield_value(const WaitSeconds* w) { return yield_value(*w); }
+    std::suspend_always yield_value(const WaitRealSeconds& w) {
       seconds = w.seconds;
       return Set(WaitKind::Realtime);
     }
-    std::suspend_always yield_value(const WaitForEndOfFrame&) { return Set(WaitKind::EndOfFrame); }
-    std::suspend_always yield_value(WaitUntil w) {
+    std::suspend_always yield_value(const WaitFrameEnd&) { return Set(WaitKind::EndOfFrame); }
+    std::suspend_always yield_value(WaitFor w) {
       predicate = std::move(w.predicate);
       return Set(WaitKind::Until);
     }
     std::suspend_always yield_value(Routine&& r);
-    std::suspend_always yield_value(const Coroutine& c) {
+    std::suspend_always yield_value(const RoutineHandle& c) {
       waitFor = c.State();
       return Set(WaitKind::Child);
     }
@@ -118,7 +118,7 @@ inline std::suspend_always Routine::promise_type::yield_value(Routine&& r) {
   return {};
 }
 
-// Book-keeping for one running routine; owned by the schedule and by Coroutine handles.
+// Book-keeping for one running routine; owned by the schedule and by RoutineHandle handles.
 struct RoutineState {
   Component* owner = nullptr;
   Routine::Handle handle;
@@ -137,6 +137,6 @@ struct RoutineState {
   }
 };
 
-inline bool Coroutine::Running() const { return state_ && !state_->done; }
+inline bool RoutineHandle::Running() const { return state_ && !state_->done; }
 
 }  // namespace engine

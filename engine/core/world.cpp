@@ -7,7 +7,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
-#include "engine/core/time.h"
+#include "engine/core/clock.h"
 
 namespace engine {
 
@@ -148,7 +148,7 @@ GameObject* World::CloneHierarchy(GameObject* root) {
 
 GameObject* World::FindObject(const std::string& name) const {
   for (const auto& o : objects_)
-    if (o->name == name && o->activeInHierarchy()) return o.get();
+    if (o->name == name && o->IsActive()) return o.get();
   return nullptr;
 }
 
@@ -215,7 +215,7 @@ void World::ForEachListed(int list, F&& fn) {
   for (auto& [order, bucket] : frameListed_[list]) {
     for (size_t i = 0; i < bucket.size(); ++i) {
       Component* c = bucket[i];
-      if (c && c->started_ && c->isActiveAndEnabled()) fn(c);
+      if (c && c->started_ && c->IsEnabledAndActive()) fn(c);
     }
   }
 }
@@ -225,11 +225,11 @@ void World::ForEachListed(int list, F&& fn) {
 void World::OnAttached(Component* c) {
   Enlist(c);
   GameObject* go = c->gameObject();
-  if (!go->activeInHierarchy()) return;
+  if (!go->IsActive()) return;
   Ref<Component> ref(c);
   c->awoken_ = true;
-  Guard(c, "Awake", [c] { c->Awake(); });
-  if (ref && c->enabled_ && !c->onEnabled_ && go->activeInHierarchy()) EnableComponent(c);
+  Guard(c, "OnWake", [c] { c->OnWake(); });
+  if (ref && c->enabled_ && !c->onEnabled_ && go->IsActive()) EnableComponent(c);
 }
 
 void World::Activate(GameObject* root) { Activate(std::vector<GameObject*>{root}); }
@@ -240,12 +240,12 @@ void World::Activate(const std::vector<GameObject*>& roots) {
     for (auto& o : Subtree(r)) objects.push_back(std::move(o));
   for (const auto& ref : Batch(objects)) {
     Component* c = ref.TryGet();
-    if (!c || !c->gameObject()->activeInHierarchy()) continue;
+    if (!c || !c->gameObject()->IsActive()) continue;
     if (!c->awoken_) {
       c->awoken_ = true;
-      Guard(c, "Awake", [c] { c->Awake(); });
+      Guard(c, "OnWake", [c] { c->OnWake(); });
     }
-    if (ref && c->enabled_ && !c->onEnabled_ && c->gameObject()->activeInHierarchy()) EnableComponent(c);
+    if (ref && c->enabled_ && !c->onEnabled_ && c->gameObject()->IsActive()) EnableComponent(c);
   }
 }
 
@@ -253,7 +253,7 @@ void World::EnableComponent(Component* c) {
   if (c->onEnabled_) return;
   c->onEnabled_ = true;
   Ref<Component> ref(c);
-  Guard(c, "OnEnable", [c] { c->OnEnable(); });
+  Guard(c, "OnEnabled", [c] { c->OnEnabled(); });
   if (ref && !c->started_ && !c->startQueued_) {
     c->startQueued_ = true;
     pendingStart_.emplace_back(c);
@@ -263,7 +263,7 @@ void World::EnableComponent(Component* c) {
 void World::DisableComponent(Component* c) {
   if (!c->onEnabled_) return;
   c->onEnabled_ = false;
-  Guard(c, "OnDisable", [c] { c->OnDisable(); });
+  Guard(c, "OnDisabled", [c] { c->OnDisabled(); });
 }
 
 void World::Deactivate(GameObject* root) {
@@ -272,7 +272,7 @@ void World::Deactivate(GameObject* root) {
     if (GameObject* g = go.TryGet())
       for (const auto& c : g->components()) StopAll(c.get());
   for (const auto& ref : Batch(objects))
-    if (Component* c = ref.TryGet(); c && c->onEnabled_ && !c->gameObject()->activeInHierarchy()) DisableComponent(c);
+    if (Component* c = ref.TryGet(); c && c->onEnabled_ && !c->gameObject()->IsActive()) DisableComponent(c);
 }
 
 void World::RunStarts() {
@@ -288,18 +288,18 @@ void World::RunStarts() {
       Component* c = ref.TryGet();
       if (!c) continue;
       c->startQueued_ = false;
-      if (c->started_ || !c->isActiveAndEnabled()) continue;
+      if (c->started_ || !c->IsEnabledAndActive()) continue;
       c->started_ = true;
-      Guard(c, "Start", [c] { c->Start(); });
+      Guard(c, "OnFirstFrame", [c] { c->OnFirstFrame(); });
     }
   }
 }
 
-void World::ApplicationPause(bool paused) {
+void World::SetPaused(bool paused) {
   for (auto& [order, bucket] : listed_)
     for (size_t i = 0; i < bucket.size(); ++i)
-      if (Component* c = bucket[i]; c && c->awoken_ && c->isActiveAndEnabled())
-        Guard(c, "OnApplicationPause", [c, paused] { c->OnApplicationPause(paused); });
+      if (Component* c = bucket[i]; c && c->awoken_ && c->IsEnabledAndActive())
+        Guard(c, "OnPaused", [c, paused] { c->OnPaused(paused); });
 }
 
 // ---- destroying ----
@@ -310,7 +310,7 @@ void World::QueueDestroy(Object* object, float delay) {
     DestroyNow(object);
     return;
   }
-  double at = delay > 0 ? Time::time + delay : -std::numeric_limits<double>::infinity();
+  double at = delay > 0 ? Clock::elapsed + delay : -std::numeric_limits<double>::infinity();
   destroys_.push_back({Ref<Object>(object), at});
 }
 
@@ -322,7 +322,7 @@ void World::FlushDestroys() {
     for (auto it = destroys_.begin(); it != destroys_.end();) {
       if (!it->object) {
         it = destroys_.erase(it);
-      } else if (it->at <= Time::time + kTimeEpsilon) {
+      } else if (it->at <= Clock::elapsed + kTimeEpsilon) {
         due.push_back(*it);
         it = destroys_.erase(it);
       } else {
@@ -363,7 +363,7 @@ void World::DestroyComponent(Component* c) {
   Ref<Component> ref(c);
   StopAll(c);
   DisableComponent(c);
-  if (ref && c->awoken_) Guard(c, "OnDestroy", [c] { c->OnDestroy(); });
+  if (ref && c->awoken_) Guard(c, "OnDestroyed", [c] { c->OnDestroyed(); });
   if (!ref) return;
   StopAll(c);
   Delist(c);
@@ -388,7 +388,7 @@ void World::DestroyObjectTree(GameObject* root) {
   for (const auto& ref : batch)
     if (Component* c = ref.TryGet()) DisableComponent(c);
   for (const auto& ref : batch)
-    if (Component* c = ref.TryGet(); c && c->awoken_) Guard(c, "OnDestroy", [c] { c->OnDestroy(); });
+    if (Component* c = ref.TryGet(); c && c->awoken_) Guard(c, "OnDestroyed", [c] { c->OnDestroyed(); });
   GameObject* live = objects.front().TryGet();
   if (!live) return;
   if (Transform* parent = live->transform()->parent_) {
@@ -461,7 +461,7 @@ void World::LoadSceneNow(int buildIndex) {
   for (GameObject* r : roots) Adopt(r, sceneId_);
   std::vector<GameObject*> active;
   for (GameObject* r : roots)
-    if (r->activeInHierarchy()) active.push_back(r);
+    if (r->IsActive()) active.push_back(r);
   Activate(active);
   sceneLoaded.Raise(buildIndex);
 }
@@ -488,15 +488,15 @@ void World::Reset() {
   sceneId_ = nextSceneId_ = 2;
   fixedAccumulator_ = 0;
   sceneLoaded.Clear();
-  Time::Reset();
+  Clock::Reset();
 }
 
 // ---- routines ----
 
-Coroutine World::Start(Component* owner, Routine routine) {
+RoutineHandle World::StartRoutine(Component* owner, Routine routine) {
   Routine::Handle handle = routine.Release();
   if (!handle) return {};
-  if (!owner->gameObject()->activeInHierarchy() || owner->destroyQueued_) {
+  if (!owner->gameObject()->IsActive() || owner->destroyQueued_) {
     handle.destroy();
     Log::Warning("a routine cannot start because the object '" + owner->GetName() + "' is inactive");
     return {};
@@ -507,7 +507,7 @@ Coroutine World::Start(Component* owner, Routine routine) {
   owner->routines_.push_back(state);
   routines_.push_back(state);
   Step(state);
-  return Coroutine(state);
+  return RoutineHandle(state);
 }
 
 void World::Step(const std::shared_ptr<RoutineState>& state) {
@@ -527,10 +527,10 @@ void World::Step(const std::shared_ptr<RoutineState>& state) {
       return;
     }
     state->kind = p.kind;
-    state->yieldedFrame = Time::frameCount;
+    state->yieldedFrame = Clock::frame;
     switch (p.kind) {
-      case WaitKind::Seconds: state->until = Time::time + p.seconds; return;
-      case WaitKind::Realtime: state->until = Time::unscaledTime + p.seconds; return;
+      case WaitKind::Seconds: state->until = Clock::elapsed + p.seconds; return;
+      case WaitKind::Realtime: state->until = Clock::unscaledElapsed + p.seconds; return;
       case WaitKind::Until: state->predicate = std::move(p.predicate); return;
       case WaitKind::Child: {
         std::shared_ptr<RoutineState> child = std::exchange(p.waitFor, nullptr);
@@ -595,11 +595,11 @@ void World::RunRoutines(bool endOfFrame) {
     bool due = false;
     if (endOfFrame) {
       due = s->kind == WaitKind::EndOfFrame;
-    } else if (s->yieldedFrame < Time::frameCount) {
+    } else if (s->yieldedFrame < Clock::frame) {
       switch (s->kind) {
         case WaitKind::NextFrame: due = true; break;
-        case WaitKind::Seconds: due = Time::time + kTimeEpsilon >= s->until; break;
-        case WaitKind::Realtime: due = Time::unscaledTime + kTimeEpsilon >= s->until; break;
+        case WaitKind::Seconds: due = Clock::elapsed + kTimeEpsilon >= s->until; break;
+        case WaitKind::Realtime: due = Clock::unscaledElapsed + kTimeEpsilon >= s->until; break;
         case WaitKind::Until: {
           bool ok = false;
           Guard(s->owner, "routine condition", [&] { ok = s->predicate && s->predicate(); });
@@ -617,35 +617,35 @@ void World::RunRoutines(bool endOfFrame) {
 
 void World::Frame(double unscaledDelta) {
   inFrame_ = true;
-  Time::frameCount += 1;
-  Time::unscaledDeltaTime = static_cast<float>(unscaledDelta);
-  Time::deltaTime = static_cast<float>(unscaledDelta * Time::timeScale);
-  Time::time += Time::deltaTime;
-  Time::unscaledTime += unscaledDelta;
-  Time::realtimeSinceStartup += unscaledDelta;
+  Clock::frame += 1;
+  Clock::unscaledFrameTime = static_cast<float>(unscaledDelta);
+  Clock::frameTime = static_cast<float>(unscaledDelta * Clock::scale);
+  Clock::elapsed += Clock::frameTime;
+  Clock::unscaledElapsed += unscaledDelta;
+  Clock::realElapsed += unscaledDelta;
 
   RunStarts();
 
-  fixedAccumulator_ += std::min<double>(Time::deltaTime, Time::maximumDeltaTime);
-  const float frameDelta = Time::deltaTime;
-  while (Time::fixedDeltaTime > 0 && fixedAccumulator_ + kTimeEpsilon >= Time::fixedDeltaTime) {
-    fixedAccumulator_ -= Time::fixedDeltaTime;
-    Time::inFixedTimeStep = true;
-    Time::deltaTime = Time::fixedDeltaTime;
-    Time::fixedTime += Time::fixedDeltaTime;
-    ForEachListed(0, [](Component* c) { Guard(c, "FixedUpdate", [c] { c->FixedUpdate(); }); });
+  fixedAccumulator_ += std::min<double>(Clock::frameTime, Clock::maxPhysicsTime);
+  const float frameDelta = Clock::frameTime;
+  while (Clock::physicsStep > 0 && fixedAccumulator_ + kTimeEpsilon >= Clock::physicsStep) {
+    fixedAccumulator_ -= Clock::physicsStep;
+    Clock::inPhysicsStep = true;
+    Clock::frameTime = Clock::physicsStep;
+    Clock::physicsElapsed += Clock::physicsStep;
+    ForEachListed(0, [](Component* c) { Guard(c, "OnPhysicsStep", [c] { c->OnPhysicsStep(); }); });
     RunSystems(Phase::FixedStep);
-    Time::inFixedTimeStep = false;
-    Time::deltaTime = frameDelta;
+    Clock::inPhysicsStep = false;
+    Clock::frameTime = frameDelta;
   }
 
   RunSystems(Phase::Input);
   RunStarts();
-  ForEachListed(1, [](Component* c) { Guard(c, "Update", [c] { c->Update(); }); });
+  ForEachListed(1, [](Component* c) { Guard(c, "OnFrame", [c] { c->OnFrame(); }); });
   RunSystems(Phase::Tweens);
   RunRoutines(false);
   RunSystems(Phase::Animation);
-  ForEachListed(2, [](Component* c) { Guard(c, "LateUpdate", [c] { c->LateUpdate(); }); });
+  ForEachListed(2, [](Component* c) { Guard(c, "OnAfterFrame", [c] { c->OnAfterFrame(); }); });
   FlushDestroys();
   if (pendingLoad_ >= 0) {
     int index = std::exchange(pendingLoad_, -1);

@@ -14,9 +14,9 @@ namespace engine {
 
 // Engine systems hook into the frame at these points.
 enum class Phase {
-  FixedStep,    // once per physics step, after the components' FixedUpdate (the physics world steps here)
-  Input,        // before Update
-  Tweens,       // after Update
+  FixedStep,    // once per physics step, after the components' OnPhysicsStep (the physics world steps here)
+  Input,        // before OnFrame
+  Tweens,       // after OnFrame
   Animation,    // after the routines resume
   Render,       // after the deferred destroys and a pending scene load
   EndOfFrame,   // after the routines waiting for the end of the frame (preferences flush here)
@@ -47,8 +47,8 @@ class World {
   // Destroys everything, forgets the scenes and resets time (tests and shutdown).
   void Reset();
 
-  // Sends OnApplicationPause to every active component.
-  void ApplicationPause(bool paused);
+  // Sends OnPaused to every active component.
+  void SetPaused(bool paused);
 
   void AddSystem(Phase phase, std::function<void()> system);
   void ClearSystems();
@@ -57,10 +57,10 @@ class World {
   const std::vector<std::unique_ptr<GameObject>>& Objects() const { return objects_; }
   GameObject* FindObject(const std::string& name) const;
   template <class T>
-  T* FindObjectOfType() const {
+  T* FindFirst() const {
     for (const auto& o : objects_)
-      if (o->activeInHierarchy())
-        if (T* t = o->GetComponent<T>(); t && t->isActiveAndEnabled()) return t;
+      if (o->IsActive())
+        if (T* t = o->Find<T>(); t && t->IsEnabledAndActive()) return t;
     return nullptr;
   }
 
@@ -99,7 +99,7 @@ class World {
   void DisableComponent(Component* c);
   void QueueDestroy(Object* object, float delay);
   void DestroyNow(Object* object);
-  Coroutine Start(Component* owner, Routine routine);
+  RoutineHandle StartRoutine(Component* owner, Routine routine);
   void Stop(const std::shared_ptr<RoutineState>& state);
   void StopAll(Component* owner);
   bool InFrame() const { return inFrame_; }
@@ -119,7 +119,7 @@ class World {
   void ReleaseObject(GameObject* go);
   void Compact();
   void RunSystems(Phase phase);
-  // The per-frame lists: FixedUpdate, Update, LateUpdate.
+  // The per-frame lists: OnPhysicsStep, OnFrame, OnAfterFrame.
   static constexpr int kFrameLists = 3;
   template <class F>
   void ForEachListed(int list, F&& fn);
@@ -160,7 +160,7 @@ class World {
 };
 
 // Scene loading by build index, as the game calls it.
-struct SceneManager {
+struct Scenes {
   static void LoadScene(int buildIndex) { World::Get().LoadScene(buildIndex); }
   static int ActiveSceneIndex() { return World::Get().ActiveSceneIndex(); }
   static int SceneCount() { return World::Get().SceneCount(); }

@@ -41,10 +41,10 @@ void WrongType(LoadContext& ctx, const char* expected, const Json& got) {
   throw std::logic_error("LoadContext::Fail returned");  // Fail is declared noreturn; keep it honest
 }
 
-Vector3 ReadVector(const Json& value, int n, LoadContext& ctx) {
+vec3 ReadVector(const Json& value, int n, LoadContext& ctx) {
   const char* expected = n == 2 ? "[x, y]" : "[x, y, z]";
   if (!value.is_array() || static_cast<int>(value.size()) != n) WrongType(ctx, expected, value);
-  Vector3 out(0);
+  vec3 out(0);
   for (int i = 0; i < n; ++i) {
     if (!value[i].is_number()) WrongType(ctx, expected, value);
     float f = value[i].get<float>();
@@ -78,7 +78,7 @@ Object* ResolveReference(const Json& value, LoadContext& ctx, const TypeInfo* co
     WrongType(ctx, "object reference (\"id\", \"id/Child\", {\"template\": \"path\"} or null)", value);
   }
   if (wantGameObject || !componentType) return go;
-  Component* c = go->GetComponent(*componentType);
+  Component* c = go->Find(*componentType);
   if (!c) ctx.Fail(what + " has no " + componentType->name + " component");
   return c;
 }

@@ -190,7 +190,7 @@ class FileLoader final : public LoadContext {
     if (j.contains("overrides")) Overrides(e, j["overrides"]);
 
     GameObject* go = e.go;
-    if (j.contains("active")) go->SetActive(Read<bool>(j, "active"));
+    if (j.contains("active")) go->Activate(Read<bool>(j, "active"));
     if (j.contains("tag")) go->tag = Read<std::string>(j, "tag");
     if (j.contains("layer")) {
       long long layer = Read<long long>(j, "layer");
@@ -198,15 +198,15 @@ class FileLoader final : public LoadContext {
       go->layer = static_cast<int>(layer);
     }
     Transform* t = go->transform();
-    if (j.contains("position")) t->SetLocalPosition(Read<Vector3>(j, "position"));
-    if (j.contains("rotation")) t->SetLocalRotation(Read<Quaternion>(j, "rotation"));
-    if (j.contains("scale")) t->SetLocalScale(Read<Vector3>(j, "scale"));
+    if (j.contains("position")) t->SetLocalPosition(Read<vec3>(j, "position"));
+    if (j.contains("rotation")) t->SetLocalRotation(Read<quat>(j, "rotation"));
+    if (j.contains("scale")) t->SetLocalScale(Read<vec3>(j, "scale"));
 
     if (!j.contains("components")) return;
     const Json& list = j["components"];
     where_.field = "components";
     if (!list.is_array()) detail::WrongType(*this, "a list of components", list);
-    for (size_t i = 0; i < list.size(); ++i) AddComponent(e, list[i], i);
+    for (size_t i = 0; i < list.size(); ++i) Add(e, list[i], i);
   }
 
   // Field values set on components of a template copy: [{"path": "Rig", "type": "Animator", "fields": {...}}];
@@ -232,7 +232,7 @@ class FileLoader final : public LoadContext {
       std::string typeName = Read<std::string>(j, "type");
       const TypeInfo* type = Registry::Find(typeName);
       if (!type) Fail("unknown component type " + Quoted(typeName));
-      Component* c = target->GetComponent(*type);
+      Component* c = target->Find(*type);
       if (!c) Fail("object " + Quoted(target->name) + " of the copy has no " + typeName);
       where_.component = "component " + typeName;
       if (j.contains("enabled")) c->SetEnabled(Read<bool>(j, "enabled"));
@@ -246,7 +246,7 @@ class FileLoader final : public LoadContext {
     }
   }
 
-  void AddComponent(Entry& e, const Json& j, size_t index) {
+  void Add(Entry& e, const Json& j, size_t index) {
     At(e, "components[" + std::to_string(index) + "]");
     if (!j.is_object()) detail::WrongType(*this, "an object with \"type\"", j);
     where_.field = "type";
@@ -267,7 +267,7 @@ class FileLoader final : public LoadContext {
       where_.field = "fields";
       if (!fields->is_object()) detail::WrongType(*this, "an object of field values", *fields);
     }
-    Component* c = e.go->AddComponent(*type);
+    Component* c = e.go->Add(*type);
     if (!enabled) c->SetEnabled(false);
     e.components.push_back({c, type, fields});
   }

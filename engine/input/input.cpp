@@ -30,8 +30,8 @@ struct Button {
 
 struct State {
   std::array<Button, Input::kMouseButtons> buttons{};
-  std::array<Button, kKeyCodeCount> keys{};
-  Vector3 pointer{0};
+  std::array<Button, kKeyCount> keys{};
+  vec3 pointer{0};
   std::vector<Touch> touches;
   std::string typed;  // this frame's text
   int primaryFinger = -1;  // the finger that drives button 0, -1 when none
@@ -48,22 +48,22 @@ State& S() {
 std::weak_ptr<int> g_installed;
 
 bool ValidButton(int button) { return button >= 0 && button < Input::kMouseButtons; }
-bool ValidKey(KeyCode key) {
+bool ValidKey(Key key) {
   int k = static_cast<int>(key);
-  return key != KeyCode::None && k > 0 && k < kKeyCodeCount;
+  return key != Key::None && k > 0 && k < kKeyCount;
 }
-Button* KeyState(KeyCode key) { return ValidKey(key) ? &S().keys[static_cast<int>(key)] : nullptr; }
+Button* KeyState(Key key) { return ValidKey(key) ? &S().keys[static_cast<int>(key)] : nullptr; }
 
 Touch* FindTouch(int fingerId) {
   for (Touch& t : S().touches)
-    if (t.fingerId == fingerId && t.phase != TouchPhase::Ended) return &t;
+    if (t.fingerId == fingerId && t.phase != TouchStage::Up) return &t;
   return nullptr;
 }
 
 int LiveTouches() {
   int n = 0;
   for (const Touch& t : S().touches)
-    if (t.phase != TouchPhase::Ended) ++n;
+    if (t.phase != TouchStage::Up) ++n;
   return n;
 }
 
@@ -90,9 +90,9 @@ void Apply(const InputEvent& e) {
     case Kind::TouchDown: {
       if (FindTouch(e.fingerId)) break;  // already down: a repeated report
       int live = LiveTouches();
-      if (!Input::multiTouchEnabled && live > 0) break;  // a second finger without multi-touch
-      Vector3 p{e.position.x, e.position.y, 0};
-      s.touches.push_back({e.fingerId, p, TouchPhase::Began});
+      if (!Input::multiTouch && live > 0) break;  // a second finger without multi-touch
+      vec3 p{e.position.x, e.position.y, 0};
+      s.touches.push_back({e.fingerId, p, TouchStage::Down});
       if (live == 0 && s.primaryFinger < 0) {
         s.primaryFinger = e.fingerId;
         s.pointer = p;
@@ -104,7 +104,7 @@ void Apply(const InputEvent& e) {
       Touch* t = FindTouch(e.fingerId);
       if (!t) break;  // an ignored finger
       t->position = {e.position.x, e.position.y, 0};
-      if (t->phase == TouchPhase::Stationary) t->phase = TouchPhase::Moved;
+      if (t->phase == TouchStage::Holding) t->phase = TouchStage::Moving;
       if (e.fingerId == s.primaryFinger) s.pointer = t->position;
       break;
     }
@@ -112,7 +112,7 @@ void Apply(const InputEvent& e) {
       Touch* t = FindTouch(e.fingerId);
       if (!t) break;
       t->position = {e.position.x, e.position.y, 0};
-      t->phase = TouchPhase::Ended;
+      t->phase = TouchStage::Up;
       if (e.fingerId == s.primaryFinger) {
         s.primaryFinger = -1;
         s.pointer = t->position;
@@ -127,41 +127,41 @@ void Apply(const InputEvent& e) {
 
 InputSource::~InputSource() { Input::RemoveSource(this); }
 
-bool Input::GetMouseButtonDown(int button) { return ValidButton(button) && S().buttons[button].down; }
-bool Input::GetMouseButton(int button) { return ValidButton(button) && S().buttons[button].held; }
-bool Input::GetMouseButtonUp(int button) { return ValidButton(button) && S().buttons[button].up; }
-Vector3 Input::mousePosition() { return S().pointer; }
+bool Input::PointerPressed(int button) { return ValidButton(button) && S().buttons[button].down; }
+bool Input::PointerHeld(int button) { return ValidButton(button) && S().buttons[button].held; }
+bool Input::PointerReleased(int button) { return ValidButton(button) && S().buttons[button].up; }
+vec3 Input::PointerPosition() { return S().pointer; }
 
-bool Input::GetKeyDown(KeyCode key) {
+bool Input::KeyPressed(Key key) {
   const Button* k = KeyState(key);
   return k && k->down;
 }
-bool Input::GetKey(KeyCode key) {
+bool Input::KeyHeld(Key key) {
   const Button* k = KeyState(key);
   return k && k->held;
 }
-bool Input::GetKeyUp(KeyCode key) {
+bool Input::KeyReleased(Key key) {
   const Button* k = KeyState(key);
   return k && k->up;
 }
-bool Input::GetBackKeyDown() { return GetKeyDown(KeyCode::Escape) || GetKeyDown(KeyCode::Back); }
+bool Input::BackPressed() { return KeyPressed(Key::Escape) || KeyPressed(Key::Back); }
 
-bool Input::anyKeyDown() {
+bool Input::AnythingPressed() {
   const State& s = S();
   auto isDown = [](const Button& b) { return b.down; };
   return std::any_of(s.keys.begin(), s.keys.end(), isDown) || std::any_of(s.buttons.begin(), s.buttons.end(), isDown);
 }
 
-const std::string& Input::inputString() { return S().typed; }
+const std::string& Input::TypedText() { return S().typed; }
 
-int Input::touchCount() {
+int Input::TouchCount() {
   int n = static_cast<int>(S().touches.size());
-  return multiTouchEnabled ? n : std::min(n, 1);
+  return multiTouch ? n : std::min(n, 1);
 }
 
-Touch Input::GetTouch(int index) {
-  if (index < 0 || index >= touchCount()) {
-    Log::Warning("Input.GetTouch(" + std::to_string(index) + "): there are " + std::to_string(touchCount()) +
+Touch Input::TouchAt(int index) {
+  if (index < 0 || index >= TouchCount()) {
+    Log::Warning("Input.TouchAt(" + std::to_string(index) + "): there are " + std::to_string(TouchCount()) +
                  " touches this frame");
     return {};
   }
@@ -186,8 +186,8 @@ void Input::BeginFrame() {
   for (Button& k : s.keys) k.down = k.up = false;
   s.typed.clear();
   // Touches that ended last frame are gone; the rest stay still until an event moves them.
-  std::erase_if(s.touches, [](const Touch& t) { return t.phase == TouchPhase::Ended; });
-  for (Touch& t : s.touches) t.phase = TouchPhase::Stationary;
+  std::erase_if(s.touches, [](const Touch& t) { return t.phase == TouchStage::Up; });
+  for (Touch& t : s.touches) t.phase = TouchStage::Holding;
 
   auto sources = s.sources;  // a source may unhook itself while pumping
   for (InputSource* src : sources)
@@ -209,13 +209,13 @@ void Input::Reset() {
   State& s = S();
   s.buttons = {};
   s.keys = {};
-  s.pointer = Vector3(0);
+  s.pointer = vec3(0);
   s.touches.clear();
   s.typed.clear();
   s.primaryFinger = -1;
   s.queue.clear();
   s.sources.clear();
-  multiTouchEnabled = true;
+  multiTouch = true;
   Screen::Reset();
 }
 

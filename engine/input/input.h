@@ -14,21 +14,21 @@
 
 namespace engine {
 
-enum class KeyCode {
+enum class Key {
   None,
   A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
-  Alpha0, Alpha1, Alpha2, Alpha3, Alpha4, Alpha5, Alpha6, Alpha7, Alpha8, Alpha9,
+  Digit0, Digit1, Digit2, Digit3, Digit4, Digit5, Digit6, Digit7, Digit8, Digit9,
   Space,
   Escape,
-  Return,
+  Enter,
   Backspace,
-  LeftArrow,
-  RightArrow,
-  UpArrow,
-  DownArrow,
+  Left,
+  Right,
+  Up,
+  Down,
   Back,  // the device's back key
 };
-inline constexpr int kKeyCodeCount = static_cast<int>(KeyCode::Back) + 1;
+inline constexpr int kKeyCount = static_cast<int>(Key::Back) + 1;
 
 // The game's drawable area in pixels (portrait by default).
 struct Screen {
@@ -42,40 +42,40 @@ struct Screen {
   }
 };
 
-enum class TouchPhase { Began, Moved, Stationary, Ended };
+enum class TouchStage { Down, Moving, Holding, Up };
 
 struct Touch {
   int fingerId = -1;
-  Vector3 position{0};
-  TouchPhase phase = TouchPhase::Ended;
+  vec3 position{0};
+  TouchStage phase = TouchStage::Up;
 };
 
 // One thing a device saw happen.
 struct InputEvent {
   enum class Kind { PointerDown, PointerMove, PointerUp, KeyDown, KeyUp, TouchDown, TouchMove, TouchUp, Text };
   Kind kind = Kind::PointerMove;
-  Vector3 position{0};  // pointer and touch events
+  vec3 position{0};  // pointer and touch events
   int button = 0;       // pointer down/up: 0 left, 1 right, 2 middle
   int fingerId = 0;     // touch events
-  KeyCode key = KeyCode::None;
+  Key key = Key::None;
   std::string text{};   // text events: what was typed, UTF-8
 
-  static InputEvent PointerDown(const Vector3& position, int button = 0) {
+  static InputEvent PointerDown(const vec3& position, int button = 0) {
     return {Kind::PointerDown, position, button};
   }
-  static InputEvent PointerMove(const Vector3& position) { return {Kind::PointerMove, position}; }
-  static InputEvent PointerUp(const Vector3& position, int button = 0) { return {Kind::PointerUp, position, button}; }
-  static InputEvent KeyDown(KeyCode key) { return {Kind::KeyDown, Vector3(0), 0, 0, key}; }
-  static InputEvent KeyUp(KeyCode key) { return {Kind::KeyUp, Vector3(0), 0, 0, key}; }
-  static InputEvent TouchDown(int fingerId, const Vector3& position) {
+  static InputEvent PointerMove(const vec3& position) { return {Kind::PointerMove, position}; }
+  static InputEvent PointerUp(const vec3& position, int button = 0) { return {Kind::PointerUp, position, button}; }
+  static InputEvent KeyDown(Key key) { return {Kind::KeyDown, vec3(0), 0, 0, key}; }
+  static InputEvent KeyUp(Key key) { return {Kind::KeyUp, vec3(0), 0, 0, key}; }
+  static InputEvent TouchDown(int fingerId, const vec3& position) {
     return {Kind::TouchDown, position, 0, fingerId};
   }
-  static InputEvent TouchMove(int fingerId, const Vector3& position) {
+  static InputEvent TouchMove(int fingerId, const vec3& position) {
     return {Kind::TouchMove, position, 0, fingerId};
   }
-  static InputEvent TouchUp(int fingerId, const Vector3& position) { return {Kind::TouchUp, position, 0, fingerId}; }
+  static InputEvent TouchUp(int fingerId, const vec3& position) { return {Kind::TouchUp, position, 0, fingerId}; }
   static InputEvent TextInput(std::string typed) {
-    return {Kind::Text, Vector3(0), 0, 0, KeyCode::None, std::move(typed)};
+    return {Kind::Text, vec3(0), 0, 0, Key::None, std::move(typed)};
   }
 };
 
@@ -95,26 +95,26 @@ class Input {
   static constexpr int kMouseButtons = 3;
 
   // The primary pointer is button 0: the left mouse button or the first touch.
-  static bool GetMouseButtonDown(int button);
-  static bool GetMouseButton(int button);  // held at the end of this frame's events
-  static bool GetMouseButtonUp(int button);
-  static Vector3 mousePosition();
+  static bool PointerPressed(int button);
+  static bool PointerHeld(int button);  // held at the end of this frame's events
+  static bool PointerReleased(int button);
+  static vec3 PointerPosition();
 
-  static bool GetKeyDown(KeyCode key);
-  static bool GetKey(KeyCode key);
-  static bool GetKeyUp(KeyCode key);
+  static bool KeyPressed(Key key);
+  static bool KeyHeld(Key key);
+  static bool KeyReleased(Key key);
   // Escape on a keyboard, Back on a phone.
-  static bool GetBackKeyDown();
+  static bool BackPressed();
   // A key or a pointer button went down this frame.
-  static bool anyKeyDown();
+  static bool AnythingPressed();
   // The text typed this frame (UTF-8, in the order it came), empty when nothing was.
-  static const std::string& inputString();
+  static const std::string& TypedText();
 
   // Touches of this frame, those that ended in it included (phase Ended); without multi-touch at most
   // one, and fingers that land while another is down are ignored for their whole contact.
-  static int touchCount();
-  static Touch GetTouch(int index);
-  static inline bool multiTouchEnabled = true;
+  static int TouchCount();
+  static Touch TouchAt(int index);
+  static inline bool multiTouch = true;
 
   // Queues an event for the next BeginFrame (a device's way in).
   static void Push(const InputEvent& event);

@@ -15,19 +15,19 @@ void ScriptedInput::At(long long frame, const InputEvent& event) {
   pending_.insert(it, Due{frame, event});
 }
 
-void ScriptedInput::PressAt(int frameOffset, const Vector3& position) {
+void ScriptedInput::PressAt(int frameOffset, const vec3& position) {
   long long frame = NextFree() + std::max(0, frameOffset);
   pointer_ = position;
   At(frame, InputEvent::PointerDown(position));
   cursor_ = frame + 1;
 }
 
-void ScriptedInput::DragTo(const Vector3& position, int frames) {
+void ScriptedInput::DragTo(const vec3& position, int frames) {
   frames = std::max(1, frames);
   long long first = NextFree();
-  Vector3 from = pointer_;
+  vec3 from = pointer_;
   for (int i = 1; i <= frames; ++i) {
-    Vector3 p = i == frames ? position : from + (position - from) * (static_cast<float>(i) / frames);
+    vec3 p = i == frames ? position : from + (position - from) * (static_cast<float>(i) / frames);
     At(first + i - 1, InputEvent::PointerMove(p));
   }
   pointer_ = position;
@@ -40,7 +40,7 @@ void ScriptedInput::Release() {
   cursor_ = frame + 1;
 }
 
-void ScriptedInput::Tap(const Vector3& position) {
+void ScriptedInput::Tap(const vec3& position) {
   long long frame = NextFree();
   pointer_ = position;
   At(frame, InputEvent::PointerDown(position));
@@ -48,7 +48,7 @@ void ScriptedInput::Tap(const Vector3& position) {
   cursor_ = frame + 1;
 }
 
-void ScriptedInput::TapKey(KeyCode key) {
+void ScriptedInput::TapKey(Key key) {
   long long frame = NextFree();
   At(frame, InputEvent::KeyDown(key));
   At(frame + 1, InputEvent::KeyUp(key));
@@ -61,7 +61,7 @@ void ScriptedInput::Type(const std::string& text) {
   cursor_ = frame + 1;
 }
 
-void ScriptedInput::TouchDown(int fingerId, const Vector3& position) {
+void ScriptedInput::TouchDown(int fingerId, const vec3& position) {
   long long frame = NextFree();
   At(frame, InputEvent::TouchDown(fingerId, position));
   std::erase_if(fingers_, [fingerId](const auto& f) { return f.first == fingerId; });
@@ -69,7 +69,7 @@ void ScriptedInput::TouchDown(int fingerId, const Vector3& position) {
   cursor_ = frame + 1;
 }
 
-void ScriptedInput::TouchMove(int fingerId, const Vector3& position) {
+void ScriptedInput::TouchMove(int fingerId, const vec3& position) {
   long long frame = NextFree();
   At(frame, InputEvent::TouchMove(fingerId, position));
   for (auto& f : fingers_)
@@ -79,7 +79,7 @@ void ScriptedInput::TouchMove(int fingerId, const Vector3& position) {
 
 void ScriptedInput::TouchUp(int fingerId) {
   long long frame = NextFree();
-  Vector3 at{0};
+  vec3 at{0};
   for (const auto& f : fingers_)
     if (f.first == fingerId) at = f.second;
   std::erase_if(fingers_, [fingerId](const auto& f) { return f.first == fingerId; });

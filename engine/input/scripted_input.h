@@ -20,22 +20,22 @@ class ScriptedInput : public InputSource {
   ScriptedInput();
 
   // Primary pointer (button 0) down at `position`, on the next free frame or `frameOffset` frames after it.
-  void PressAt(const Vector3& position) { PressAt(0, position); }
-  void PressAt(int frameOffset, const Vector3& position);
+  void PressAt(const vec3& position) { PressAt(0, position); }
+  void PressAt(int frameOffset, const vec3& position);
   // Moves the pointer in a straight line to `position`, one step per frame over `frames` frames (at
   // least one), arriving on the last.
-  void DragTo(const Vector3& position, int frames = 1);
+  void DragTo(const vec3& position, int frames = 1);
   // Primary pointer up where it is.
   void Release();
   // Down and up within one frame.
-  void Tap(const Vector3& position);
+  void Tap(const vec3& position);
   // Key down on the next free frame, up on the frame after.
-  void TapKey(KeyCode key);
-  // Text typed (UTF-8) on the next free frame: Input::inputString() gives it that frame.
+  void TapKey(Key key);
+  // Text typed (UTF-8) on the next free frame: Input::TypedText() gives it that frame.
   void Type(const std::string& text);
   // Touches by finger, each on the next free frame (the first touch is the primary pointer).
-  void TouchDown(int fingerId, const Vector3& position);
-  void TouchMove(int fingerId, const Vector3& position);
+  void TouchDown(int fingerId, const vec3& position);
+  void TouchMove(int fingerId, const vec3& position);
   void TouchUp(int fingerId);
   // Waits `frames` frames before the next action.
   void Wait(int frames);
@@ -43,7 +43,7 @@ class ScriptedInput : public InputSource {
   // Nothing left to deliver.
   bool Done() const { return pending_.empty(); }
   // Where the script's pointer is after every action queued so far.
-  Vector3 pointer() const { return pointer_; }
+  vec3 pointer() const { return pointer_; }
 
   void Pump() override;
 
@@ -58,8 +58,8 @@ class ScriptedInput : public InputSource {
   std::deque<Due> pending_;  // in frame order
   long long pumped_ = 0;     // input frames seen so far: the next one has this number
   long long cursor_ = 0;     // earliest frame for the next action
-  Vector3 pointer_{0};
-  std::vector<std::pair<int, Vector3>> fingers_;  // scripted fingers down, for TouchUp's position
+  vec3 pointer_{0};
+  std::vector<std::pair<int, vec3>> fingers_;  // scripted fingers down, for TouchUp's position
 };
 
 }  // namespace engine

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/nav/nav_mesh_agent.h"
+#include "engine/nav/nav_walker.h"
 
 namespace engine::nav_detail {
 
@@ -27,8 +27,8 @@ struct Crowd {
   dtCrowd* crowd = nullptr;
   int capacity = 0;
   int polygons = 0;
-  const NavMeshSurface* owner = nullptr;  // compared only, never reached through
-  std::vector<NavMeshAgent*> agents;      // every enabled agent, on the mesh or not
+  const NavMeshBaker* owner = nullptr;  // compared only, never reached through
+  std::vector<NavWalker*> agents;      // every enabled agent, on the mesh or not
   std::vector<dtPolyRef> pathPolys;
   std::vector<float> straight;
   std::vector<unsigned char> straightFlags;
@@ -38,30 +38,30 @@ struct Crowd {
   static Crowd& Get();
 
   // Takes `newMesh` as the active mesh (nullptr clears) and puts every enabled agent on it.
-  void SetMesh(dtNavMesh* newMesh, const NavMeshSurface* newOwner, int polygonCount);
+  void SetMesh(dtNavMesh* newMesh, const NavMeshBaker* newOwner, int polygonCount);
 
   // Nearest mesh point within maxDistance (Euclidean); false without one.
-  bool Nearest(const Vector3& p, float maxDistance, dtPolyRef& ref, Vector3& out) const;
+  bool Nearest(const vec3& p, float maxDistance, dtPolyRef& ref, vec3& out) const;
 
-  void Enlist(NavMeshAgent* a);
-  void Delist(NavMeshAgent* a);
+  void Enlist(NavWalker* a);
+  void Delist(NavWalker* a);
   // Puts `a` on the mesh at the point nearest `p`; warns once when it cannot.
-  bool Place(NavMeshAgent* a, const Vector3& p);
-  void Unplace(NavMeshAgent* a);
+  bool Place(NavWalker* a, const vec3& p);
+  void Unplace(NavWalker* a);
   // Plans from the agent's simulated position to `target` (already the raw destination).
-  bool Plan(NavMeshAgent* a, const Vector3& target);
-  void StopMoving(NavMeshAgent* a);
-  float Remaining(const NavMeshAgent* a);
+  bool Plan(NavWalker* a, const vec3& target);
+  void StopMoving(NavWalker* a);
+  float Remaining(const NavWalker* a);
   void Tick();
 
  private:
   bool MakeCrowd(int withCapacity);
   void FreeAll();
-  void Prepare(NavMeshAgent* a);
-  void Resolve(NavMeshAgent* a);
-  void Write(NavMeshAgent* a, float dt);
-  void SyncExternalMove(NavMeshAgent* a);
-  dtCrowdAgentParams ParamsFor(const NavMeshAgent* a) const;
+  void Prepare(NavWalker* a);
+  void Resolve(NavWalker* a);
+  void Write(NavWalker* a, float dt);
+  void SyncExternalMove(NavWalker* a);
+  dtCrowdAgentParams ParamsFor(const NavWalker* a) const;
 };
 
 }  // namespace engine::nav_detail

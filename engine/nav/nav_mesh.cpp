@@ -26,15 +26,15 @@ VESKO_REGISTER(NavMeshWalkable, "NavMeshWalkable", [](auto& t) {
   t.Field("size", &NavMeshWalkable::size);
 })
 
-VESKO_REGISTER(NavMeshSurface, "NavMeshSurface", [](auto& t) {
-  t.Field("layerMask", &NavMeshSurface::layerMask);
-  t.Field("agentRadius", &NavMeshSurface::agentRadius);
-  t.Field("agentHeight", &NavMeshSurface::agentHeight);
-  t.Field("maxSlope", &NavMeshSurface::maxSlope);
-  t.Field("stepHeight", &NavMeshSurface::stepHeight);
-  t.Field("cellSize", &NavMeshSurface::cellSize);
-  t.Field("cellHeight", &NavMeshSurface::cellHeight);
-  t.Method("BuildNavMesh", &NavMeshSurface::BuildNavMesh);
+VESKO_REGISTER(NavMeshBaker, "NavMeshBaker", [](auto& t) {
+  t.Field("layerMask", &NavMeshBaker::layerMask);
+  t.Field("agentRadius", &NavMeshBaker::agentRadius);
+  t.Field("agentHeight", &NavMeshBaker::agentHeight);
+  t.Field("maxSlope", &NavMeshBaker::maxSlope);
+  t.Field("stepHeight", &NavMeshBaker::stepHeight);
+  t.Field("cellSize", &NavMeshBaker::cellSize);
+  t.Field("cellHeight", &NavMeshBaker::cellHeight);
+  t.Method("BuildNavMesh", &NavMeshBaker::BuildNavMesh);
 })
 
 namespace {
@@ -66,24 +66,24 @@ struct Geometry {
 // Twelve outward-facing triangles of a box given in `t`'s space. Recast takes a triangle as walkable
 // when cross(v1 - v0, v2 - v0) points up, so winding follows the outward normal; a mirroring
 // transform flips it back.
-void AddBox(Geometry& g, const Transform* t, const Vector3& center, const Vector3& size) {
-  Matrix4 m = t->localToWorldMatrix();
+void AddBox(Geometry& g, const Transform* t, const vec3& center, const vec3& size) {
+  mat4 m = t->localToWorldMatrix();
   bool flip = glm::determinant(glm::mat3(m)) * size.x * size.y * size.z < 0;
-  auto corner = [&](const Vector3& unit) {
-    Vector4 w = m * Vector4(center + size * unit, 1);
+  auto corner = [&](const vec3& unit) {
+    vec4 w = m * vec4(center + size * unit, 1);
     g.verts.insert(g.verts.end(), {w.x, w.y, w.z});
     return static_cast<int>(g.verts.size() / 3 - 1);
   };
   for (int axis = 0; axis < 3; ++axis) {
     int b = (axis + 1) % 3, c = (axis + 2) % 3;
     for (float side : {0.5f, -0.5f}) {
-      Vector3 u(0);
+      vec3 u(0);
       u[axis] = side;
       int q[4];
       const float sb[4] = {-0.5f, 0.5f, 0.5f, -0.5f};
       const float sc[4] = {-0.5f, -0.5f, 0.5f, 0.5f};
       for (int k = 0; k < 4; ++k) {
-        Vector3 p = u;
+        vec3 p = u;
         p[b] = sb[k];
         p[c] = sc[k];
         q[k] = corner(p);
@@ -100,7 +100,7 @@ void AddBox(Geometry& g, const Transform* t, const Vector3& center, const Vector
 bool Finite(float v) { return std::isfinite(v); }
 
 // A clear reason when a setting cannot build a mesh, or "".
-std::string CheckSettings(const NavMeshSurface& s) {
+std::string CheckSettings(const NavMeshBaker& s) {
   std::ostringstream why;
   if (!Finite(s.cellSize) || s.cellSize <= 0) why << "cellSize must be above 0 (is " << s.cellSize << ")";
   else if (!Finite(s.cellHeight) || s.cellHeight <= 0) why << "cellHeight must be above 0 (is " << s.cellHeight << ")";
@@ -150,7 +150,7 @@ std::list<KeptMesh>& Kept() {
 }
 bool g_lastReused = false;
 
-void SettingsOf(const NavMeshSurface& s, float out[6]) {
+void SettingsOf(const NavMeshBaker& s, float out[6]) {
   const float values[6] = {s.agentRadius, s.agentHeight, s.maxSlope, s.stepHeight, s.cellSize, s.cellHeight};
   std::memcpy(out, values, sizeof(values));
 }
@@ -171,16 +171,16 @@ dtNavMesh* MeshFromData(const std::vector<unsigned char>& bytes) {
 
 }  // namespace
 
-bool NavMeshSurface::HasActiveMesh() const { return nav_detail::Crowd::Get().mesh && nav_detail::Crowd::Get().owner == this; }
+bool NavMeshBaker::HasActiveMesh() const { return nav_detail::Crowd::Get().mesh && nav_detail::Crowd::Get().owner == this; }
 
-void NavMeshSurface::BuildNavMesh() { Build(nullptr); }
+void NavMeshBaker::BuildNavMesh() { Build(nullptr); }
 
-void NavMeshSurface::BuildOrReuseNavMesh(const std::string& cacheKey) { Build(&cacheKey); }
+void NavMeshBaker::BuildOrReuseNavMesh(const std::string& cacheKey) { Build(&cacheKey); }
 
-void NavMeshSurface::Build(const std::string* cacheKey) {
+void NavMeshBaker::Build(const std::string* cacheKey) {
   g_lastReused = false;
   auto& state = nav_detail::Crowd::Get();
-  const std::string who = "NavMeshSurface '" + name() + "'";
+  const std::string who = "NavMeshBaker '" + name() + "'";
   auto fail = [&](const std::string& why, bool warning = false) {
     if (warning)
       Log::Warning(who + ": " + why);
@@ -193,15 +193,15 @@ void NavMeshSurface::Build(const std::string* cacheKey) {
 
   Geometry geometry;
   const uint32_t mask = static_cast<uint32_t>(layerMask);
-  for (BoxCollider* box : gameObject()->GetComponentsInChildren<BoxCollider>()) {
-    if (!box->isActiveAndEnabled() || box->isTrigger) continue;
+  for (BoxCollider* box : gameObject()->FindAllInChildren<BoxCollider>()) {
+    if (!box->IsEnabledAndActive() || box->isTrigger) continue;
     int layer = box->gameObject()->layer;
     if (layer < 0 || layer > 31 || !((mask >> layer) & 1u)) continue;
-    if (box->GetComponent<NavMeshAgent>()) continue;
+    if (box->Find<NavWalker>()) continue;
     AddBox(geometry, box->transform(), box->center, box->size);
   }
-  for (NavMeshWalkable* w : gameObject()->GetComponentsInChildren<NavMeshWalkable>())
-    if (w->isActiveAndEnabled()) AddBox(geometry, w->transform(), w->center, w->size);
+  for (NavMeshWalkable* w : gameObject()->FindAllInChildren<NavMeshWalkable>())
+    if (w->IsEnabledAndActive()) AddBox(geometry, w->transform(), w->center, w->size);
   if (geometry.boxes == 0)
     return fail("nothing to build the navigation mesh from (no enabled solid box colliders on its layers and no "
                 "walkable boxes under it); there is no navigation mesh now",
@@ -358,12 +358,12 @@ void NavMeshSurface::Build(const std::string* cacheKey) {
   state.SetMesh(mesh, this, pm.npolys);
 }
 
-void NavMeshSurface::OnDestroy() {
+void NavMeshBaker::OnDestroyed() {
   if (HasActiveMesh()) NavMesh::Clear();
 }
 
-NavMeshSurface::~NavMeshSurface() {
-  // A surface freed without OnDestroy (detached template storage) must not leave a dangling owner.
+NavMeshBaker::~NavMeshBaker() {
+  // A surface freed without OnDestroyed (detached template storage) must not leave a dangling owner.
   auto& state = nav_detail::Crowd::Get();
   if (state.owner == this) state.owner = nullptr;
 }
@@ -398,11 +398,11 @@ class NearestPoint : public dtPolyQuery {
   float p_[3];
 };
 
-bool FiniteVector(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool FiniteVector(const vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 }  // namespace
 
-bool nav_detail::Crowd::Nearest(const Vector3& p, float maxDistance, dtPolyRef& ref, Vector3& out) const {
+bool nav_detail::Crowd::Nearest(const vec3& p, float maxDistance, dtPolyRef& ref, vec3& out) const {
   ref = 0;
   if (!query || !FiniteVector(p) || !(maxDistance >= 0)) return false;
   float r = std::min(maxDistance, 1.0e6f);
@@ -411,14 +411,14 @@ bool nav_detail::Crowd::Nearest(const Vector3& p, float maxDistance, dtPolyRef& 
   query->queryPolygons(glm::value_ptr(p), extents, &filter, &visit);
   if (!visit.best || visit.bestSqr > maxDistance * maxDistance) return false;
   ref = visit.best;
-  out = Vector3(visit.point[0], visit.point[1], visit.point[2]);
+  out = vec3(visit.point[0], visit.point[1], visit.point[2]);
   return true;
 }
 
-bool NavMesh::SamplePosition(const Vector3& p, NavMeshHit& hit, float maxDistance) {
+bool NavMesh::SamplePosition(const vec3& p, NavMeshHit& hit, float maxDistance) {
   hit = NavMeshHit{};
   dtPolyRef ref;
-  Vector3 at;
+  vec3 at;
   if (!nav_detail::Crowd::Get().Nearest(p, maxDistance, ref, at)) return false;
   hit.position = at;
   hit.distance = glm::length(at - p);
@@ -426,11 +426,11 @@ bool NavMesh::SamplePosition(const Vector3& p, NavMeshHit& hit, float maxDistanc
   return true;
 }
 
-bool NavMesh::CalculatePath(const Vector3& from, const Vector3& to, std::vector<Vector3>& corners) {
+bool NavMesh::CalculatePath(const vec3& from, const vec3& to, std::vector<vec3>& corners) {
   corners.clear();
   auto& s = nav_detail::Crowd::Get();
   dtPolyRef startRef, endRef;
-  Vector3 start, end;
+  vec3 start, end;
   if (!s.Nearest(from, kPlacementDistance, startRef, start) || !s.Nearest(to, kPlacementDistance, endRef, end))
     return false;
   int npath = 0;
@@ -512,11 +512,11 @@ bool nav_detail::Crowd::MakeCrowd(int withCapacity) {
   return true;
 }
 
-void nav_detail::Crowd::SetMesh(dtNavMesh* newMesh, const NavMeshSurface* newOwner, int polygonCount) {
-  for (NavMeshAgent* a : agents) a->slot_ = -1;
+void nav_detail::Crowd::SetMesh(dtNavMesh* newMesh, const NavMeshBaker* newOwner, int polygonCount) {
+  for (NavWalker* a : agents) a->slot_ = -1;
   FreeAll();
   if (!newMesh) {
-    for (NavMeshAgent* a : agents) a->pathValid_ = a->arrived_ = a->continuePlanning_ = false;
+    for (NavWalker* a : agents) a->pathValid_ = a->arrived_ = a->continuePlanning_ = false;
     return;
   }
   mesh = newMesh;
@@ -535,7 +535,7 @@ void nav_detail::Crowd::SetMesh(dtNavMesh* newMesh, const NavMeshSurface* newOwn
   owner = newOwner;
   polygons = polygonCount;
   // Every enabled agent starts over on the new mesh where its object stands.
-  for (NavMeshAgent* a : agents) {
+  for (NavWalker* a : agents) {
     a->pathValid_ = a->arrived_ = a->continuePlanning_ = false;
     if (Place(a, a->transform()->position()) && a->hasDestination_) Plan(a, a->destination_);
   }

@@ -13,15 +13,15 @@ namespace engine {
 class NavMeshWalkable : public Component {
   VESKO_COMPONENT(NavMeshWalkable, Component)
  public:
-  Vector3 center{0};
-  Vector3 size{1};
+  vec3 center{0};
+  vec3 size{1};
 };
 
 // Builds the active navigation mesh from the boxes under its object: every enabled, solid BoxCollider
 // on the layers of layerMask, plus every enabled NavMeshWalkable (whatever its layer). Colliders on
-// objects that carry a NavMeshAgent are skipped, so runners never become ground.
-class NavMeshSurface : public Component {
-  VESKO_COMPONENT(NavMeshSurface, Component)
+// objects that carry a NavWalker are skipped, so runners never become ground.
+class NavMeshBaker : public Component {
+  VESKO_COMPONENT(NavMeshBaker, Component)
  public:
   int layerMask = -1;  // bit i = layer i
   float agentRadius = 0.4f;
@@ -42,8 +42,8 @@ class NavMeshSurface : public Component {
   // Whether the active mesh is this surface's.
   bool HasActiveMesh() const;
 
-  void OnDestroy() override;
-  ~NavMeshSurface() override;
+  void OnDestroyed() override;
+  ~NavMeshBaker() override;
 
  private:
   // cacheKey: nullptr builds without the kept meshes.
@@ -51,7 +51,7 @@ class NavMeshSurface : public Component {
 };
 
 struct NavMeshHit {
-  Vector3 position{0};
+  vec3 position{0};
   float distance = 0;
   bool hit = false;
 };
@@ -62,15 +62,15 @@ class NavMesh {
   static constexpr float kPlacementDistance = 3.0f;
 
   // Nearest point of the mesh within maxDistance of p.
-  static bool SamplePosition(const Vector3& p, NavMeshHit& hit, float maxDistance);
+  static bool SamplePosition(const vec3& p, NavMeshHit& hit, float maxDistance);
   // Corners of the shortest path, from the mesh point nearest `from` to the one nearest `to` (each
   // within kPlacementDistance). False, with no corners, when either end is off the mesh or `to`
   // cannot be reached from `from`.
-  static bool CalculatePath(const Vector3& from, const Vector3& to, std::vector<Vector3>& corners);
+  static bool CalculatePath(const vec3& from, const vec3& to, std::vector<vec3>& corners);
   static bool HasMesh();
   // Drops the active mesh; enabled agents stay enabled, off the mesh.
   static void Clear();
-  // Moves the agents once per frame right after Update (idempotent; survives World::ClearSystems
+  // Moves the agents once per frame right after OnFrame (idempotent; survives World::ClearSystems
   // by adding itself again when called after it).
   static void Install();
   // Number of polygons of the active mesh (0 without one).

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "engine/core/log.h"
-#include "engine/core/time.h"
+#include "engine/core/clock.h"
 #include "engine/core/world.h"
 #include "engine/physics/physics_world.h"
 
@@ -21,13 +21,13 @@ uint32_t g_layerIgnores[32] = {};
 std::set<std::pair<uint64_t, uint64_t>> g_ignoredPairs;  // instance ids, smaller first
 
 std::pair<uint64_t, uint64_t> IdPair(const Collider* a, const Collider* b) {
-  uint64_t x = a->GetInstanceID(), y = b->GetInstanceID();
+  uint64_t x = a->InstanceId(), y = b->InstanceId();
   return x < y ? std::pair(x, y) : std::pair(y, x);
 }
 
 void ForgetIgnores(const Collider* c) {
   if (g_ignoredPairs.empty()) return;
-  const uint64_t id = c->GetInstanceID();
+  const uint64_t id = c->InstanceId();
   std::erase_if(g_ignoredPairs, [id](const auto& p) { return p.first == id || p.second == id; });
 }
 
@@ -36,8 +36,8 @@ void FinishPendingShutdown() {
   if (g_shutdownPending && g_world && !g_world->Busy()) Physics::Shutdown();
 }
 
-btVector3 ToBt(const Vector3& v) { return {v.x, v.y, v.z}; }
-Vector3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+btVector3 ToBt(const vec3& v) { return {v.x, v.y, v.z}; }
+vec3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 
 bool ValidLayer(int layer, const char* what) {
   if (layer >= 0 && layer < 32) return true;
@@ -69,62 +69,62 @@ Rigidbody::~Rigidbody() {
   if (native && g_world) g_world->Unregister(this, true);
 }
 
-void Rigidbody::OnEnable() {
+void Rigidbody::OnEnabled() {
   if (g_world) g_world->Register(this);
 }
 
-void Rigidbody::OnDisable() {
+void Rigidbody::OnDisabled() {
   if (g_world) g_world->Unregister(this, false);
   FinishPendingShutdown();
 }
 
-void Rigidbody::OnDestroy() { OnDisable(); }
+void Rigidbody::OnDestroyed() { OnDisabled(); }
 
-Vector3 Rigidbody::velocity() const {
-  return native ? FromBt(native->body->getLinearVelocity()) : Vector3(0);
+vec3 Rigidbody::velocity() const {
+  return native ? FromBt(native->body->getLinearVelocity()) : vec3(0);
 }
 
-void Rigidbody::SetVelocity(const Vector3& v) {
+void Rigidbody::SetVelocity(const vec3& v) {
   btRigidBody* body = Live(this);
   if (!body || isKinematic) return;  // a kinematic body's velocity comes from its moves
   body->setLinearVelocity(ToBt(v) * body->getLinearFactor());
   body->activate(true);
 }
 
-Vector3 Rigidbody::angularVelocity() const {
-  return native ? FromBt(native->body->getAngularVelocity()) : Vector3(0);
+vec3 Rigidbody::angularVelocity() const {
+  return native ? FromBt(native->body->getAngularVelocity()) : vec3(0);
 }
 
-void Rigidbody::SetAngularVelocity(const Vector3& v) {
+void Rigidbody::SetAngularVelocity(const vec3& v) {
   btRigidBody* body = Live(this);
   if (!body || isKinematic) return;
   body->setAngularVelocity(ToBt(v) * body->getAngularFactor());
   body->activate(true);
 }
 
-void Rigidbody::AddForce(const Vector3& force, ForceMode mode) {
+void Rigidbody::AddForce(const vec3& force, PushKind mode) {
   btRigidBody* body = Live(this);
   if (!body || isKinematic || !std::isfinite(force.x + force.y + force.z)) return;
   const btVector3 f = ToBt(force);
   const btScalar mass = body->getInvMass() > 0 ? 1 / body->getInvMass() : 0;
   switch (mode) {
-    case ForceMode::Force: body->applyCentralForce(f); break;
-    case ForceMode::Acceleration: body->applyCentralForce(f * mass); break;
-    case ForceMode::Impulse: body->applyCentralImpulse(f); break;
-    case ForceMode::VelocityChange:
+    case PushKind::Force: body->applyCentralForce(f); break;
+    case PushKind::Acceleration: body->applyCentralForce(f * mass); break;
+    case PushKind::Impulse: body->applyCentralImpulse(f); break;
+    case PushKind::Velocity:
       body->setLinearVelocity(body->getLinearVelocity() + f * body->getLinearFactor());
       break;
   }
   body->activate(true);
 }
 
-void Rigidbody::AddTorque(const Vector3& torque, ForceMode mode) {
+void Rigidbody::AddTorque(const vec3& torque, PushKind mode) {
   btRigidBody* body = Live(this);
   if (!body || isKinematic || !std::isfinite(torque.x + torque.y + torque.z)) return;
   const btVector3 t = ToBt(torque);
   switch (mode) {
-    case ForceMode::Force: body->applyTorque(t); break;
-    case ForceMode::Acceleration: {
+    case PushKind::Force: body->applyTorque(t); break;
+    case PushKind::Acceleration: {
       // Torque that gives this angular acceleration: the inertia applied in the body's frame.
       const btMatrix3x3& basis = body->getWorldTransform().getBasis();
       btVector3 local = basis.transpose() * t;
@@ -133,22 +133,22 @@ void Rigidbody::AddTorque(const Vector3& torque, ForceMode mode) {
       body->applyTorque(basis * local);
       break;
     }
-    case ForceMode::Impulse: body->applyTorqueImpulse(t); break;
-    case ForceMode::VelocityChange:
+    case PushKind::Impulse: body->applyTorqueImpulse(t); break;
+    case PushKind::Velocity:
       body->setAngularVelocity(body->getAngularVelocity() + t * body->getAngularFactor());
       break;
   }
   body->activate(true);
 }
 
-void Rigidbody::MovePosition(const Vector3& position) {
+void Rigidbody::MovePosition(const vec3& position) {
   if (!native) return;
   native->movePosition = position;
   native->hasMovePosition = true;
   native->body->activate(true);
 }
 
-void Rigidbody::MoveRotation(const Quaternion& rotation) {
+void Rigidbody::MoveRotation(const quat& rotation) {
   if (!native) return;
   native->moveRotation = rotation;
   native->hasMoveRotation = true;
@@ -170,21 +170,21 @@ Collider::~Collider() {
   ForgetIgnores(this);
 }
 
-void Collider::OnEnable() {
+void Collider::OnEnabled() {
   if (g_world) g_world->Register(this);
 }
 
-void Collider::OnDisable() {
+void Collider::OnDisabled() {
   if (g_world) g_world->Unregister(this, false);
   FinishPendingShutdown();
 }
 
-void Collider::OnDestroy() {
-  OnDisable();
+void Collider::OnDestroyed() {
+  OnDisabled();
   ForgetIgnores(this);
 }
 
-Rigidbody* Collider::attachedRigidbody() const {
+Rigidbody* Collider::AttachedBody() const {
   for (const Transform* t = transform(); t; t = t->parent())
     for (const auto& c : t->gameObject()->components())
       if (auto* rb = dynamic_cast<Rigidbody*>(c.get()); rb && rb->enabled()) return rb;
@@ -193,20 +193,20 @@ Rigidbody* Collider::attachedRigidbody() const {
 
 // ---- Physics ----
 
-bool Physics::Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance,
-                      int layerMask, QueryTriggerInteraction triggers) {
+bool Physics::Raycast(const vec3& origin, const vec3& direction, RayHit& hit, float maxDistance,
+                      int layerMask, TriggerHits triggers) {
   if (!g_world) return false;
   return g_world->RayQuery(origin, direction, maxDistance, layerMask, triggers, &hit, nullptr);
 }
 
-bool Physics::Raycast(const Vector3& origin, const Vector3& direction, float maxDistance, int layerMask) {
-  RaycastHit hit;
+bool Physics::Raycast(const vec3& origin, const vec3& direction, float maxDistance, int layerMask) {
+  RayHit hit;
   return Raycast(origin, direction, hit, maxDistance, layerMask);
 }
 
-std::vector<RaycastHit> Physics::RaycastAll(const Vector3& origin, const Vector3& direction, float maxDistance,
-                                            int layerMask, QueryTriggerInteraction triggers) {
-  std::vector<RaycastHit> hits;
+std::vector<RayHit> Physics::RaycastAll(const vec3& origin, const vec3& direction, float maxDistance,
+                                            int layerMask, TriggerHits triggers) {
+  std::vector<RayHit> hits;
   if (g_world) g_world->RayQuery(origin, direction, maxDistance, layerMask, triggers, nullptr, &hits);
   return hits;
 }
@@ -248,16 +248,16 @@ void Physics::Install() {
   if (installed.expired()) {
     auto token = std::make_shared<int>(0);
     installed = token;
-    World::Get().AddSystem(Phase::FixedStep, [token] { Physics::Simulate(Time::fixedDeltaTime); });
+    World::Get().AddSystem(Phase::FixedStep, [token] { Physics::Simulate(Clock::physicsStep); });
   }
   if (g_world) return;
   g_shutdownPending = false;
   g_world = std::make_unique<PhysicsWorld>();
   // What is already enabled joins at the next step.
   for (const auto& go : World::Get().Objects()) {
-    if (!go->activeInHierarchy()) continue;
+    if (!go->IsActive()) continue;
     for (const auto& c : go->components()) {
-      if (!c->isActiveAndEnabled()) continue;
+      if (!c->IsEnabledAndActive()) continue;
       if (auto* rb = dynamic_cast<Rigidbody*>(c.get()))
         g_world->Register(rb);
       else if (auto* col = dynamic_cast<Collider*>(c.get()))
@@ -276,8 +276,8 @@ void Physics::Shutdown() {
   // Back to the defaults, so one run's (or test's) settings do not leak into the next.
   for (uint32_t& row : g_layerIgnores) row = 0;
   g_ignoredPairs.clear();
-  gravity = Vector3(0, -9.81f, 0);
-  queriesHitTriggers = true;
+  gravity = vec3(0, -9.81f, 0);
+  raysHitTriggers = true;
 }
 
 void Physics::Simulate(float step) {

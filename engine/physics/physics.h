@@ -11,20 +11,22 @@
 
 namespace engine {
 
-enum class ForceMode { Force = 0, Acceleration = 5, Impulse = 1, VelocityChange = 2 };
+// How AddForce reads its vector: a force or an acceleration over the step, or an impulse or a change of
+// velocity at once (the last two ignore the step; Force and Impulse divide by the mass).
+enum class PushKind { Force, Acceleration, Impulse, Velocity };
 
 // Bits of Rigidbody::constraints.
-enum RigidbodyConstraints : int {
-  kFreezeNone = 0,
-  kFreezePositionX = 2,
-  kFreezePositionY = 4,
-  kFreezePositionZ = 8,
-  kFreezeRotationX = 16,
-  kFreezeRotationY = 32,
-  kFreezeRotationZ = 64,
-  kFreezePosition = 14,
-  kFreezeRotation = 112,
-  kFreezeAll = 126,
+enum BodyLocks : int {
+  kLockNone = 0,
+  kLockMoveX = 1,
+  kLockMoveY = 2,
+  kLockMoveZ = 4,
+  kLockTurnX = 8,
+  kLockTurnY = 16,
+  kLockTurnZ = 32,
+  kLockMove = 7,
+  kLockTurn = 56,
+  kLockAll = 63,
 };
 
 class Collider;
@@ -38,24 +40,24 @@ class Rigidbody : public Component {
   float angularDrag = 0.05f;
   bool useGravity = true;
   bool isKinematic = false;
-  int constraints = kFreezeNone;
+  int constraints = kLockNone;
 
-  Vector3 velocity() const;
-  void SetVelocity(const Vector3& v);
-  Vector3 angularVelocity() const;
-  void SetAngularVelocity(const Vector3& v);
-  void AddForce(const Vector3& force, ForceMode mode = ForceMode::Force);
-  void AddTorque(const Vector3& torque, ForceMode mode = ForceMode::Force);
+  vec3 velocity() const;
+  void SetVelocity(const vec3& v);
+  vec3 angularVelocity() const;
+  void SetAngularVelocity(const vec3& v);
+  void AddForce(const vec3& force, PushKind mode = PushKind::Force);
+  void AddTorque(const vec3& torque, PushKind mode = PushKind::Force);
   // Moves a kinematic body to a pose for the next step (sweeping contacts on the way).
-  void MovePosition(const Vector3& position);
-  void MoveRotation(const Quaternion& rotation);
+  void MovePosition(const vec3& position);
+  void MoveRotation(const quat& rotation);
   bool IsSleeping() const;
   void WakeUp();
 
   ~Rigidbody() override;
-  void OnEnable() override;
-  void OnDisable() override;
-  void OnDestroy() override;
+  void OnEnabled() override;
+  void OnDisabled() override;
+  void OnDestroyed() override;
 
   // ---- the physics world's book-keeping ----
   struct Native;
@@ -68,12 +70,12 @@ class Collider : public Component {
   bool isTrigger = false;
 
   // The body this collider belongs to: on its object or the nearest ancestor; nullptr for static.
-  Rigidbody* attachedRigidbody() const;
+  Rigidbody* AttachedBody() const;
 
   ~Collider() override;
-  void OnEnable() override;
-  void OnDisable() override;
-  void OnDestroy() override;
+  void OnEnabled() override;
+  void OnDisabled() override;
+  void OnDestroyed() override;
 
   struct Native;
   Native* native = nullptr;
@@ -82,29 +84,29 @@ class Collider : public Component {
 class BoxCollider : public Collider {
   VESKO_COMPONENT(BoxCollider, Collider)
  public:
-  Vector3 center{0};
-  Vector3 size{1};
+  vec3 center{0};
+  vec3 size{1};
 };
 
 class SphereCollider : public Collider {
   VESKO_COMPONENT(SphereCollider, Collider)
  public:
-  Vector3 center{0};
+  vec3 center{0};
   float radius = 0.5f;
 };
 
 class CapsuleCollider : public Collider {
   VESKO_COMPONENT(CapsuleCollider, Collider)
  public:
-  Vector3 center{0};
+  vec3 center{0};
   float radius = 0.5f;
   float height = 2;
   int direction = 1;  // 0 = x, 1 = y, 2 = z
 };
 
 struct ContactPoint {
-  Vector3 point{0};
-  Vector3 normal{0};
+  vec3 point{0};
+  vec3 normal{0};
 };
 
 // What a collision callback is told about the other side.
@@ -113,39 +115,40 @@ struct Collision {
   Rigidbody* rigidbody = nullptr;
   GameObject* gameObject = nullptr;
   Transform* transform = nullptr;
-  Vector3 relativeVelocity{0};
+  vec3 relativeVelocity{0};
   std::vector<ContactPoint> contacts;
 };
 
-struct RaycastHit {
+struct RayHit {
   Collider* collider = nullptr;
-  Vector3 point{0};
-  Vector3 normal{0};
+  vec3 point{0};
+  vec3 normal{0};
   float distance = 0;
   Transform* transform() const { return collider ? collider->transform() : nullptr; }
-  Rigidbody* rigidbody() const { return collider ? collider->attachedRigidbody() : nullptr; }
+  Rigidbody* rigidbody() const { return collider ? collider->AttachedBody() : nullptr; }
 };
 
-enum class QueryTriggerInteraction { UseGlobal, Ignore, Collide };
+// Whether a ray query sees triggers: as Physics::raysHitTriggers says, never, or always.
+enum class TriggerHits { Default, Skip, Include };
 
 class Physics {
  public:
   static constexpr int kAllLayers = -1;
   static constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
-  static inline Vector3 gravity{0, -9.81f, 0};
-  static inline bool queriesHitTriggers = true;
+  static inline vec3 gravity{0, -9.81f, 0};
+  static inline bool raysHitTriggers = true;
 
   // Closest hit along the ray within maxDistance on the layers of layerMask.
-  static bool Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit,
+  static bool Raycast(const vec3& origin, const vec3& direction, RayHit& hit,
                       float maxDistance = kInfinity, int layerMask = kAllLayers,
-                      QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
-  static bool Raycast(const Vector3& origin, const Vector3& direction, float maxDistance = kInfinity,
+                      TriggerHits triggers = TriggerHits::Default);
+  static bool Raycast(const vec3& origin, const vec3& direction, float maxDistance = kInfinity,
                       int layerMask = kAllLayers);
   // Every hit along the ray, nearest first.
-  static std::vector<RaycastHit> RaycastAll(const Vector3& origin, const Vector3& direction,
+  static std::vector<RayHit> RaycastAll(const vec3& origin, const vec3& direction,
                                             float maxDistance = kInfinity, int layerMask = kAllLayers,
-                                            QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+                                            TriggerHits triggers = TriggerHits::Default);
 
   static void IgnoreLayerCollision(int layer1, int layer2, bool ignore = true);
   static bool GetIgnoreLayerCollision(int layer1, int layer2);

@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "engine/core/log.h"
-#include "engine/core/time.h"
+#include "engine/core/clock.h"
 #include "engine/core/world.h"
 
 namespace engine {
@@ -25,12 +25,12 @@ constexpr float kKeepOffset = 0.02f;
 constexpr float kMinExtent = 1e-3f;  // degenerate shapes confuse the contact solver
 constexpr float kBoxMargin = 0.04f;
 
-btVector3 ToBt(const Vector3& v) { return {v.x, v.y, v.z}; }
-btQuaternion ToBt(const Quaternion& q) { return {q.x, q.y, q.z, q.w}; }
-Vector3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-Quaternion FromBt(const btQuaternion& q) { return Quaternion(q.w(), q.x(), q.y(), q.z()); }
+btVector3 ToBt(const vec3& v) { return {v.x, v.y, v.z}; }
+btQuaternion ToBt(const quat& q) { return {q.x, q.y, q.z, q.w}; }
+vec3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+quat FromBt(const btQuaternion& q) { return quat(q.w(), q.x(), q.y(), q.z()); }
 
-bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool Finite(const vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 uint64_t PairKey(uint32_t a, uint32_t b) {
   return a < b ? (uint64_t(a) << 32) | b : (uint64_t(b) << 32) | a;
@@ -263,7 +263,7 @@ Rigidbody::Native* PhysicsWorld::ResolveBody(const Collider* c) const {
 ShapeKey PhysicsWorld::KeyOf(Collider::Native& n) {
   ShapeKey k;
   k.kind = n.kind;
-  const Vector3 s = glm::abs(n.scale);
+  const vec3 s = glm::abs(n.scale);
   auto clean = [&n](float v, const char* what) {
     if (std::isfinite(v)) return std::fabs(v);
     if (!n.warned) {
@@ -275,13 +275,13 @@ ShapeKey PhysicsWorld::KeyOf(Collider::Native& n) {
   switch (n.kind) {
     case ShapeKind::Box: {
       auto* box = static_cast<BoxCollider*>(n.owner);
-      k.dims = Vector3(clean(box->size.x, "size"), clean(box->size.y, "size"), clean(box->size.z, "size")) * s;
+      k.dims = vec3(clean(box->size.x, "size"), clean(box->size.y, "size"), clean(box->size.z, "size")) * s;
       k.offset = box->center * n.scale;
       break;
     }
     case ShapeKind::Sphere: {
       auto* sphere = static_cast<SphereCollider*>(n.owner);
-      k.dims = Vector3(clean(sphere->radius, "radius") * std::max({s.x, s.y, s.z}), 0, 0);
+      k.dims = vec3(clean(sphere->radius, "radius") * std::max({s.x, s.y, s.z}), 0, 0);
       k.offset = sphere->center * n.scale;
       break;
     }
@@ -297,14 +297,14 @@ ShapeKey PhysicsWorld::KeyOf(Collider::Native& n) {
         axis = 1;
       }
       float across = std::max(s[(axis + 1) % 3], s[(axis + 2) % 3]);
-      k.dims = Vector3(clean(capsule->radius, "radius") * across, clean(capsule->height, "height") * s[axis],
+      k.dims = vec3(clean(capsule->radius, "radius") * across, clean(capsule->height, "height") * s[axis],
                        static_cast<float>(axis));
       k.offset = capsule->center * n.scale;
       break;
     }
     default: break;
   }
-  if (!Finite(k.offset)) k.offset = Vector3(0);
+  if (!Finite(k.offset)) k.offset = vec3(0);
   return k;
 }
 
@@ -313,7 +313,7 @@ void PhysicsWorld::BuildShape(Collider::Native& n) {
   btCollisionShape* shape = nullptr;
   switch (k.kind) {
     case ShapeKind::Box: {
-      btVector3 half = ToBt(glm::max(k.dims * 0.5f, Vector3(kMinExtent)));
+      btVector3 half = ToBt(glm::max(k.dims * 0.5f, vec3(kMinExtent)));
       auto* box = new btBoxShape(half);
       // The margin sits inside the box; keep it under the smallest half extent.
       box->setMargin(std::min(kBoxMargin, half[half.minAxis()]));
@@ -345,18 +345,18 @@ void PhysicsWorld::ComputeRel(Collider::Native& n) {
   Transform* tb = n.body->tf;
   if (tc == tb) {
     n.relPos = n.key.offset;
-    n.relRot = Quaternion(1, 0, 0, 0);
+    n.relRot = quat(1, 0, 0, 0);
     return;
   }
-  Quaternion inv = glm::inverse(tb->rotation());
-  Quaternion qc = tc->rotation();
+  quat inv = glm::inverse(tb->rotation());
+  quat qc = tc->rotation();
   n.relPos = inv * (tc->position() + qc * n.key.offset - tb->position());
   n.relRot = glm::normalize(inv * qc);
 }
 
 btTransform PhysicsWorld::OwnPose(const Collider::Native& n) const {
   Transform* t = n.tf;
-  Quaternion q = t->rotation();
+  quat q = t->rotation();
   return btTransform(ToBt(q), ToBt(t->position() + q * n.key.offset));
 }
 
@@ -487,8 +487,8 @@ void PhysicsWorld::SyncColliders() {
     n.key = key;
     if (n.body && !n.trigger) {
       Rigidbody::Native& b = *n.body;
-      Vector3 oldPos = n.relPos;
-      Quaternion oldRot = n.relRot;
+      vec3 oldPos = n.relPos;
+      quat oldRot = n.relRot;
       ComputeRel(n);
       if (reshape) {
         ReleaseSolid(n);
@@ -524,7 +524,7 @@ void PhysicsWorld::Rebuild(Rigidbody::Native& b) {
     b.body->setCollisionShape(b.solids[0]->shape.get());
   } else {
     float total = 0;
-    Vector3 com(0);
+    vec3 com(0);
     for (const Collider::Native* n : b.solids) {
       float v = Volume(n->key);
       total += v;
@@ -537,7 +537,7 @@ void PhysicsWorld::Rebuild(Rigidbody::Native& b) {
       com /= static_cast<float>(b.solids.size());
     }
     b.com = com;
-    b.comRot = Quaternion(1, 0, 0, 0);
+    b.comRot = quat(1, 0, 0, 0);
     for (Collider::Native* n : b.solids)
       compound.addChildShape(btTransform(ToBt(n->relRot), ToBt(n->relPos - com)), n->shape.get());
     compound.recalculateLocalAabb();
@@ -576,7 +576,7 @@ void PhysicsWorld::UpdateMass(Rigidbody::Native& b) {
       n->shape->calculateLocalInertia(share, local);
       glm::mat3 r = glm::mat3_cast(n->relRot);
       glm::mat3 child = r * glm::mat3(local.x(), 0, 0, 0, local.y(), 0, 0, 0, local.z()) * glm::transpose(r);
-      Vector3 d = n->relPos - b.com;
+      vec3 d = n->relPos - b.com;
       child += share * (glm::dot(d, d) * glm::mat3(1) - glm::outerProduct(d, d));
       inertia += child;
     }
@@ -586,7 +586,7 @@ void PhysicsWorld::UpdateMass(Rigidbody::Native& b) {
     body.setMassProps(mass, diag);
     body.updateInertiaTensor();
   }
-  b.gravity = Vector3(std::nanf(""));  // mass props reset Bullet's gravity force: set it again
+  b.gravity = vec3(std::nanf(""));  // mass props reset Bullet's gravity force: set it again
 }
 
 void PhysicsWorld::AddBody(Rigidbody::Native& b) {
@@ -616,12 +616,12 @@ void PhysicsWorld::ApplySettings(Rigidbody::Native& b) {
     b.poseDirty = true;
   }
   if (!Same(rb.mass, b.mass)) UpdateMass(b);
-  Vector3 g = rb.useGravity && !b.kinematic ? Physics::gravity : Vector3(0);
+  vec3 g = rb.useGravity && !b.kinematic ? Physics::gravity : vec3(0);
   if (!(g == b.gravity)) {
     b.gravity = g;
     body.setGravity(ToBt(g));
   }
-  const float step = step_ > 0 ? step_ : Time::fixedDeltaTime;
+  const float step = step_ > 0 ? step_ : Clock::physicsStep;
   if (!Same(rb.drag, b.drag) || !Same(rb.angularDrag, b.angularDrag) || step != b.dampingStep) {
     b.drag = rb.drag;
     b.angularDrag = rb.angularDrag;
@@ -630,8 +630,8 @@ void PhysicsWorld::ApplySettings(Rigidbody::Native& b) {
   }
   if (rb.constraints != b.constraints) {
     b.constraints = rb.constraints;
-    body.setLinearFactor(Factor(rb.constraints, kFreezePositionX, kFreezePositionY, kFreezePositionZ));
-    body.setAngularFactor(Factor(rb.constraints, kFreezeRotationX, kFreezeRotationY, kFreezeRotationZ));
+    body.setLinearFactor(Factor(rb.constraints, kLockMoveX, kLockMoveY, kLockMoveZ));
+    body.setAngularFactor(Factor(rb.constraints, kLockTurnX, kLockTurnY, kLockTurnZ));
   }
 }
 
@@ -644,8 +644,8 @@ void PhysicsWorld::SyncPose(Rigidbody::Native& b) {
   const uint64_t version = t->Version();
   const bool moving = b.hasMovePosition || b.hasMoveRotation;
   if (version == b.seen && !b.poseDirty && !moving) return;
-  Vector3 p = b.hasMovePosition ? b.movePosition : t->position();
-  Quaternion q = b.hasMoveRotation ? glm::normalize(b.moveRotation) : t->rotation();
+  vec3 p = b.hasMovePosition ? b.movePosition : t->position();
+  quat q = b.hasMoveRotation ? glm::normalize(b.moveRotation) : t->rotation();
   btTransform x(ToBt(q * b.comRot), ToBt(p + q * b.com));
   btRigidBody& body = *b.body;
   bool sweep = b.kinematic && b.inWorld && !b.poseDirty && moving;
@@ -728,7 +728,7 @@ void PhysicsWorld::WriteBack() {
     b.hasMovePosition = b.hasMoveRotation = false;
     if (!body.isActive()) continue;
     const btTransform& x = body.getWorldTransform();
-    Quaternion q = glm::normalize(FromBt(x.getRotation()) * glm::inverse(b.comRot));
+    quat q = glm::normalize(FromBt(x.getRotation()) * glm::inverse(b.comRot));
     t->SetPositionAndRotation(FromBt(x.getOrigin()) - q * b.com, q);
     b.seen = t->Version();
     world_->updateSingleAabb(&body);  // queries between steps see where it ended
@@ -752,7 +752,7 @@ PhysicsEvent& PhysicsWorld::Queue(std::vector<PhysicsEvent>& out, const Contact&
   for (int i = 0; i < 2; ++i) {
     e.collider[i] = side[i]->owner;
     e.body[i] = side[i]->body ? side[i]->body->owner : nullptr;
-    e.velocity[i] = side[i]->body ? side[i]->body->stepVelocity : Vector3(0);
+    e.velocity[i] = side[i]->body ? side[i]->body->stepVelocity : vec3(0);
   }
   return e;
 }
@@ -785,7 +785,7 @@ void PhysicsWorld::Touch(Collider::Native* a, Collider::Native* b, const btPersi
     const Collider::Native* c0 = ColliderAt(m->getBody0(), p.m_index0);
     const Collider::Native* c1 = ColliderAt(m->getBody1(), p.m_index1);
     // Bullet's normal points from body 1 to body 0; side 0 is told the normal pointing at itself.
-    Vector3 normal = FromBt(p.m_normalWorldOnB);
+    vec3 normal = FromBt(p.m_normalWorldOnB);
     if (c0 == a && c1 == b) {
     } else if (c0 == b && c1 == a) {
       normal = -normal;
@@ -879,7 +879,7 @@ void PhysicsWorld::Deliver(const PhysicsEvent& e, int side) {
   std::vector<Ref<Component>> receivers;
   for (const Ref<GameObject>& target : targets) {
     GameObject* go = target.TryGet();
-    if (!go || !go->activeInHierarchy()) continue;
+    if (!go || !go->IsActive()) continue;
     receivers.clear();
     for (const auto& c : go->components()) receivers.emplace_back(c.get());
     for (const Ref<Component>& ref : receivers) {
@@ -889,9 +889,9 @@ void PhysicsWorld::Deliver(const PhysicsEvent& e, int side) {
       if (!c) continue;
       if (e.trigger) {
         if (e.enter)
-          World::Guard(c, "OnTriggerEnter", [c, otherCollider] { c->OnTriggerEnter(otherCollider); });
+          World::Guard(c, "OnOverlapBegin", [c, otherCollider] { c->OnOverlapBegin(otherCollider); });
         else
-          World::Guard(c, "OnTriggerExit", [c, otherCollider] { c->OnTriggerExit(otherCollider); });
+          World::Guard(c, "OnOverlapEnd", [c, otherCollider] { c->OnOverlapEnd(otherCollider); });
         continue;
       }
       // Filled per call: an earlier callback may have destroyed the other body.
@@ -900,9 +900,9 @@ void PhysicsWorld::Deliver(const PhysicsEvent& e, int side) {
       info.gameObject = info.rigidbody ? info.rigidbody->gameObject() : otherCollider->gameObject();
       info.transform = info.gameObject->transform();
       if (e.enter)
-        World::Guard(c, "OnCollisionEnter", [c, &info] { c->OnCollisionEnter(info); });
+        World::Guard(c, "OnContactBegin", [c, &info] { c->OnContactBegin(info); });
       else
-        World::Guard(c, "OnCollisionExit", [c, &info] { c->OnCollisionExit(info); });
+        World::Guard(c, "OnContactEnd", [c, &info] { c->OnContactEnd(info); });
     }
   }
 }
@@ -1006,8 +1006,8 @@ struct RayCollector : btBroadphaseRayCallback {
   float length = 0;
   btVector3 from, direction;
   bool any = false;
-  RaycastHit closest;
-  std::vector<RaycastHit>* all = nullptr;
+  RayHit closest;
+  std::vector<RayHit>* all = nullptr;
 
   RayCollector(const btVector3& origin, const btVector3& dir, float len) : length(len), from(origin), direction(dir) {
     for (int i = 0; i < 3; ++i) {
@@ -1038,7 +1038,7 @@ struct RayCollector : btBroadphaseRayCallback {
     btVector3 normal(0, 0, 0);
     float t = -1;
     switch (k.kind) {
-      case ShapeKind::Box: t = RayBox(o, d, ToBt(glm::max(k.dims * 0.5f, Vector3(kMinExtent))), normal); break;
+      case ShapeKind::Box: t = RayBox(o, d, ToBt(glm::max(k.dims * 0.5f, vec3(kMinExtent))), normal); break;
       case ShapeKind::Sphere: t = RaySphere(o, d, std::max(k.dims.x, kMinExtent), normal); break;
       case ShapeKind::Capsule: {
         const float r = std::max(k.dims.x, kMinExtent);
@@ -1048,7 +1048,7 @@ struct RayCollector : btBroadphaseRayCallback {
       default: break;
     }
     if (t < 0 || t > length) return;
-    RaycastHit hit;
+    RayHit hit;
     hit.collider = n->owner;
     hit.distance = t;
     hit.point = FromBt(from + direction * t);
@@ -1064,29 +1064,29 @@ struct RayCollector : btBroadphaseRayCallback {
 
 }  // namespace
 
-bool PhysicsWorld::RayQuery(const Vector3& origin, const Vector3& direction, float maxDistance, int layerMask,
-                            QueryTriggerInteraction triggers, RaycastHit* closest, std::vector<RaycastHit>* all) {
+bool PhysicsWorld::RayQuery(const vec3& origin, const vec3& direction, float maxDistance, int layerMask,
+                            TriggerHits triggers, RayHit* closest, std::vector<RayHit>* all) {
   const float len = glm::length(direction);
   if (!Finite(origin) || !std::isfinite(len) || len < 1e-12f || !(maxDistance > 0)) return false;
-  const Vector3 dir = direction / len;
+  const vec3 dir = direction / len;
   // An endless ray ends just past the far corner of everything there is.
   btVector3 lo, hi;
   broadphase_.getBroadphaseAabb(lo, hi);
   float reach = 0;
   for (int i = 0; i < 8; ++i) {
-    Vector3 corner(i & 1 ? hi.x() : lo.x(), i & 2 ? hi.y() : lo.y(), i & 4 ? hi.z() : lo.z());
+    vec3 corner(i & 1 ? hi.x() : lo.x(), i & 2 ? hi.y() : lo.y(), i & 4 ? hi.z() : lo.z());
     reach = std::max(reach, glm::length(corner - origin));
   }
   const float length = std::min(maxDistance, reach + 1);
   RayCollector ray(ToBt(origin), ToBt(dir), length);
   ray.mask = static_cast<uint32_t>(layerMask);
-  ray.hitTriggers = triggers == QueryTriggerInteraction::Collide ||
-                    (triggers == QueryTriggerInteraction::UseGlobal && Physics::queriesHitTriggers);
+  ray.hitTriggers = triggers == TriggerHits::Include ||
+                    (triggers == TriggerHits::Default && Physics::raysHitTriggers);
   ray.all = all;
   broadphase_.rayTest(ToBt(origin), ToBt(origin + dir * length), ray);
   if (all) {
     std::stable_sort(all->begin(), all->end(),
-                     [](const RaycastHit& x, const RaycastHit& y) { return x.distance < y.distance; });
+                     [](const RayHit& x, const RayHit& y) { return x.distance < y.distance; });
     return !all->empty();
   }
   if (!ray.any) return false;

@@ -18,8 +18,8 @@ enum class ShapeKind : uint8_t { None, Box, Sphere, Capsule };
 // What a collider's shape was built from, in world units (the transform's scale applied).
 struct ShapeKey {
   ShapeKind kind = ShapeKind::None;
-  Vector3 dims{0};    // box: size; sphere: radius, 0, 0; capsule: radius, height, axis
-  Vector3 offset{0};  // the centre in the collider's own frame
+  vec3 dims{0};    // box: size; sphere: radius, 0, 0; capsule: radius, height, axis
+  vec3 offset{0};  // the centre in the collider's own frame
   bool operator==(const ShapeKey&) const = default;
 };
 
@@ -36,10 +36,10 @@ struct Collider::Native {
   bool solid = false;                 // in its body's `solids`
   int layer = 0;
   uint64_t seen = ~0ull;  // the transform version synced last
-  Vector3 scale{1};
+  vec3 scale{1};
   ShapeKey key;
-  Vector3 relPos{0};  // compound children: the pose in the body object's frame
-  Quaternion relRot{1, 0, 0, 0};
+  vec3 relPos{0};  // compound children: the pose in the body object's frame
+  quat relRot{1, 0, 0, 0};
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btCollisionObject> object;  // static colliders and triggers have their own
   bool inWorld = false;
@@ -54,8 +54,8 @@ struct Rigidbody::Native {
   std::vector<Collider::Native*> solids;  // the non-trigger colliders in the compound
   // Bullet's frame for the body in the object's frame: the centre of mass, and the single collider's
   // rotation when the body's shape is that collider's.
-  Vector3 com{0};
-  Quaternion comRot{1, 0, 0, 0};
+  vec3 com{0};
+  quat comRot{1, 0, 0, 0};
   bool inWorld = false;
   bool shapeDirty = true;
   bool poseDirty = true;
@@ -67,11 +67,11 @@ struct Rigidbody::Native {
   float mass = 0;
   float drag = -1, angularDrag = -1, dampingStep = -1;
   int constraints = -1;
-  Vector3 gravity{0};
+  vec3 gravity{0};
   bool hasMovePosition = false, hasMoveRotation = false;
-  Vector3 movePosition{0};
-  Quaternion moveRotation{1, 0, 0, 0};
-  Vector3 stepVelocity{0};  // before the step (dynamic) or of the step (kinematic): impact speeds
+  vec3 movePosition{0};
+  quat moveRotation{1, 0, 0, 0};
+  vec3 stepVelocity{0};  // before the step (dynamic) or of the step (kinematic): impact speeds
   bool warned = false;
 };
 
@@ -84,7 +84,7 @@ struct PhysicsEvent {
   uint32_t serial = 0;
   Ref<Collider> collider[2];
   Ref<Rigidbody> body[2];
-  Vector3 velocity[2]{Vector3(0), Vector3(0)};
+  vec3 velocity[2]{vec3(0), vec3(0)};
   std::vector<ContactPoint> contacts;  // as side 0 sees them
 };
 
@@ -106,8 +106,8 @@ class PhysicsWorld {
   // Brings a body's Bullet settings up to its fields now (forces and velocities set between steps).
   void ApplySettings(Rigidbody::Native& b);
 
-  bool RayQuery(const Vector3& origin, const Vector3& direction, float maxDistance, int layerMask,
-                QueryTriggerInteraction triggers, RaycastHit* closest, std::vector<RaycastHit>* all);
+  bool RayQuery(const vec3& origin, const vec3& direction, float maxDistance, int layerMask,
+                TriggerHits triggers, RayHit* closest, std::vector<RayHit>* all);
 
   bool Busy() const { return busy_ > 0; }
 

@@ -24,21 +24,21 @@ std::string SdlError() {
   return e.empty() ? std::string("no reason given") : e;
 }
 
-KeyCode ToKey(SDL_Keycode k) {
-  if (k >= SDLK_a && k <= SDLK_z) return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + (k - SDLK_a));
-  if (k >= SDLK_0 && k <= SDLK_9) return static_cast<KeyCode>(static_cast<int>(KeyCode::Alpha0) + (k - SDLK_0));
+Key ToKey(SDL_Keycode k) {
+  if (k >= SDLK_a && k <= SDLK_z) return static_cast<Key>(static_cast<int>(Key::A) + (k - SDLK_a));
+  if (k >= SDLK_0 && k <= SDLK_9) return static_cast<Key>(static_cast<int>(Key::Digit0) + (k - SDLK_0));
   switch (k) {
-    case SDLK_SPACE: return KeyCode::Space;
-    case SDLK_ESCAPE: return KeyCode::Escape;
+    case SDLK_SPACE: return Key::Space;
+    case SDLK_ESCAPE: return Key::Escape;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return KeyCode::Return;
-    case SDLK_BACKSPACE: return KeyCode::Backspace;
-    case SDLK_LEFT: return KeyCode::LeftArrow;
-    case SDLK_RIGHT: return KeyCode::RightArrow;
-    case SDLK_UP: return KeyCode::UpArrow;
-    case SDLK_DOWN: return KeyCode::DownArrow;
-    case SDLK_AC_BACK: return KeyCode::Back;
-    default: return KeyCode::None;
+    case SDLK_KP_ENTER: return Key::Enter;
+    case SDLK_BACKSPACE: return Key::Backspace;
+    case SDLK_LEFT: return Key::Left;
+    case SDLK_RIGHT: return Key::Right;
+    case SDLK_UP: return Key::Up;
+    case SDLK_DOWN: return Key::Down;
+    case SDLK_AC_BACK: return Key::Back;
+    default: return Key::None;
   }
 }
 
@@ -47,8 +47,8 @@ int g_textInput = -1;
 
 // Text input runs only while an input field has the keyboard, so a phone shows its keyboard then.
 void FollowTextFocus() {
-  GameObject* selected = EventSystem::currentSelectedGameObject();
-  auto* field = selected ? selected->GetComponent<InputField>() : nullptr;
+  GameObject* selected = EventSystem::Selected();
+  auto* field = selected ? selected->Find<InputField>() : nullptr;
   int want = field && field->isFocused() ? 1 : 0;
   if (want == g_textInput) return;
   if (want)
@@ -143,7 +143,7 @@ void Window::UpdateScreenSize() {
   Screen::height = drawableHeight_;
 }
 
-Vector3 Window::ToScreen(float windowX, float windowY) const {
+vec3 Window::ToScreen(float windowX, float windowY) const {
   // Window points to pixels of the drawn frame (they differ on high-density displays), bottom-left origin.
   float sx = windowWidth_ > 0 ? static_cast<float>(Screen::width) / windowWidth_ : 1;
   float sy = windowHeight_ > 0 ? static_cast<float>(Screen::height) / windowHeight_ : 1;
@@ -161,7 +161,7 @@ int Window::FingerSlot(long long sdlFinger, bool create) {
 }
 
 void Window::Present() {
-  int wanted = offscreen_ ? 0 : std::max(0, Application::vSyncCount);
+  int wanted = offscreen_ ? 0 : std::max(0, Application::vsyncInterval);
   if (wanted != swapInterval_) {
     // Not every driver takes intervals above 1; fall back to every refresh.
     if (SDL_GL_SetSwapInterval(wanted) != 0 && wanted > 1) SDL_GL_SetSwapInterval(1);
@@ -183,14 +183,14 @@ void Window::Pump() {
         else if (e.window.event == SDL_WINDOWEVENT_CLOSE)
           quit_ = true;
         break;
-      case SDL_APP_WILLENTERBACKGROUND: World::Get().ApplicationPause(true); break;
-      case SDL_APP_DIDENTERFOREGROUND: World::Get().ApplicationPause(false); break;
+      case SDL_APP_WILLENTERBACKGROUND: World::Get().SetPaused(true); break;
+      case SDL_APP_DIDENTERFOREGROUND: World::Get().SetPaused(false); break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
         if (e.button.which == SDL_TOUCH_MOUSEID) break;  // a touch's echo: the touch itself counts
         int button = ToButton(e.button.button);
         if (button < 0) break;
-        Vector3 p = ToScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+        vec3 p = ToScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
         Input::Push(e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::PointerDown(p, button)
                                                   : InputEvent::PointerUp(p, button));
         break;
@@ -204,7 +204,7 @@ void Window::Pump() {
       case SDL_FINGERUP: {
         if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) break;  // the mouse's echo
         // Finger positions are 0..1 of the window, top-left origin.
-        Vector3 p(e.tfinger.x * Screen::width, (1 - e.tfinger.y) * Screen::height, 0);
+        vec3 p(e.tfinger.x * Screen::width, (1 - e.tfinger.y) * Screen::height, 0);
         long long finger = static_cast<long long>(e.tfinger.fingerId);
         if (e.type == SDL_FINGERDOWN) {
           Input::Push(InputEvent::TouchDown(FingerSlot(finger, true), p));
@@ -221,8 +221,8 @@ void Window::Pump() {
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
         if (e.key.repeat) break;  // held keys stay held; repeats are not new presses
-        KeyCode key = ToKey(e.key.keysym.sym);
-        if (key == KeyCode::None) break;
+        Key key = ToKey(e.key.keysym.sym);
+        if (key == Key::None) break;
         Input::Push(e.type == SDL_KEYDOWN ? InputEvent::KeyDown(key) : InputEvent::KeyUp(key));
         break;
       }

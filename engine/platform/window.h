@@ -6,7 +6,7 @@
 // Mouse: the left button is the primary pointer (button 0), right 1, middle 2. Touch: every finger is a
 // touch; Input makes the first one the primary pointer. Pointer and touch positions are pixels of the
 // drawn frame with the origin at the bottom-left corner. Escape and the device's back key arrive as
-// KeyCode::Escape and KeyCode::Back.
+// Key::Escape and Key::Back.
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -40,7 +40,7 @@ class Window : public InputSource {
   // The user closed the window (or the system asked the game to quit).
   bool quitRequested() const { return quit_; }
 
-  // Shows the renderer's last frame and swaps buffers, following Application::vSyncCount.
+  // Shows the renderer's last frame and swaps buffers, following Application::vsyncInterval.
   void Present();
 
   // Drains SDL's event queue into Input (Input calls this at the start of each input frame).
@@ -50,7 +50,7 @@ class Window : public InputSource {
   Window() = default;
   bool StartDriver(const WindowOptions& options, std::string& error);
   void UpdateScreenSize();
-  Vector3 ToScreen(float windowX, float windowY) const;
+  vec3 ToScreen(float windowX, float windowY) const;
   int FingerSlot(long long sdlFinger, bool create);
 
   void* window_ = nullptr;   // SDL_Window

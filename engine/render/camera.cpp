@@ -13,15 +13,15 @@ VESKO_REGISTER(Camera, "Camera", [](auto& t) {
   t.Field("fieldOfView", &Camera::fieldOfView);
   t.Field("nearClipPlane", &Camera::nearClipPlane);
   t.Field("farClipPlane", &Camera::farClipPlane);
-  t.Field("clearFlags", &Camera::clearFlags);
+  t.Field("background", &Camera::background);
   t.Field("backgroundColor", &Camera::backgroundColor);
   t.Field("depth", &Camera::depth);
 })
 
 Camera* Camera::main() {
   for (const auto& o : World::Get().Objects())
-    if (o->tag == "MainCamera" && o->activeInHierarchy())
-      if (auto* c = o->GetComponent<Camera>(); c && c->enabled()) return c;
+    if (o->tag == "MainCamera" && o->IsActive())
+      if (auto* c = o->Find<Camera>(); c && c->enabled()) return c;
   return nullptr;
 }
 
@@ -36,7 +36,7 @@ float TanHalfFov(float fieldOfView) {
 }
 
 // Camera-space offset (x right, y up, z forward) of the screen point at depth 1.
-Vector3 ScreenDirection(float fieldOfView, const Vector3& screen) {
+vec3 ScreenDirection(float fieldOfView, const vec3& screen) {
   float t = TanHalfFov(fieldOfView);
   float nx = screen.x / ScreenW() * 2 - 1;
   float ny = screen.y / ScreenH() * 2 - 1;
@@ -46,14 +46,14 @@ Vector3 ScreenDirection(float fieldOfView, const Vector3& screen) {
 
 float Camera::aspect() const { return ScreenW() / ScreenH(); }
 
-Vector3 Camera::ScreenToWorldPoint(const Vector3& screen) const {
+vec3 Camera::ScreenToWorld(const vec3& screen) const {
   Transform* t = transform();
   return t->position() + t->rotation() * (ScreenDirection(fieldOfView, screen) * screen.z);
 }
 
-Vector3 Camera::WorldToScreenPoint(const Vector3& world) const {
+vec3 Camera::WorldToScreen(const vec3& world) const {
   Transform* t = transform();
-  Vector3 local = glm::inverse(t->rotation()) * (world - t->position());
+  vec3 local = glm::inverse(t->rotation()) * (world - t->position());
   float depth = local.z;
   // A point in the camera's own plane has no projection; keep the answer finite, far off screen.
   float d = std::fabs(depth) < 1e-6f ? std::copysign(1e-6f, depth) : depth;
@@ -63,23 +63,23 @@ Vector3 Camera::WorldToScreenPoint(const Vector3& world) const {
   return {(nx + 1) * 0.5f * ScreenW(), (ny + 1) * 0.5f * ScreenH(), depth};
 }
 
-Ray Camera::ScreenPointToRay(const Vector3& screen) const {
+Ray Camera::RayFromScreen(const vec3& screen) const {
   Transform* t = transform();
-  Vector3 dir = ScreenDirection(fieldOfView, screen);
+  vec3 dir = ScreenDirection(fieldOfView, screen);
   Ray ray;
   ray.origin = t->position() + t->rotation() * (dir * nearClipPlane);
   ray.direction = glm::normalize(t->rotation() * dir);
   return ray;
 }
 
-Matrix4 Camera::worldToCameraMatrix() const {
+mat4 Camera::worldToCameraMatrix() const {
   Transform* t = transform();
-  Matrix4 cameraToWorld = glm::translate(Matrix4(1), t->position()) * glm::mat4_cast(t->rotation());
+  mat4 cameraToWorld = glm::translate(mat4(1), t->position()) * glm::mat4_cast(t->rotation());
   // The camera looks along +z of its transform; GL's eye looks down -z.
-  return glm::scale(Matrix4(1), Vector3(1, 1, -1)) * glm::inverse(cameraToWorld);
+  return glm::scale(mat4(1), vec3(1, 1, -1)) * glm::inverse(cameraToWorld);
 }
 
-Matrix4 Camera::projectionMatrix() const {
+mat4 Camera::projectionMatrix() const {
   float fov = 2 * std::atan(TanHalfFov(fieldOfView));
   return glm::perspective(fov, aspect(), nearClipPlane, farClipPlane);
 }

@@ -9,12 +9,13 @@
 namespace engine {
 
 struct Ray {
-  Vector3 origin{0};
-  Vector3 direction{0, 0, 1};  // unit length
-  Vector3 GetPoint(float distance) const { return origin + direction * distance; }
+  vec3 origin{0};
+  vec3 direction{0, 0, 1};  // unit length
+  vec3 GetPoint(float distance) const { return origin + direction * distance; }
 };
 
-enum class CameraClearFlags { Skybox = 1, SolidColor = 2 };
+// What a camera shows where nothing is drawn: the sky (its colour and picture) or its own plain colour.
+enum class CameraBackground { Sky, PlainColour };
 
 class Camera : public Component {
   VESKO_COMPONENT(Camera, Component)
@@ -22,7 +23,7 @@ class Camera : public Component {
   float fieldOfView = 60;
   float nearClipPlane = 0.3f;
   float farClipPlane = 1000;
-  CameraClearFlags clearFlags = CameraClearFlags::Skybox;
+  CameraBackground background = CameraBackground::Sky;
   Color backgroundColor{0.19f, 0.3f, 0.47f, 1};
   int depth = 0;
 
@@ -30,17 +31,17 @@ class Camera : public Component {
   static Camera* main();
 
   // Screen point (x, y pixels, z distance in front) to the world point there.
-  Vector3 ScreenToWorldPoint(const Vector3& screen) const;
+  vec3 ScreenToWorld(const vec3& screen) const;
   // World point to (x, y pixels, z distance in front); z is negative behind the camera.
-  Vector3 WorldToScreenPoint(const Vector3& world) const;
+  vec3 WorldToScreen(const vec3& world) const;
   // From the near plane through the screen point (z ignored).
-  Ray ScreenPointToRay(const Vector3& screen) const;
+  Ray RayFromScreen(const vec3& screen) const;
 
   float aspect() const;
   // For drawing, in GL conventions (view space looks down -z, clip space -1..1), consistent with the
   // conversions above: projectionMatrix() * worldToCameraMatrix() takes a world point to clip space.
-  Matrix4 worldToCameraMatrix() const;
-  Matrix4 projectionMatrix() const;
+  mat4 worldToCameraMatrix() const;
+  mat4 projectionMatrix() const;
 };
 
 }  // namespace engine

@@ -1,6 +1,6 @@
 #include "engine/render/particle_system.h"
 
-#include "engine/core/time.h"
+#include "engine/core/clock.h"
 
 namespace engine {
 VESKO_REGISTER(ParticleSystem, "ParticleSystem", [](auto& t) {
@@ -10,13 +10,13 @@ VESKO_REGISTER(ParticleSystem, "ParticleSystem", [](auto& t) {
   t.Field("playOnAwake", &ParticleSystem::playOnAwake);
 })
 
-void ParticleSystem::Awake() {
+void ParticleSystem::OnWake() {
   if (playOnAwake) Play();
 }
 
 void ParticleSystem::Play() {
   playing_ = true;
-  startedAt_ = Time::time;
+  startedAt_ = Clock::elapsed;
   ++playCount_;
 }
 
@@ -24,7 +24,7 @@ void ParticleSystem::Stop() { playing_ = false; }
 
 bool ParticleSystem::isPlaying() const {
   if (!playing_) return false;
-  return loop || Time::time - startedAt_ < duration;
+  return loop || Clock::elapsed - startedAt_ < duration;
 }
 
 }  // namespace engine

@@ -18,7 +18,7 @@ class ParticleSystem : public Component {
   bool isStopped() const { return !isPlaying(); }
   int PlayCount() const { return playCount_; }
 
-  void Awake() override;
+  void OnWake() override;
 
  private:
   double startedAt_ = -1;

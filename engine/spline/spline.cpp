@@ -15,7 +15,7 @@ constexpr int kSamplesPerSegment = 48;
 constexpr double kSamePoint = 1e-6;
 
 double ClampPercent(double p) { return std::isfinite(p) ? std::clamp(p, 0.0, 1.0) : 0.0; }
-Vector3 ToFloat(const glm::dvec3& v) { return Vector3(v); }
+vec3 ToFloat(const glm::dvec3& v) { return vec3(v); }
 }  // namespace
 
 bool Spline::UpToDate() const {
@@ -27,10 +27,10 @@ bool Spline::UpToDate() const {
     const auto& kids = t->children();
     if (kids.size() != key_.size()) return false;
     for (size_t i = 0; i < kids.size(); ++i)
-      if (key_[i].first != kids[i]->GetInstanceID() || key_[i].second != kids[i]->Version()) return false;
+      if (key_[i].first != kids[i]->InstanceId() || key_[i].second != kids[i]->Version()) return false;
     return true;
   }
-  return key_.size() == 1 && key_[0].first == t->GetInstanceID() && key_[0].second == t->Version() &&
+  return key_.size() == 1 && key_[0].first == t->InstanceId() && key_[0].second == t->Version() &&
          keyPoints_ == points;
 }
 
@@ -44,13 +44,13 @@ void Spline::Refresh() const {
   std::vector<glm::dvec3> raw;
   if (fromChildren_) {
     for (const Transform* child : t->children()) {
-      key_.emplace_back(child->GetInstanceID(), child->Version());
+      key_.emplace_back(child->InstanceId(), child->Version());
       raw.emplace_back(child->position());
     }
   } else {
-    key_.emplace_back(t->GetInstanceID(), t->Version());
+    key_.emplace_back(t->InstanceId(), t->Version());
     keyPoints_ = points;
-    for (const Vector3& p : points) raw.emplace_back(t->TransformPoint(p));
+    for (const vec3& p : points) raw.emplace_back(t->TransformPoint(p));
   }
 
   control_.clear();
@@ -136,20 +136,20 @@ double Spline::UAtDistance(double distance) const {
   return a.u + f * (b.u - a.u);
 }
 
-Vector3 Spline::Evaluate(double percent) const {
+vec3 Spline::Evaluate(double percent) const {
   Refresh();
   if (control_.empty()) return transform()->position();
   if (control_.size() == 1) return ToFloat(control_[0]);
   return ToFloat(Eval(UAtDistance(ClampPercent(percent) * samples_.back().distance)));
 }
 
-Vector3 Spline::EvaluateTangent(double percent) const {
+vec3 Spline::EvaluateTangent(double percent) const {
   Refresh();
-  if (control_.size() < 2) return Vector3(0);
+  if (control_.size() < 2) return vec3(0);
   glm::dvec3 d;
   Eval(UAtDistance(ClampPercent(percent) * samples_.back().distance), &d);
   double len = glm::length(d);
-  return len > 1e-12 ? ToFloat(d / len) : Vector3(0);
+  return len > 1e-12 ? ToFloat(d / len) : vec3(0);
 }
 
 double Spline::Length() const {
@@ -157,7 +157,7 @@ double Spline::Length() const {
   return samples_.empty() ? 0.0 : samples_.back().distance;
 }
 
-double Spline::Project(const Vector3& worldPoint) const {
+double Spline::Project(const vec3& worldPoint) const {
   Refresh();
   if (control_.size() < 2) return 0;
   const glm::dvec3 q(worldPoint);
@@ -214,7 +214,7 @@ int Spline::PointCount() const {
   return static_cast<int>(control_.size());
 }
 
-Vector3 Spline::GetPoint(int index) const {
+vec3 Spline::GetPoint(int index) const {
   Refresh();
   if (index < 0 || index >= static_cast<int>(control_.size())) {
     Log::Warning("Spline on '" + name() + "': no control point " + std::to_string(index) + " (it has " +

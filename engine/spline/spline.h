@@ -18,21 +18,21 @@ namespace engine {
 class Spline : public Component {
   VESKO_COMPONENT(Spline, Component)
  public:
-  std::vector<Vector3> points;  // local positions, used only when the object has no children
+  std::vector<vec3> points;  // local positions, used only when the object has no children
 
   // World position at `percent` (clamped to 0..1).
-  Vector3 Evaluate(double percent) const;
+  vec3 Evaluate(double percent) const;
   // Unit direction of travel at `percent`; zero for a curve of fewer than two distinct points.
-  Vector3 EvaluateTangent(double percent) const;
+  vec3 EvaluateTangent(double percent) const;
   // Length of the curve in world units.
   double Length() const;
   // Percent of the curve point nearest to `worldPoint`.
-  double Project(const Vector3& worldPoint) const;
+  double Project(const vec3& worldPoint) const;
 
   // Distinct control points in world space (a point repeating the one before it is dropped), and the
   // percent at which the curve passes each.
   int PointCount() const;
-  Vector3 GetPoint(int index) const;
+  vec3 GetPoint(int index) const;
   double GetPointPercent(int index) const;
 
  private:
@@ -50,7 +50,7 @@ class Spline : public Component {
   mutable bool built_ = false;
   mutable bool fromChildren_ = false;
   mutable std::vector<std::pair<uint64_t, uint64_t>> key_;  // (instance id, transform version) of the sources
-  mutable std::vector<Vector3> keyPoints_;                  // `points` as last built
+  mutable std::vector<vec3> keyPoints_;                  // `points` as last built
   mutable std::vector<glm::dvec3> control_;                 // distinct world points
   mutable std::vector<double> knots_;                       // centripetal knot per point, phantom ends included
   mutable std::vector<Sample> samples_;

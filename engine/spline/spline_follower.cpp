@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/core/log.h"
-#include "engine/core/time.h"
+#include "engine/core/clock.h"
 
 namespace engine {
 VESKO_REGISTER(SplineFollower, "SplineFollower", [](auto& t) {
@@ -47,16 +47,16 @@ void SplineFollower::Restart(double fromPercent) {
 bool SplineFollower::Place(Spline& s) {
   result_.percent = percent_;
   if (s.PointCount() == 0) return false;
-  Vector3 point = s.Evaluate(percent_);
-  Vector3 tangent = s.EvaluateTangent(percent_);
-  Quaternion frame = tangent == Vector3(0) ? s.transform()->rotation() : math::LookRotation(tangent, s.transform()->up());
+  vec3 point = s.Evaluate(percent_);
+  vec3 tangent = s.EvaluateTangent(percent_);
+  quat frame = tangent == vec3(0) ? s.transform()->rotation() : math::LookRotation(tangent, s.transform()->up());
   result_.position = point;
-  result_.forward = tangent == Vector3(0) ? frame * Vector3(0, 0, 1) : tangent;
+  result_.forward = tangent == vec3(0) ? frame * vec3(0, 0, 1) : tangent;
   result_.rotation = frame;
 
   Transform* t = transform();
-  Vector3 placed = point + frame * offset;
-  if (applyRotation && tangent != Vector3(0)) t->SetPositionAndRotation(placed, frame);
+  vec3 placed = point + frame * offset;
+  if (applyRotation && tangent != vec3(0)) t->SetPositionAndRotation(placed, frame);
   else t->SetPosition(placed);
   return true;
 }
@@ -66,10 +66,10 @@ void SplineFollower::ReachEnd() {
   if (endReached_) return;
   endReached_ = true;
   onEndReached.Raise();
-  SendMessage("RailEnded");
+  Send("RailEnded");
 }
 
-void SplineFollower::Update() {
+void SplineFollower::OnFrame() {
   if (!follow) return;
   Spline* s = spline.TryGet();
   if (!s) {
@@ -82,7 +82,7 @@ void SplineFollower::Update() {
     follow = false;
     return;
   }
-  const double step = static_cast<double>(followSpeed) * Time::deltaTime;
+  const double step = static_cast<double>(followSpeed) * Clock::frameTime;
   const double length = s->Length();
   if (length > 0) percent_ = ClampPercent(percent_ + step / length);
   else if (step > 0) percent_ = 1;

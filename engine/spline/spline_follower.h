@@ -16,9 +16,9 @@ namespace engine {
 // A place on a spline: the curve point, the direction of travel and the frame that faces it (up
 // taken from the spline's object).
 struct SplineSample {
-  Vector3 position{0};
-  Vector3 forward{0, 0, 1};
-  Quaternion rotation{1, 0, 0, 0};
+  vec3 position{0};
+  vec3 forward{0, 0, 1};
+  quat rotation{1, 0, 0, 0};
   double percent = 0;
 };
 
@@ -29,7 +29,7 @@ class SplineFollower : public Component {
   float followSpeed = 10;  // world units per second
   bool follow = false;
   bool applyRotation = true;
-  Vector3 offset{0};  // in the frame of the curve point: x to the right, y up, z along the curve
+  vec3 offset{0};  // in the frame of the curve point: x to the right, y up, z along the curve
 
   Event<> onEndReached;
 
@@ -42,7 +42,7 @@ class SplineFollower : public Component {
   // Where the follower is on its spline.
   const SplineSample& result() const { return result_; }
 
-  void Update() override;
+  void OnFrame() override;
 
  private:
   bool Place(Spline& s);

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "engine/core/log.h"
-#include "engine/core/time.h"
+#include "engine/core/clock.h"
 #include "engine/core/world.h"
 #include "engine/ui/graphics.h"
 
@@ -41,8 +41,8 @@ struct TweenState {
   Ref<Graphic> graphic;
   Ref<Object> owner;
   bool tied = false;  // a value tween with an owner dies with it
-  Vector4 from{0}, to{0};
-  Quaternion qFrom{1, 0, 0, 0}, qTo{1, 0, 0, 0};
+  vec4 from{0}, to{0};
+  quat qFrom{1, 0, 0, 0}, qTo{1, 0, 0, 0};
   std::function<float()> getFloat;
   std::function<void(float)> setFloat;
   std::function<Color()> getColor;
@@ -152,10 +152,10 @@ Object* TargetOf(const TweenState& s) {
   return s.owner.ObjectPtr();
 }
 
-Vector4 Of(const Vector3& v) { return {v.x, v.y, v.z, 0}; }
-Vector4 Of(const Color& c) { return {c.r, c.g, c.b, c.a}; }
-Vector3 V3(const Vector4& v) { return {v.x, v.y, v.z}; }
-Color C(const Vector4& v) { return {v.x, v.y, v.z, v.w}; }
+vec4 Of(const vec3& v) { return {v.x, v.y, v.z, 0}; }
+vec4 Of(const Color& c) { return {c.r, c.g, c.b, c.a}; }
+vec3 V3(const vec4& v) { return {v.x, v.y, v.z}; }
+Color C(const vec4& v) { return {v.x, v.y, v.z, v.w}; }
 
 void Capture(TweenState& s) {
   Transform* t = s.transform.TryGet();
@@ -198,20 +198,20 @@ double Distance(const TweenState& s) {
 
 // Writes the value at eased progress `e`, or exactly the end value. Throws what a setter throws.
 void Write(TweenState& s, float e, bool atEnd) {
-  const Vector4 v = atEnd ? s.to : s.from + (s.to - s.from) * e;  // unclamped: OutBack overshoots
+  const vec4 v = atEnd ? s.to : s.from + (s.to - s.from) * e;  // unclamped: OutBack overshoots
   Transform* t = s.transform.TryGet();
   Graphic* g = s.graphic.TryGet();
   switch (s.kind) {
     case Kind::Position: t->SetPosition(V3(v)); break;
     case Kind::PositionAxis: {
-      Vector3 p = t->position();
+      vec3 p = t->position();
       p[s.axis] = v.x;
       t->SetPosition(p);
       break;
     }
     case Kind::LocalPosition: t->SetLocalPosition(V3(v)); break;
     case Kind::LocalAxis: {
-      Vector3 p = t->localPosition();
+      vec3 p = t->localPosition();
       p[s.axis] = v.x;
       t->SetLocalPosition(p);
       break;
@@ -353,7 +353,7 @@ Tween Refused(const char* factory, const char* missing) {
   return Tween(s);
 }
 
-Tween OnTransform(const char* factory, Transform* target, Kind kind, int axis, const Vector4& to, float duration) {
+Tween OnTransform(const char* factory, Transform* target, Kind kind, int axis, const vec4& to, float duration) {
   if (!target) return Refused(factory, "target");
   auto s = NewState(kind, duration, true);
   s->transform = target;
@@ -362,13 +362,13 @@ Tween OnTransform(const char* factory, Transform* target, Kind kind, int axis, c
   return Tween(s);
 }
 
-Tween OnRotation(const char* factory, Transform* target, Kind kind, const Vector3& toEuler, float duration) {
+Tween OnRotation(const char* factory, Transform* target, Kind kind, const vec3& toEuler, float duration) {
   Tween t = OnTransform(factory, target, kind, 0, Of(toEuler), duration);
   if (t.IsActive()) t.State()->qTo = math::Euler(toEuler);
   return t;
 }
 
-Tween OnGraphic(const char* factory, Graphic* target, Kind kind, const Vector4& to, float duration) {
+Tween OnGraphic(const char* factory, Graphic* target, Kind kind, const vec4& to, float duration) {
   if (!target) return Refused(factory, "target");
   auto s = NewState(kind, duration, true);
   s->graphic = target;
@@ -500,7 +500,7 @@ bool Sequence::IsActive() const { return !data_->state->dead; }
 
 namespace Tweens {
 
-Tween Move(Transform* target, const Vector3& to, float duration) {
+Tween Move(Transform* target, const vec3& to, float duration) {
   return OnTransform("Move", target, Kind::Position, 0, Of(to), duration);
 }
 Tween MoveX(Transform* target, float to, float duration) {
@@ -512,7 +512,7 @@ Tween MoveY(Transform* target, float to, float duration) {
 Tween MoveZ(Transform* target, float to, float duration) {
   return OnTransform("MoveZ", target, Kind::PositionAxis, 2, {to, 0, 0, 0}, duration);
 }
-Tween LocalMove(Transform* target, const Vector3& to, float duration) {
+Tween LocalMove(Transform* target, const vec3& to, float duration) {
   return OnTransform("LocalMove", target, Kind::LocalPosition, 0, Of(to), duration);
 }
 Tween LocalMoveX(Transform* target, float to, float duration) {
@@ -527,13 +527,13 @@ Tween LocalMoveZ(Transform* target, float to, float duration) {
 Tween Scale(Transform* target, float to, float duration) {
   return OnTransform("Scale", target, Kind::Scale, 0, {to, to, to, 0}, duration);
 }
-Tween Scale(Transform* target, const Vector3& to, float duration) {
+Tween Scale(Transform* target, const vec3& to, float duration) {
   return OnTransform("Scale", target, Kind::Scale, 0, Of(to), duration);
 }
-Tween Rotate(Transform* target, const Vector3& toEuler, float duration) {
+Tween Rotate(Transform* target, const vec3& toEuler, float duration) {
   return OnRotation("Rotate", target, Kind::Rotation, toEuler, duration);
 }
-Tween LocalRotate(Transform* target, const Vector3& toEuler, float duration) {
+Tween LocalRotate(Transform* target, const vec3& toEuler, float duration) {
   return OnRotation("LocalRotate", target, Kind::LocalRotation, toEuler, duration);
 }
 Tween ColorTo(Graphic* target, const Color& to, float duration) {
@@ -614,7 +614,7 @@ void Install() {
   if (!r.installed.expired()) return;
   auto token = std::make_shared<int>(0);
   r.installed = token;
-  World::Get().AddSystem(Phase::Tweens, [token] { Advance(Time::deltaTime, Time::unscaledDeltaTime); });
+  World::Get().AddSystem(Phase::Tweens, [token] { Advance(Clock::frameTime, Clock::unscaledFrameTime); });
 }
 
 void KillAll() {

@@ -59,18 +59,18 @@ class Sequence {
 };
 
 namespace Tweens {
-Tween Move(Transform* target, const Vector3& to, float duration);
+Tween Move(Transform* target, const vec3& to, float duration);
 Tween MoveX(Transform* target, float to, float duration);
 Tween MoveY(Transform* target, float to, float duration);
 Tween MoveZ(Transform* target, float to, float duration);
-Tween LocalMove(Transform* target, const Vector3& to, float duration);
+Tween LocalMove(Transform* target, const vec3& to, float duration);
 Tween LocalMoveX(Transform* target, float to, float duration);
 Tween LocalMoveY(Transform* target, float to, float duration);
 Tween LocalMoveZ(Transform* target, float to, float duration);
 Tween Scale(Transform* target, float to, float duration);
-Tween Scale(Transform* target, const Vector3& to, float duration);
-Tween Rotate(Transform* target, const Vector3& toEuler, float duration);
-Tween LocalRotate(Transform* target, const Vector3& toEuler, float duration);
+Tween Scale(Transform* target, const vec3& to, float duration);
+Tween Rotate(Transform* target, const vec3& toEuler, float duration);
+Tween LocalRotate(Transform* target, const vec3& toEuler, float duration);
 Tween ColorTo(Graphic* target, const Color& to, float duration);
 Tween Fade(Graphic* target, float toAlpha, float duration);
 // A value read and written through functions, tied to `owner` (dies with it; a null owner ties it to nothing).

@@ -13,8 +13,8 @@ namespace {
 
 struct State {
   bool pressed = false;  // the primary pointer is down as far as the interface knows
-  PointerEventData data;
-  Vector2 last{0};
+  PointerEvent data;
+  vec2 last{0};
   Ref<GameObject> selected;
 };
 
@@ -26,15 +26,15 @@ State& S() {
 std::weak_ptr<int> g_installed;
 EventToken g_sceneHook = 0;
 
-Vector2 Pointer() {
-  Vector3 p = Input::mousePosition();
+vec2 Pointer() {
+  vec3 p = Input::PointerPosition();
   return {p.x, p.y};
 }
 
 template <class I>
 bool HasHandler(const GameObject* go) {
   for (const auto& c : go->components())
-    if (dynamic_cast<I*>(c.get()) && c->isActiveAndEnabled()) return true;
+    if (dynamic_cast<I*>(c.get()) && c->IsEnabledAndActive()) return true;
   return false;
 }
 
@@ -50,18 +50,18 @@ GameObject* FindHandler(GameObject* from) {
 // throwing handler is logged and the others still run.
 template <class I, class F>
 void Execute(GameObject* go, const char* step, F&& fn) {
-  if (!go || !go->activeInHierarchy()) return;
+  if (!go || !go->IsActive()) return;
   std::vector<Ref<Component>> handlers;  // a handler may add or remove components
   for (const auto& c : go->components())
-    if (dynamic_cast<I*>(c.get()) && c->isActiveAndEnabled()) handlers.emplace_back(c.get());
+    if (dynamic_cast<I*>(c.get()) && c->IsEnabledAndActive()) handlers.emplace_back(c.get());
   for (const Ref<Component>& ref : handlers) {
     Component* c = ref.TryGet();
-    if (!c || !c->isActiveAndEnabled()) continue;
+    if (!c || !c->IsEnabledAndActive()) continue;
     World::Guard(c, step, [&] { fn(dynamic_cast<I*>(c)); });
   }
 }
 
-GameObject* TopHit(const Vector2& p) {
+GameObject* TopHit(const vec2& p) {
   std::vector<Graphic*> hits = EventSystem::RaycastAll(p);
   return hits.empty() ? nullptr : hits.front()->gameObject();
 }
@@ -72,7 +72,7 @@ bool IsSelfOrChild(const GameObject* go, const GameObject* ancestor) {
   return false;
 }
 
-void Press(const Vector2& p) {
+void Press(const vec2& p) {
   State& s = S();
   s.data = {};
   s.data.position = s.data.pressPosition = p;
@@ -81,16 +81,16 @@ void Press(const Vector2& p) {
   GameObject* hit = TopHit(p);
   s.data.hit = hit;
   // A press anywhere but on the selected element ends its edit.
-  if (GameObject* sel = s.selected.TryGet(); sel && FindHandler<ISelectHandler>(hit) != sel)
-    EventSystem::SetSelectedGameObject(nullptr);
-  GameObject* press = FindHandler<IPointerDownHandler>(hit);
-  if (!press) press = FindHandler<IPointerClickHandler>(hit);
+  if (GameObject* sel = s.selected.TryGet(); sel && FindHandler<SelectReceiver>(hit) != sel)
+    EventSystem::Select(nullptr);
+  GameObject* press = FindHandler<PressReceiver>(hit);
+  if (!press) press = FindHandler<TapReceiver>(hit);
   s.data.pointerPress = press;
-  s.data.pointerDrag = FindHandler<IDragHandler, IBeginDragHandler, IEndDragHandler>(hit);
-  Execute<IPointerDownHandler>(press, "OnPointerDown", [](IPointerDownHandler* h) { h->OnPointerDown(S().data); });
+  s.data.pointerDrag = FindHandler<DragReceiver, DragBeginReceiver, DragEndReceiver>(hit);
+  Execute<PressReceiver>(press, "OnPointerDown", [](PressReceiver* h) { h->OnPointerDown(S().data); });
 }
 
-void Move(const Vector2& p) {
+void Move(const vec2& p) {
   State& s = S();
   if (p == s.last) return;
   s.data.delta = p - s.last;
@@ -100,13 +100,13 @@ void Move(const Vector2& p) {
   if (!drag) return;
   if (!s.data.dragging && glm::length(p - s.data.pressPosition) > EventSystem::kDragThreshold) {
     s.data.dragging = true;
-    Execute<IBeginDragHandler>(drag, "OnBeginDrag", [](IBeginDragHandler* h) { h->OnBeginDrag(S().data); });
+    Execute<DragBeginReceiver>(drag, "OnBeginDrag", [](DragBeginReceiver* h) { h->OnBeginDrag(S().data); });
   }
   if (s.data.dragging)
-    Execute<IDragHandler>(s.data.pointerDrag.TryGet(), "OnDrag", [](IDragHandler* h) { h->OnDrag(S().data); });
+    Execute<DragReceiver>(s.data.pointerDrag.TryGet(), "OnDrag", [](DragReceiver* h) { h->OnDrag(S().data); });
 }
 
-void Release(const Vector2& p) {
+void Release(const vec2& p) {
   State& s = S();
   if (p != s.last) s.data.delta = p - s.last;
   s.data.position = p;
@@ -114,12 +114,12 @@ void Release(const Vector2& p) {
   GameObject* hit = TopHit(p);
   s.data.hit = hit;
   GameObject* press = s.data.pointerPress.TryGet();
-  Execute<IPointerUpHandler>(press, "OnPointerUp", [](IPointerUpHandler* h) { h->OnPointerUp(S().data); });
+  Execute<ReleaseReceiver>(press, "OnPointerUp", [](ReleaseReceiver* h) { h->OnPointerUp(S().data); });
   press = s.data.pointerPress.TryGet();
   if (press && !s.data.dragging && IsSelfOrChild(hit, press))
-    Execute<IPointerClickHandler>(press, "OnPointerClick", [](IPointerClickHandler* h) { h->OnPointerClick(S().data); });
+    Execute<TapReceiver>(press, "OnPointerClick", [](TapReceiver* h) { h->OnPointerClick(S().data); });
   if (s.data.dragging)
-    Execute<IEndDragHandler>(s.data.pointerDrag.TryGet(), "OnEndDrag", [](IEndDragHandler* h) { h->OnEndDrag(S().data); });
+    Execute<DragEndReceiver>(s.data.pointerDrag.TryGet(), "OnEndDrag", [](DragEndReceiver* h) { h->OnEndDrag(S().data); });
   s.pressed = false;
   s.data.dragging = false;
   s.data.pointerPress.Reset();
@@ -145,8 +145,8 @@ void EventSystem::Install() {
 
 void EventSystem::Process() {
   State& s = S();
-  Vector2 p = Pointer();
-  bool down = Input::GetMouseButtonDown(0), up = Input::GetMouseButtonUp(0), held = Input::GetMouseButton(0);
+  vec2 p = Pointer();
+  bool down = Input::PointerPressed(0), up = Input::PointerReleased(0), held = Input::PointerHeld(0);
   if (down && up && held) {
     // Released and pressed again within the frame: the old press ends first.
     if (s.pressed) Release(p);
@@ -163,11 +163,11 @@ void EventSystem::Reset() {
   State& s = S();
   s.pressed = false;
   s.data = {};
-  s.last = Vector2(0);
+  s.last = vec2(0);
   s.selected.Reset();
 }
 
-std::vector<Graphic*> EventSystem::RaycastAll(const Vector2& screenPoint) {
+std::vector<Graphic*> EventSystem::RaycastAll(const vec2& screenPoint) {
   std::vector<Graphic*> out;
   std::vector<Canvas*> canvases = Canvas::DrawOrder();
   for (auto c = canvases.rbegin(); c != canvases.rend(); ++c) {
@@ -178,19 +178,19 @@ std::vector<Graphic*> EventSystem::RaycastAll(const Vector2& screenPoint) {
   return out;
 }
 
-bool EventSystem::IsPointerOverGameObject() { return !RaycastAll(Pointer()).empty(); }
+bool EventSystem::PointerOverInterface() { return !RaycastAll(Pointer()).empty(); }
 
-GameObject* EventSystem::currentSelectedGameObject() { return S().selected.TryGet(); }
+GameObject* EventSystem::Selected() { return S().selected.TryGet(); }
 
-void EventSystem::SetSelectedGameObject(GameObject* object) {
+void EventSystem::Select(GameObject* object) {
   State& s = S();
   GameObject* old = s.selected.TryGet();
   if (old == object) return;
   s.selected = object;
-  Execute<IDeselectHandler>(old, "OnDeselect", [](IDeselectHandler* h) { h->OnDeselect(); });
+  Execute<DeselectReceiver>(old, "OnDeselect", [](DeselectReceiver* h) { h->OnDeselect(); });
   // A deselect handler may have moved the selection on; only a selection still standing is told.
   if (object && s.selected.TryGet() == object)
-    Execute<ISelectHandler>(object, "OnSelect", [](ISelectHandler* h) { h->OnSelect(); });
+    Execute<SelectReceiver>(object, "OnSelect", [](SelectReceiver* h) { h->OnSelect(); });
 }
 
 }  // namespace engine

@@ -23,10 +23,10 @@ namespace engine {
 
 class Graphic;
 
-struct PointerEventData {
-  Vector2 position{0};       // screen pixels, bottom-left origin
-  Vector2 pressPosition{0};  // where the press began
-  Vector2 delta{0};          // since the previous event
+struct PointerEvent {
+  vec2 position{0};       // screen pixels, bottom-left origin
+  vec2 pressPosition{0};  // where the press began
+  vec2 delta{0};          // since the previous event
   int button = 0;
   bool dragging = false;
   Ref<GameObject> pointerPress;  // the object that took the press
@@ -34,46 +34,46 @@ struct PointerEventData {
   Ref<GameObject> hit;           // what the ray hit when the event was made (may be none)
 };
 
-class IPointerDownHandler {
+class PressReceiver {
  public:
-  virtual ~IPointerDownHandler() = default;
-  virtual void OnPointerDown(PointerEventData& e) = 0;
+  virtual ~PressReceiver() = default;
+  virtual void OnPointerDown(PointerEvent& e) = 0;
 };
-class IPointerUpHandler {
+class ReleaseReceiver {
  public:
-  virtual ~IPointerUpHandler() = default;
-  virtual void OnPointerUp(PointerEventData& e) = 0;
+  virtual ~ReleaseReceiver() = default;
+  virtual void OnPointerUp(PointerEvent& e) = 0;
 };
-class IPointerClickHandler {
+class TapReceiver {
  public:
-  virtual ~IPointerClickHandler() = default;
-  virtual void OnPointerClick(PointerEventData& e) = 0;
+  virtual ~TapReceiver() = default;
+  virtual void OnPointerClick(PointerEvent& e) = 0;
 };
-class IBeginDragHandler {
+class DragBeginReceiver {
  public:
-  virtual ~IBeginDragHandler() = default;
-  virtual void OnBeginDrag(PointerEventData& e) = 0;
+  virtual ~DragBeginReceiver() = default;
+  virtual void OnBeginDrag(PointerEvent& e) = 0;
 };
-class IDragHandler {
+class DragReceiver {
  public:
-  virtual ~IDragHandler() = default;
-  virtual void OnDrag(PointerEventData& e) = 0;
+  virtual ~DragReceiver() = default;
+  virtual void OnDrag(PointerEvent& e) = 0;
 };
-class IEndDragHandler {
+class DragEndReceiver {
  public:
-  virtual ~IEndDragHandler() = default;
-  virtual void OnEndDrag(PointerEventData& e) = 0;
+  virtual ~DragEndReceiver() = default;
+  virtual void OnEndDrag(PointerEvent& e) = 0;
 };
 
 // Told when the event system's selection (the element that has the keyboard) moves to or away from it.
-class ISelectHandler {
+class SelectReceiver {
  public:
-  virtual ~ISelectHandler() = default;
+  virtual ~SelectReceiver() = default;
   virtual void OnSelect() = 0;
 };
-class IDeselectHandler {
+class DeselectReceiver {
  public:
-  virtual ~IDeselectHandler() = default;
+  virtual ~DeselectReceiver() = default;
   virtual void OnDeselect() = 0;
 };
 
@@ -90,15 +90,15 @@ class EventSystem {
   static void Reset();
 
   // Graphics under a screen point that take taps, top-most first.
-  static std::vector<Graphic*> RaycastAll(const Vector2& screenPoint);
+  static std::vector<Graphic*> RaycastAll(const vec2& screenPoint);
   // Whether the primary pointer is over an interface graphic that takes taps.
-  static bool IsPointerOverGameObject();
+  static bool PointerOverInterface();
 
   // The element that has the keyboard (an input field being edited), or none. A press on anything
   // that is not the selected element (or inside it) clears the selection.
-  static GameObject* currentSelectedGameObject();
+  static GameObject* Selected();
   // Moves the selection: OnDeselect on the old element's handlers, then OnSelect on the new one's.
-  static void SetSelectedGameObject(GameObject* object);
+  static void Select(GameObject* object);
 };
 
 }  // namespace engine

@@ -157,7 +157,7 @@ Font::Font() {
 
 Font::~Font() { delete impl_; }
 
-TextLayout Font::Layout(const std::string& utf8, const Vector2& rectSize, const TextStyle& style) const {
+TextLayout Font::Layout(const std::string& utf8, const vec2& rectSize, const TextStyle& style) const {
   TextLayout out;
   std::vector<uint32_t> cps = DecodeUtf8(utf8);
   out.characterCount = static_cast<int>(cps.size());
@@ -174,13 +174,13 @@ TextLayout Font::Layout(const std::string& utf8, const Vector2& rectSize, const 
     float advance;
     bool visible;
     Rect box;
-    Vector2 uvMin, uvMax;
+    vec2 uvMin, uvMax;
   };
   std::vector<Item> items;
   items.reserve(cps.size());
   const float spaceAdvance = impl_ ? impl_->packed[AtlasIndex(' ')].xadvance * k : fs * 0.3f;
   for (uint32_t cp : cps) {
-    Item it{cp, 0, false, {}, Vector2(0), Vector2(0)};
+    Item it{cp, 0, false, {}, vec2(0), vec2(0)};
     if (cp == '\n' || cp == '\r' || cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) {
       if (cp == '\t') it.advance = spaceAdvance * 4;
       items.push_back(it);

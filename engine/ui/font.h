@@ -15,15 +15,15 @@ namespace engine {
 
 struct GlyphQuad {
   Rect box;           // in text units from the layout rectangle's lower-left corner
-  Vector2 uvMin{0};   // in the atlas (0..1), filled when an atlas exists
-  Vector2 uvMax{0};
+  vec2 uvMin{0};   // in the atlas (0..1), filled when an atlas exists
+  vec2 uvMax{0};
   uint32_t codepoint = 0;
 };
 
 struct TextLayout {
   std::vector<GlyphQuad> glyphs;  // visible glyphs only (spaces and line breaks make none)
   int characterCount = 0;         // code points laid out, spaces and line breaks included
-  Vector2 size{0};                // width of the longest line, height of all lines
+  vec2 size{0};                // width of the longest line, height of all lines
   int lines = 0;
 };
 
@@ -45,7 +45,7 @@ class Font {
 
   // Lays `utf8` out in a rectangle of `rectSize` units (its width wraps lines when style.wrap; the
   // height only places the block by the alignment). Invalid UTF-8 bytes lay out as U+FFFD.
-  TextLayout Layout(const std::string& utf8, const Vector2& rectSize, const TextStyle& style) const;
+  TextLayout Layout(const std::string& utf8, const vec2& rectSize, const TextStyle& style) const;
 
   // The glyph atlas: a single-channel bitmap of the printable ASCII range and Latin-1 supplement,
   // rasterised at kAtlasPixelHeight, for the renderer. Empty when the font did not load.

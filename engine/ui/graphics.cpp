@@ -34,12 +34,12 @@ VESKO_REGISTER(Text, "Text", [](auto& t) {
   t.Field("bold", &Text::bold);
   t.Field("wrap", &Text::wrap);
 })
-VESKO_REGISTER(RectMask2D, "RectMask2D", [](auto&) {})
+VESKO_REGISTER(RectClip, "RectClip", [](auto&) {})
 VESKO_REGISTER(Mask, "Mask", [](auto& t) { t.Field("showMaskGraphic", &Mask::showMaskGraphic); })
-VESKO_REGISTER(CanvasGroup, "CanvasGroup", [](auto& t) {
-  t.Field("alpha", &CanvasGroup::alpha);
-  t.Field("interactable", &CanvasGroup::interactable);
-  t.Field("blocksRaycasts", &CanvasGroup::blocksRaycasts);
+VESKO_REGISTER(PanelGroup, "PanelGroup", [](auto& t) {
+  t.Field("alpha", &PanelGroup::alpha);
+  t.Field("interactable", &PanelGroup::interactable);
+  t.Field("blocksRaycasts", &PanelGroup::blocksRaycasts);
 })
 
 namespace {
@@ -70,7 +70,7 @@ float Canvas::scaleFactor() const {
   return std::min(w / rx, h / ry);
 }
 
-Vector2 Canvas::size() const {
+vec2 Canvas::size() const {
   float s = scaleFactor();
   return {static_cast<float>(std::max(1, Screen::width)) / s, static_cast<float>(std::max(1, Screen::height)) / s};
 }
@@ -78,14 +78,14 @@ Vector2 Canvas::size() const {
 std::vector<Canvas*> Canvas::DrawOrder() {
   std::vector<Canvas*> out;
   for (Canvas* c : Canvases())
-    if (c->gameObject() && c->isActiveAndEnabled() && Of(c->gameObject()) == c) out.push_back(c);
+    if (c->gameObject() && c->IsEnabledAndActive() && Of(c->gameObject()) == c) out.push_back(c);
   std::stable_sort(out.begin(), out.end(), [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
   return out;
 }
 
 namespace {
 void CollectGraphics(const GameObject* go, std::vector<Graphic*>& out) {
-  if (!go->activeSelf()) return;
+  if (!go->IsActivated()) return;
   for (const auto& c : go->components())
     if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->enabled()) out.push_back(g);
   for (const Transform* child : go->transform()->children()) CollectGraphics(child->gameObject(), out);
@@ -94,14 +94,14 @@ void CollectGraphics(const GameObject* go, std::vector<Graphic*>& out) {
 
 std::vector<Graphic*> Canvas::Graphics() const {
   std::vector<Graphic*> out;
-  if (gameObject() && gameObject()->activeInHierarchy()) CollectGraphics(gameObject(), out);
+  if (gameObject() && gameObject()->IsActive()) CollectGraphics(gameObject(), out);
   return out;
 }
 
 Canvas* Canvas::Of(const GameObject* object) {
   Canvas* top = nullptr;
   for (const Transform* t = object ? object->transform() : nullptr; t; t = t->parent())
-    if (auto* c = t->gameObject()->GetComponent<Canvas>()) top = c;
+    if (auto* c = t->gameObject()->Find<Canvas>()) top = c;
   return top;
 }
 
@@ -110,7 +110,7 @@ Canvas* Canvas::Of(const GameObject* object) {
 float Graphic::EffectiveAlpha() const {
   float a = color.a * tint.a;
   for (const Transform* t = transform(); t; t = t->parent())
-    for (const CanvasGroup* g : t->gameObject()->GetComponents<CanvasGroup>())
+    for (const PanelGroup* g : t->gameObject()->FindAll<PanelGroup>())
       if (g->enabled()) a *= math::Clamp01(g->alpha);
   return a;
 }
@@ -119,8 +119,8 @@ Color Graphic::DrawnColor() const {
   return {color.r * tint.r, color.g * tint.g, color.b * tint.b, EffectiveAlpha()};
 }
 
-bool Graphic::Raycast(const Vector2& screenPoint) const {
-  if (!raycastTarget || !isActiveAndEnabled()) return false;
+bool Graphic::Raycast(const vec2& screenPoint) const {
+  if (!raycastTarget || !IsEnabledAndActive()) return false;
   Canvas* canvas = Canvas::Of(gameObject());
   if (!canvas || !canvas->enabled()) return false;
   // A rectangle with no area (a box zoomed to nothing) takes no taps.
@@ -130,9 +130,9 @@ bool Graphic::Raycast(const Vector2& screenPoint) const {
     const GameObject* go = t->gameObject();
     for (const auto& c : go->components()) {
       if (!c->enabled()) continue;
-      if (auto* g = dynamic_cast<const CanvasGroup*>(c.get())) {
+      if (auto* g = dynamic_cast<const PanelGroup*>(c.get())) {
         if (!g->blocksRaycasts) return false;
-      } else if (dynamic_cast<const RectMask2D*>(c.get()) || dynamic_cast<const Mask*>(c.get())) {
+      } else if (dynamic_cast<const RectClip*>(c.get()) || dynamic_cast<const Mask*>(c.get())) {
         Rect clip = ScreenRectOf(go);
         if (clip.width <= 0 || clip.height <= 0 || !clip.Contains(screenPoint)) return false;
       }
@@ -162,7 +162,7 @@ int Text::characterCount() const {
   return cache_.characterCount;
 }
 
-Vector2 Text::preferredSize() const {
+vec2 Text::preferredSize() const {
   EnsureLayout();
   return cache_.size;
 }

@@ -24,14 +24,14 @@ class Canvas : public Component {
   VESKO_COMPONENT(Canvas, Component)
  public:
   int sortingOrder = 0;
-  Vector2 referenceResolution{1080, 1920};
+  vec2 referenceResolution{1080, 1920};
 
   static constexpr float kWorldUnitsPerUnit = 0.01f;
 
   // Pixels per canvas unit for the current window.
   float scaleFactor() const;
   // The canvas's rectangle in its own units: (0, 0, Screen::width / scaleFactor, Screen::height / scaleFactor).
-  Vector2 size() const;
+  vec2 size() const;
   // The top-most canvas at or above `object`, or nullptr.
   static Canvas* Of(const GameObject* object);
 
@@ -62,13 +62,13 @@ class Graphic : public Component {
   // when drawn, so tweens of `color` and the control's look do not overwrite each other.
   Color tint = Color::White();
 
-  // Alpha of `color` (and the tint) times the alpha of every CanvasGroup above; what is drawn.
+  // Alpha of `color` (and the tint) times the alpha of every PanelGroup above; what is drawn.
   float EffectiveAlpha() const;
   // The colour to draw: `color` times `tint`, with EffectiveAlpha as alpha.
   Color DrawnColor() const;
   // Whether a screen point (pixels) hits this graphic: active and enabled, raycastTarget, inside its
   // rectangle and inside every mask above it.
-  virtual bool Raycast(const Vector2& screenPoint) const;
+  virtual bool Raycast(const vec2& screenPoint) const;
 };
 
 enum class ImageType { Simple = 0, Sliced = 1, Filled = 3 };
@@ -124,7 +124,7 @@ class Text : public Graphic {
   // layout cached until text, fontSize or the rectangle's width change. Works without a renderer.
   int characterCount() const;
   // Width and height of the laid-out text in canvas units.
-  Vector2 preferredSize() const;
+  vec2 preferredSize() const;
 
  private:
   void EnsureLayout() const;
@@ -135,14 +135,14 @@ class Text : public Graphic {
     float width = 0;
     bool bold = false, wrap = false;
     int characterCount = 0;
-    Vector2 size{0};
+    vec2 size{0};
   };
   mutable Cache cache_;
 };
 
 // Children are drawn and hit only inside this object's rectangle.
-class RectMask2D : public Component {
-  VESKO_COMPONENT(RectMask2D, Component)
+class RectClip : public Component {
+  VESKO_COMPONENT(RectClip, Component)
 };
 
 // The same clipping through a graphic on the same object (which is drawn unless showMaskGraphic is off).
@@ -153,8 +153,8 @@ class Mask : public Component {
 };
 
 // Fades and blocks a whole subtree.
-class CanvasGroup : public Component {
-  VESKO_COMPONENT(CanvasGroup, Component)
+class PanelGroup : public Component {
+  VESKO_COMPONENT(PanelGroup, Component)
  public:
   float alpha = 1;
   bool interactable = true;

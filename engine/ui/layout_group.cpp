@@ -59,7 +59,7 @@ LayoutGroup::~LayoutGroup() { std::erase(Groups(), this); }
 void LayoutGroup::LayoutAll() {
   std::vector<std::pair<int, LayoutGroup*>> live;
   for (LayoutGroup* g : Groups())
-    if (g->gameObject() && g->isActiveAndEnabled()) live.emplace_back(Depth(g->transform()), g);
+    if (g->gameObject() && g->IsEnabledAndActive()) live.emplace_back(Depth(g->transform()), g);
   // Parents first, so a nested group sees the rectangle its parent group gave it.
   std::stable_sort(live.begin(), live.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [depth, g] : live) g->SetLayout();
@@ -68,8 +68,8 @@ void LayoutGroup::LayoutAll() {
 std::vector<RectTransform*> LayoutGroup::LayoutChildren() const {
   std::vector<RectTransform*> out;
   for (Transform* child : transform()->children())
-    if (child->gameObject()->activeSelf())
-      if (auto* rt = child->gameObject()->GetComponent<RectTransform>()) out.push_back(rt);
+    if (child->gameObject()->IsActivated())
+      if (auto* rt = child->gameObject()->Find<RectTransform>()) out.push_back(rt);
   return out;
 }
 
@@ -87,13 +87,13 @@ void LayoutGroup::Place(RectTransform* child, const Rect& box) const {
   // the anchors the child came with.
   Rect group = LocalRectOf(gameObject());
   child->anchorMin = child->anchorMax = {0, 1};
-  Vector2 anchor{group.x, group.yMax()};
-  Vector2 pivotAt{box.x + child->pivot.x * box.width, box.y + child->pivot.y * box.height};
+  vec2 anchor{group.x, group.yMax()};
+  vec2 pivotAt{box.x + child->pivot.x * box.width, box.y + child->pivot.y * box.height};
   child->anchoredPosition = pivotAt - anchor;
   child->sizeDelta = {box.width, box.height};
 }
 
-Vector2 LayoutGroup::AlignBlock(const Rect& content, const Vector2& size) const {
+vec2 LayoutGroup::AlignBlock(const Rect& content, const vec2& size) const {
   return {content.x + Share(content.width, size.x, Column(childAlignment)),
           content.y + Share(content.height, size.y, 2 - Row(childAlignment))};
 }
@@ -102,11 +102,11 @@ void HorizontalLayoutGroup::SetLayout() {
   std::vector<RectTransform*> children = LayoutChildren();
   if (children.empty()) return;
   Rect content = ContentRect();
-  std::vector<Vector2> sizes;
+  std::vector<vec2> sizes;
   float used = 0, tallest = 0;
   for (RectTransform* c : children) {
     Rect r = LocalRectOf(c->gameObject());
-    Vector2 s{r.width, childForceExpandHeight ? content.height : r.height};
+    vec2 s{r.width, childForceExpandHeight ? content.height : r.height};
     sizes.push_back(s);
     used += s.x;
     tallest = std::max(tallest, s.y);
@@ -115,10 +115,10 @@ void HorizontalLayoutGroup::SetLayout() {
   // Expanding along the row shares the room left over between the children.
   if (childForceExpandWidth) {
     float extra = std::max(0.0f, content.width - used - gaps) / static_cast<float>(children.size());
-    for (Vector2& s : sizes) s.x += extra;
+    for (vec2& s : sizes) s.x += extra;
     used += extra * static_cast<float>(children.size());
   }
-  Vector2 block = AlignBlock(content, {used + gaps, tallest});
+  vec2 block = AlignBlock(content, {used + gaps, tallest});
   float x = block.x;
   for (size_t i = 0; i < children.size(); ++i) {
     float y = block.y + Share(tallest, sizes[i].y, 2 - Row(childAlignment));
@@ -131,11 +131,11 @@ void VerticalLayoutGroup::SetLayout() {
   std::vector<RectTransform*> children = LayoutChildren();
   if (children.empty()) return;
   Rect content = ContentRect();
-  std::vector<Vector2> sizes;
+  std::vector<vec2> sizes;
   float used = 0, widest = 0;
   for (RectTransform* c : children) {
     Rect r = LocalRectOf(c->gameObject());
-    Vector2 s{childForceExpandWidth ? content.width : r.width, r.height};
+    vec2 s{childForceExpandWidth ? content.width : r.width, r.height};
     sizes.push_back(s);
     used += s.y;
     widest = std::max(widest, s.x);
@@ -143,10 +143,10 @@ void VerticalLayoutGroup::SetLayout() {
   float gaps = spacing * static_cast<float>(children.size() - 1);
   if (childForceExpandHeight) {
     float extra = std::max(0.0f, content.height - used - gaps) / static_cast<float>(children.size());
-    for (Vector2& s : sizes) s.y += extra;
+    for (vec2& s : sizes) s.y += extra;
     used += extra * static_cast<float>(children.size());
   }
-  Vector2 block = AlignBlock(content, {widest, used + gaps});
+  vec2 block = AlignBlock(content, {widest, used + gaps});
   float top = block.y + used + gaps;
   for (size_t i = 0; i < children.size(); ++i) {
     float x = block.x + Share(widest, sizes[i].x, Column(childAlignment));
@@ -160,7 +160,7 @@ void GridLayoutGroup::SetLayout() {
   std::vector<RectTransform*> children = LayoutChildren();
   if (children.empty()) return;
   Rect content = ContentRect();
-  Vector2 cell = glm::max(cellSize, Vector2(0));
+  vec2 cell = glm::max(cellSize, vec2(0));
   int n = static_cast<int>(children.size());
   int columns = constraintCount;
   if (columns <= 0) {
@@ -170,8 +170,8 @@ void GridLayoutGroup::SetLayout() {
   }
   int usedColumns = std::min(columns, n);
   int rows = (n + columns - 1) / columns;
-  Vector2 size{usedColumns * cell.x + (usedColumns - 1) * spacing.x, rows * cell.y + (rows - 1) * spacing.y};
-  Vector2 block = AlignBlock(content, size);
+  vec2 size{usedColumns * cell.x + (usedColumns - 1) * spacing.x, rows * cell.y + (rows - 1) * spacing.y};
+  vec2 block = AlignBlock(content, size);
   for (int i = 0; i < n; ++i) {
     int row = i / columns, column = i % columns;
     float x = block.x + column * (cell.x + spacing.x);

@@ -41,7 +41,7 @@ class LayoutGroup : public Component {
   // Puts `child` at `box` (the group's units, about the group's pivot), overriding its anchors.
   void Place(RectTransform* child, const Rect& box) const;
   // Where a block of `size` starts inside `content` by childAlignment (its lower-left corner).
-  Vector2 AlignBlock(const Rect& content, const Vector2& size) const;
+  vec2 AlignBlock(const Rect& content, const vec2& size) const;
 };
 
 // Children side by side (horizontal) or stacked from the top (vertical), each keeping its own size
@@ -70,8 +70,8 @@ class VerticalLayoutGroup : public HorizontalOrVerticalLayoutGroup {
 class GridLayoutGroup : public LayoutGroup {
   VESKO_COMPONENT(GridLayoutGroup, LayoutGroup)
  public:
-  Vector2 cellSize{100, 100};
-  Vector2 spacing{0, 0};
+  vec2 cellSize{100, 100};
+  vec2 spacing{0, 0};
   int constraintCount = 0;
   void SetLayout() override;
 };

@@ -23,17 +23,17 @@ namespace {
 // parent's rectangle (relative to the parent's pivot), given the parent's rectangle.
 struct Anchored {
   Rect local;
-  Vector2 pivotInParent{0};
+  vec2 pivotInParent{0};
 };
 
 Anchored Anchor(const RectTransform& rt, const Rect& parent) {
-  Vector2 pmin{parent.x, parent.y}, psize{parent.width, parent.height};
-  Vector2 amin = pmin + rt.anchorMin * psize;
-  Vector2 amax = pmin + rt.anchorMax * psize;
-  Vector2 size = (amax - amin) + rt.sizeDelta;
+  vec2 pmin{parent.x, parent.y}, psize{parent.width, parent.height};
+  vec2 amin = pmin + rt.anchorMin * psize;
+  vec2 amax = pmin + rt.anchorMax * psize;
+  vec2 size = (amax - amin) + rt.sizeDelta;
   // A rectangle squeezed past nothing is empty, not inside out; it keeps its pivot where it was.
-  size = glm::max(size, Vector2(0));
-  Vector2 ref = amin + (amax - amin) * rt.pivot;
+  size = glm::max(size, vec2(0));
+  vec2 ref = amin + (amax - amin) * rt.pivot;
   Anchored a;
   a.pivotInParent = ref + rt.anchoredPosition;
   a.local = {-rt.pivot.x * size.x, -rt.pivot.y * size.y, size.x, size.y};
@@ -44,15 +44,15 @@ Anchored Anchor(const RectTransform& rt, const Rect& parent) {
 // canvas-space origin (its pivot) and scale its units are drawn at.
 struct Placement {
   Rect local;
-  Vector2 origin{0};
-  Vector2 scale{1};
+  vec2 origin{0};
+  vec2 scale{1};
   bool onCanvas = false;
 
   Rect CanvasRect() const {
     if (!onCanvas) return {};
-    Vector2 a = origin + scale * Vector2(local.x, local.y);
-    Vector2 b = origin + scale * Vector2(local.xMax(), local.yMax());
-    Vector2 lo = glm::min(a, b), hi = glm::max(a, b);
+    vec2 a = origin + scale * vec2(local.x, local.y);
+    vec2 b = origin + scale * vec2(local.xMax(), local.yMax());
+    vec2 lo = glm::min(a, b), hi = glm::max(a, b);
     return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
   }
 };
@@ -67,13 +67,13 @@ Placement PlacementOf(const GameObject* go) {
   size_t top = SIZE_MAX;  // index in `chain` of the top-most canvas
   for (const Transform* t = go->transform(); t; t = t->parent()) {
     chain.push_back(t->gameObject());
-    if (t->gameObject()->GetComponent<Canvas>()) top = chain.size() - 1;
+    if (t->gameObject()->Find<Canvas>()) top = chain.size() - 1;
   }
   Placement p;
   size_t from = chain.size();
   if (top != SIZE_MAX) {
     // The canvas is the window: its own transform does not move it.
-    Vector2 size = chain[top]->GetComponent<Canvas>()->size();
+    vec2 size = chain[top]->Find<Canvas>()->size();
     p.onCanvas = true;
     p.local = {0, 0, size.x, size.y};
     from = top;
@@ -81,10 +81,10 @@ Placement PlacementOf(const GameObject* go) {
   for (size_t i = from; i-- > 0;) {
     const GameObject* o = chain[i];
     const Transform* t = o->transform();
-    Vector2 lp{t->localPosition().x, t->localPosition().y};
-    Vector2 ls{t->localScale().x, t->localScale().y};
-    Vector2 pivotInParent{0};
-    if (const auto* rt = o->GetComponent<RectTransform>()) {
+    vec2 lp{t->localPosition().x, t->localPosition().y};
+    vec2 ls{t->localScale().x, t->localScale().y};
+    vec2 pivotInParent{0};
+    if (const auto* rt = o->Find<RectTransform>()) {
       Anchored a = Anchor(*rt, p.local);
       p.local = a.local;
       pivotInParent = a.pivotInParent;
@@ -97,17 +97,17 @@ Placement PlacementOf(const GameObject* go) {
 
 }  // namespace
 
-Vector2 RectTransform::offsetMin() const { return anchoredPosition - sizeDelta * pivot; }
-Vector2 RectTransform::offsetMax() const { return anchoredPosition + sizeDelta * (Vector2(1) - pivot); }
+vec2 RectTransform::offsetMin() const { return anchoredPosition - sizeDelta * pivot; }
+vec2 RectTransform::offsetMax() const { return anchoredPosition + sizeDelta * (vec2(1) - pivot); }
 
-void RectTransform::SetOffsetMin(const Vector2& v) {
-  Vector2 change = v - offsetMin();
+void RectTransform::SetOffsetMin(const vec2& v) {
+  vec2 change = v - offsetMin();
   sizeDelta -= change;
-  anchoredPosition += change * (Vector2(1) - pivot);
+  anchoredPosition += change * (vec2(1) - pivot);
 }
 
-void RectTransform::SetOffsetMax(const Vector2& v) {
-  Vector2 change = v - offsetMax();
+void RectTransform::SetOffsetMax(const vec2& v) {
+  vec2 change = v - offsetMax();
   sizeDelta += change;
   anchoredPosition += change * pivot;
 }
@@ -127,7 +127,7 @@ Rect RectTransform::ScreenRect() const { return ScreenRectOf(gameObject()); }
 
 Canvas* RectTransform::canvas() const {
   for (const Transform* t = transform(); t; t = t->parent())
-    if (auto* c = t->gameObject()->GetComponent<Canvas>()) return c;
+    if (auto* c = t->gameObject()->Find<Canvas>()) return c;
   return nullptr;
 }
 

@@ -22,25 +22,25 @@ struct Rect {
   float x = 0, y = 0, width = 0, height = 0;
   float xMax() const { return x + width; }
   float yMax() const { return y + height; }
-  Vector2 center() const { return {x + width * 0.5f, y + height * 0.5f}; }
-  bool Contains(const Vector2& p) const { return p.x >= x && p.x <= xMax() && p.y >= y && p.y <= yMax(); }
+  vec2 center() const { return {x + width * 0.5f, y + height * 0.5f}; }
+  bool Contains(const vec2& p) const { return p.x >= x && p.x <= xMax() && p.y >= y && p.y <= yMax(); }
   friend bool operator==(const Rect&, const Rect&) = default;
 };
 
 class RectTransform : public Component {
   VESKO_COMPONENT(RectTransform, Component)
  public:
-  Vector2 anchorMin{0.5f, 0.5f};
-  Vector2 anchorMax{0.5f, 0.5f};
-  Vector2 pivot{0.5f, 0.5f};
-  Vector2 anchoredPosition{0, 0};
-  Vector2 sizeDelta{100, 100};
+  vec2 anchorMin{0.5f, 0.5f};
+  vec2 anchorMax{0.5f, 0.5f};
+  vec2 pivot{0.5f, 0.5f};
+  vec2 anchoredPosition{0, 0};
+  vec2 sizeDelta{100, 100};
 
   // Corner offsets from the anchors (lower-left and upper-right), as a layout editor shows them.
-  Vector2 offsetMin() const;
-  Vector2 offsetMax() const;
-  void SetOffsetMin(const Vector2& v);
-  void SetOffsetMax(const Vector2& v);
+  vec2 offsetMin() const;
+  vec2 offsetMax() const;
+  void SetOffsetMin(const vec2& v);
+  void SetOffsetMax(const vec2& v);
   // Anchors, offsets and pivot that make the rectangle fill its parent exactly.
   void Stretch();
 

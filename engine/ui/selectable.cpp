@@ -20,7 +20,7 @@ const char* const kCallKeys[] = {"target", "type", "method", "argument"};
 Component* Receiver(GameObject* go, const std::string& type, const std::string& method) {
   if (!type.empty()) {
     const TypeInfo* t = Registry::Find(type);
-    return t ? go->GetComponent(*t) : nullptr;
+    return t ? go->Find(*t) : nullptr;
   }
   for (const auto& c : go->components())
     if (c->Type().FindMethod(method)) return c.get();
@@ -90,7 +90,7 @@ UIEvent FieldCodec<UIEvent>::Read(const Json& v, LoadContext& ctx) {
       call.type = j["type"].get<std::string>();
       const TypeInfo* type = Registry::Find(call.type);
       if (!type) ctx.Fail(where + ": unknown component type \"" + call.type + "\"");
-      if (!target->GetComponent(*type)) ctx.Fail(where + ": object '" + target->name + "' has no " + call.type);
+      if (!target->Find(*type)) ctx.Fail(where + ": object '" + target->name + "' has no " + call.type);
       method = type->FindMethod(call.method);
       if (!method)
         ctx.Fail(where + ": " + call.type + " has no method \"" + call.method + "\" to call by name (" +
@@ -168,14 +168,14 @@ VESKO_REGISTER(Selectable, "Selectable", [](auto& t) {
 bool Selectable::IsInteractable() const {
   if (!interactable) return false;
   for (const Transform* t = transform(); t; t = t->parent())
-    for (const CanvasGroup* g : t->gameObject()->GetComponents<CanvasGroup>())
+    for (const PanelGroup* g : t->gameObject()->FindAll<PanelGroup>())
       if (g->enabled() && !g->interactable) return false;
   return true;
 }
 
 Graphic* Selectable::Target() const {
   if (Graphic* g = targetGraphic.TryGet()) return g;
-  return GetComponent<Graphic>();
+  return Find<Graphic>();
 }
 
 void Selectable::ApplyTint() {
@@ -184,10 +184,10 @@ void Selectable::ApplyTint() {
   g->tint = !IsInteractable() ? disabledColor : pressed_ ? pressedColor : normalColor;
 }
 
-void Selectable::LateUpdate() { ApplyTint(); }
-void Selectable::OnEnable() { ApplyTint(); }
+void Selectable::OnAfterFrame() { ApplyTint(); }
+void Selectable::OnEnabled() { ApplyTint(); }
 
-void Selectable::OnDisable() {
+void Selectable::OnDisabled() {
   pressed_ = false;
   if (Graphic* g = Target()) g->tint = normalColor;
 }
@@ -201,10 +201,10 @@ void Selectable::SetPressed(bool value) {
 
 VESKO_REGISTER(Button, "Button", [](auto& t) { t.Field("onClick", &Button::onClick); })
 
-void Button::OnPointerDown(PointerEventData&) { SetPressed(true); }
-void Button::OnPointerUp(PointerEventData&) { SetPressed(false); }
+void Button::OnPointerDown(PointerEvent&) { SetPressed(true); }
+void Button::OnPointerUp(PointerEvent&) { SetPressed(false); }
 
-void Button::OnPointerClick(PointerEventData&) {
+void Button::OnPointerClick(PointerEvent&) {
   if (IsInteractable()) onClick.Invoke();
 }
 
@@ -290,29 +290,29 @@ void InputField::SetText(const std::string& value) {
 }
 
 bool InputField::isFocused() const {
-  return gameObject() && EventSystem::currentSelectedGameObject() == gameObject();
+  return gameObject() && EventSystem::Selected() == gameObject();
 }
 
-void InputField::Start() {
+void InputField::OnFirstFrame() {
   // Data may set a text longer than the limit; the field never holds more.
   text_ = Limited(text_);
   Show();
 }
 
-void InputField::Update() {
+void InputField::OnFrame() {
   if (!isFocused()) return;
   if (!IsInteractable()) {
-    EventSystem::SetSelectedGameObject(nullptr);
+    EventSystem::Select(nullptr);
     return;
   }
-  for (const std::string& c : Characters(Input::inputString())) {
+  for (const std::string& c : Characters(Input::TypedText())) {
     if (characterLimit > 0 && CodePoints(text_) >= characterLimit) break;
     text_ += c;
     Show();
     onValueChanged.Invoke();
     if (!isFocused()) return;  // a handler ended the edit
   }
-  if (Input::GetKeyDown(KeyCode::Backspace) && !text_.empty()) {
+  if (Input::KeyPressed(Key::Backspace) && !text_.empty()) {
     size_t cut = text_.size() - 1;
     while (cut > 0 && (static_cast<unsigned char>(text_[cut]) & 0xC0) == 0x80) --cut;
     text_.erase(cut);
@@ -320,11 +320,11 @@ void InputField::Update() {
     onValueChanged.Invoke();
     if (!isFocused()) return;
   }
-  if (Input::GetKeyDown(KeyCode::Return)) EventSystem::SetSelectedGameObject(nullptr);
+  if (Input::KeyPressed(Key::Enter)) EventSystem::Select(nullptr);
 }
 
-void InputField::OnPointerClick(PointerEventData&) {
-  if (IsInteractable()) EventSystem::SetSelectedGameObject(gameObject());
+void InputField::OnPointerClick(PointerEvent&) {
+  if (IsInteractable()) EventSystem::Select(gameObject());
 }
 
 void InputField::OnSelect() { editing_ = true; }
@@ -335,11 +335,11 @@ void InputField::OnDeselect() {
   onEndEdit.Invoke();
 }
 
-void InputField::OnDisable() {
-  Selectable::OnDisable();
+void InputField::OnDisabled() {
+  Selectable::OnDisabled();
   // Put away quietly: the scene may be going down, so no handler runs.
   editing_ = false;
-  if (isFocused()) EventSystem::SetSelectedGameObject(nullptr);
+  if (isFocused()) EventSystem::Select(nullptr);
 }
 
 }  // namespace engine

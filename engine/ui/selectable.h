@@ -56,14 +56,14 @@ class Selectable : public Component {
   Color pressedColor{0.78f, 0.78f, 0.78f, 1};
   Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
 
-  // interactable, and no CanvasGroup above says otherwise.
+  // interactable, and no PanelGroup above says otherwise.
   bool IsInteractable() const;
   bool isPressed() const { return pressed_; }
 
   // The tint follows interactable (and CanvasGroups) after every frame's game code.
-  void LateUpdate() override;
-  void OnEnable() override;
-  void OnDisable() override;
+  void OnAfterFrame() override;
+  void OnEnabled() override;
+  void OnDisabled() override;
 
  protected:
   Graphic* Target() const;
@@ -74,22 +74,22 @@ class Selectable : public Component {
   bool pressed_ = false;
 };
 
-class Button : public Selectable, public IPointerDownHandler, public IPointerUpHandler, public IPointerClickHandler {
+class Button : public Selectable, public PressReceiver, public ReleaseReceiver, public TapReceiver {
   VESKO_COMPONENT(Button, Selectable)
  public:
   UIEvent onClick;
 
-  void OnPointerDown(PointerEventData& e) override;
-  void OnPointerUp(PointerEventData& e) override;
+  void OnPointerDown(PointerEvent& e) override;
+  void OnPointerUp(PointerEvent& e) override;
   // Runs onClick when interactable.
-  void OnPointerClick(PointerEventData& e) override;
+  void OnPointerClick(PointerEvent& e) override;
 };
 
-// A one-line text field. A tap selects it for editing; typed text (Input::inputString) goes into it,
+// A one-line text field. A tap selects it for editing; typed text (Input::TypedText) goes into it,
 // Backspace removes the last character, Return or a tap elsewhere ends the edit. textComponent shows
 // the text (or placeholder while the text is empty). onValueChanged runs after every change (each
 // typed character, each Backspace, SetText), onEndEdit when an edit ends.
-class InputField : public Selectable, public IPointerClickHandler, public ISelectHandler, public IDeselectHandler {
+class InputField : public Selectable, public TapReceiver, public SelectReceiver, public DeselectReceiver {
   VESKO_COMPONENT(InputField, Selectable)
  public:
   Ref<Text> textComponent;
@@ -103,10 +103,10 @@ class InputField : public Selectable, public IPointerClickHandler, public ISelec
   void SetText(const std::string& value);
   bool isFocused() const;
 
-  void Start() override;
-  void Update() override;
-  void OnDisable() override;
-  void OnPointerClick(PointerEventData& e) override;
+  void OnFirstFrame() override;
+  void OnFrame() override;
+  void OnDisabled() override;
+  void OnPointerClick(PointerEvent& e) override;
   void OnSelect() override;
   // Ends the edit and runs onEndEdit.
   void OnDeselect() override;

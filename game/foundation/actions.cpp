@@ -5,18 +5,18 @@
 #include <limits>
 
 #include "engine/core/random.h"
-#include "engine/core/time.h"
+#include "engine/core/clock.h"
 #include "game/foundation/util_noise.h"
 
 VESKO_REGISTER(Actions, "Actions", [](auto&) {})
 
 using engine::Color;
 using engine::GameObject;
-using engine::Quaternion;
+using engine::quat;
 using engine::Ref;
 using engine::Routine;
-using engine::Time;
-using engine::Vector3;
+using engine::Clock;
+using engine::vec3;
 namespace math = engine::math;
 
 namespace {
@@ -32,7 +32,7 @@ template <class T>
 T LerpTo(const T& a, const T& b, float f) {
   return f >= 1 ? b : math::Lerp(a, b, f);
 }
-Quaternion SlerpTo(const Quaternion& a, const Quaternion& b, float f) {
+quat SlerpTo(const quat& a, const quat& b, float f) {
   return f >= 1 ? b : glm::slerp(a, b, math::Clamp01(f));
 }
 
@@ -44,7 +44,7 @@ Routine Transition(float duration, Begin begin, Write write, bool fixedStep = fa
   auto start = begin();
   float t = 0;
   while (t < 1) {
-    t += Progress(fixedStep ? Time::fixedDeltaTime : Time::deltaTime, duration);
+    t += Progress(fixedStep ? Clock::physicsStep : Clock::frameTime, duration);
     write(start, std::min(t, 1.0f));
     co_yield nullptr;
   }
@@ -55,8 +55,8 @@ Color WithAlpha(Color c, float a) {
   return c;
 }
 
-engine::SpriteRenderer& SpriteOf(const Ref<GameObject>& obj) {
-  auto* sr = obj->GetComponent<engine::SpriteRenderer>();
+engine::SpriteDrawer& SpriteOf(const Ref<GameObject>& obj) {
+  auto* sr = obj->Find<engine::SpriteDrawer>();
   if (!sr) throw engine::MissingReference("'" + obj->name + "' has no sprite renderer");
   return *sr;
 }
@@ -65,10 +65,10 @@ engine::Transform& TransformOf(const Ref<GameObject>& obj) { return *obj->transf
 
 // `trans()` finds the transform at each step, so a target gone by then fails inside the routine.
 template <class Find>
-Routine MoveLocal(Find trans, Vector3 position, float duration, bool fixedStep) {
+Routine MoveLocal(Find trans, vec3 position, float duration, bool fixedStep) {
   return Transition(
       duration, [trans] { return trans().localPosition(); },
-      [trans, position](const Vector3& start, float f) { trans().SetLocalPosition(LerpTo(start, position, f)); },
+      [trans, position](const vec3& start, float f) { trans().SetLocalPosition(LerpTo(start, position, f)); },
       fixedStep);
 }
 
@@ -82,13 +82,13 @@ Routine Actions::FadeTo(Ref<engine::Graphic> image, float aValue, float duration
       [image, aValue](const Color& start, float f) { image->color = LerpTo(start, WithAlpha(start, aValue), f); });
 }
 
-Routine Actions::FadeTo(Ref<engine::SpriteRenderer> sr, float aValue, float aTime) {
+Routine Actions::FadeTo(Ref<engine::SpriteDrawer> sr, float aValue, float aTime) {
   return Transition(
       aTime, [sr] { return sr->color; },
       [sr, aValue](const Color& start, float f) { sr->color = LerpTo(start, WithAlpha(start, aValue), f); });
 }
 
-Routine Actions::FadeTo(Ref<engine::MeshRenderer> mr, float aValue, float aTime) {
+Routine Actions::FadeTo(Ref<engine::MeshDrawer> mr, float aValue, float aTime) {
   return Transition(
       aTime, [mr] { return mr->material().color(); },
       [mr, aValue](const Color& start, float f) {
@@ -110,22 +110,22 @@ Routine Actions::FadeTo(Ref<GameObject> obj, float aValue, float aTime) {
 
 // ---- placement ----
 
-Routine Actions::ZoomTo(Ref<GameObject> gameObject, Vector3 scale, float duration) {
+Routine Actions::ZoomTo(Ref<GameObject> gameObject, vec3 scale, float duration) {
   return Transition(
       duration, [gameObject] { return TransformOf(gameObject).localScale(); },
-      [gameObject, scale](const Vector3& start, float f) { TransformOf(gameObject).SetLocalScale(LerpTo(start, scale, f)); });
+      [gameObject, scale](const vec3& start, float f) { TransformOf(gameObject).SetLocalScale(LerpTo(start, scale, f)); });
 }
 
-Routine Actions::Move(Ref<GameObject> gameObject, Vector3 position, float duration) {
+Routine Actions::Move(Ref<GameObject> gameObject, vec3 position, float duration) {
   return MoveLocal([gameObject]() -> engine::Transform& { return TransformOf(gameObject); }, position, duration,
                    false);
 }
 
-Routine Actions::Move(Ref<engine::Transform> trans, Vector3 position, float duration) {
+Routine Actions::Move(Ref<engine::Transform> trans, vec3 position, float duration) {
   return MoveLocal([trans]() -> engine::Transform& { return *trans; }, position, duration, false);
 }
 
-Routine Actions::MoveWithFixedTime(Ref<GameObject> gameObject, Vector3 position, float duration) {
+Routine Actions::MoveWithFixedTime(Ref<GameObject> gameObject, vec3 position, float duration) {
   return MoveLocal([gameObject]() -> engine::Transform& { return TransformOf(gameObject); }, position, duration,
                    true);
 }
@@ -154,7 +154,7 @@ Routine Actions::ChangeColor(Ref<GameObject> obj, Color targetColor, float aTime
   // Its own rule: the first step only starts the clock, and the step that completes the progress ends the
   // routine. That step writes targetColor, so the colour does not stop one step short of it.
   float t = 0;
-  engine::SpriteRenderer& first = SpriteOf(obj);
+  engine::SpriteDrawer& first = SpriteOf(obj);
   if (aTime <= 0) {
     first.color = targetColor;
     co_return;
@@ -162,8 +162,8 @@ Routine Actions::ChangeColor(Ref<GameObject> obj, Color targetColor, float aTime
   first.color = LerpTo(first.color, targetColor, 0);
   co_yield nullptr;
   for (;;) {
-    t += Progress(Time::deltaTime, aTime);
-    engine::SpriteRenderer& sr = SpriteOf(obj);
+    t += Progress(Clock::frameTime, aTime);
+    engine::SpriteDrawer& sr = SpriteOf(obj);
     if (t >= 1) {
       sr.color = targetColor;
       co_return;
@@ -175,82 +175,82 @@ Routine Actions::ChangeColor(Ref<GameObject> obj, Color targetColor, float aTime
 
 // ---- rotations ----
 
-Routine Actions::RotateTo(Ref<GameObject> obj, Vector3 target, float duration) {
+Routine Actions::RotateTo(Ref<GameObject> obj, vec3 target, float duration) {
   return Transition(
       duration, [target] { return math::Euler(target); },
-      [obj](const Quaternion& goal, float f) {
+      [obj](const quat& goal, float f) {
         engine::Transform& t = TransformOf(obj);
         t.SetLocalRotation(SlerpTo(t.localRotation(), goal, f));
       });
 }
 
-Routine Actions::RotateTo(Ref<GameObject> obj, Quaternion target, float duration) {
+Routine Actions::RotateTo(Ref<GameObject> obj, quat target, float duration) {
   return Transition(
       duration, [obj] { return TransformOf(obj).rotation(); },
-      [obj, target](const Quaternion& start, float f) { TransformOf(obj).SetRotation(SlerpTo(start, target, f)); });
+      [obj, target](const quat& start, float f) { TransformOf(obj).SetRotation(SlerpTo(start, target, f)); });
 }
 
-Routine Actions::RotateBy(Ref<GameObject> obj, Vector3 target, float duration) {
+Routine Actions::RotateBy(Ref<GameObject> obj, vec3 target, float duration) {
   struct Span {
-    Quaternion start, goal;
+    quat start, goal;
   };
   return Transition(
       duration,
       [obj, target] {
-        Quaternion start = TransformOf(obj).rotation();
+        quat start = TransformOf(obj).rotation();
         return Span{start, start * math::Euler(target)};
       },
       [obj](const Span& s, float f) { TransformOf(obj).SetRotation(SlerpTo(s.start, s.goal, f)); });
 }
 
-Routine Actions::RotateAlways(Ref<GameObject> g, Vector3 rotateDirection, float speed) {
+Routine Actions::RotateAlways(Ref<GameObject> g, vec3 rotateDirection, float speed) {
   // A zero axis has no rotation about it (normalising it would give NaN).
   bool hasAxis = math::Magnitude(rotateDirection) > 1e-5f;
   for (;;) {
     engine::Transform& t = TransformOf(g);
-    if (hasAxis) t.SetLocalRotation(t.localRotation() * math::AngleAxis(speed * Time::deltaTime, rotateDirection));
+    if (hasAxis) t.SetLocalRotation(t.localRotation() * math::AngleAxis(speed * Clock::frameTime, rotateDirection));
     co_yield nullptr;
   }
 }
 
 void Actions::RotateAgainstTarget(Ref<GameObject> obj, Ref<GameObject> target) {
   engine::Transform& t = TransformOf(obj);
-  Vector3 toward = TransformOf(target).position() - t.position();
-  Quaternion q = math::LookRotation(toward, Vector3(0, 0, 1));
+  vec3 toward = TransformOf(target).position() - t.position();
+  quat q = math::LookRotation(toward, vec3(0, 0, 1));
   // Only the turn about z is kept; renormalised, since dropping x and y shortens it.
-  Quaternion flat(q.w, 0, 0, q.z);
+  quat flat(q.w, 0, 0, q.z);
   float length = std::sqrt(flat.w * flat.w + flat.z * flat.z);
-  flat = length > 1e-6f ? Quaternion(flat.w / length, 0, 0, flat.z / length) : Quaternion(1, 0, 0, 0);
-  t.SetRotation(glm::slerp(t.rotation(), flat, math::Clamp01(8 * Time::deltaTime)));
+  flat = length > 1e-6f ? quat(flat.w / length, 0, 0, flat.z / length) : quat(1, 0, 0, 0);
+  t.SetRotation(glm::slerp(t.rotation(), flat, math::Clamp01(8 * Clock::frameTime)));
 }
 
 // ---- shake, jump, count ----
 
 Routine Actions::DoShake(Ref<GameObject> g, float duration, float magnitude, float shakingSpeed) {
   float elapsed = 0;
-  Vector3 rest = TransformOf(g).localPosition();
+  vec3 rest = TransformOf(g).localPosition();
   float randomStart = engine::Random::Range(-1000.0f, 1000.0f);
   while (elapsed < duration) {
-    elapsed += Time::deltaTime;
+    elapsed += Clock::frameTime;
     float p = elapsed / duration;
     float damper = 1 - math::Clamp01(2 * p - 1);
     float a = randomStart + shakingSpeed * p;
     float x = (2 * Util::Noise::GetNoise(a, 0, 0) - 1) * magnitude * damper;
     float y = (2 * Util::Noise::GetNoise(0, a, 0) - 1) * magnitude * damper;
     // Offsets from where it stood, not from the parent's origin.
-    TransformOf(g).SetLocalPosition(Vector3(rest.x + x, rest.y + y, rest.z));
+    TransformOf(g).SetLocalPosition(vec3(rest.x + x, rest.y + y, rest.z));
     co_yield nullptr;
   }
   TransformOf(g).SetLocalPosition(rest);
   co_yield nullptr;
 }
 
-Routine Actions::Jump(Ref<engine::Transform> t, Vector3 startPosition, Vector3 endPosition, float jumpDuration,
+Routine Actions::Jump(Ref<engine::Transform> t, vec3 startPosition, vec3 endPosition, float jumpDuration,
                       float jumpHeight) {
   float dt = 0;
   while (dt < 1) {
-    dt += Progress(Time::deltaTime, jumpDuration);
-    Vector3 position = LerpTo(startPosition, endPosition, std::min(dt, 1.0f));
+    dt += Progress(Clock::frameTime, jumpDuration);
+    vec3 position = LerpTo(startPosition, endPosition, std::min(dt, 1.0f));
     // The sine of the unclamped progress: past 1 it is not above 0, so the landing has no lift.
     position.y += std::max(0.0f, std::sin(kPi * dt)) * jumpHeight;
     t->SetLocalPosition(position);
@@ -258,7 +258,7 @@ Routine Actions::Jump(Ref<engine::Transform> t, Vector3 startPosition, Vector3 e
   }
 }
 
-Routine Actions::JumpTo(Ref<engine::Transform> t, Vector3 startPosition, Vector3 endPosition, float jumpDuration,
+Routine Actions::JumpTo(Ref<engine::Transform> t, vec3 startPosition, vec3 endPosition, float jumpDuration,
                         float jumpHeight) {
   return Jump(t, startPosition, endPosition, jumpDuration, jumpHeight);
 }
@@ -266,7 +266,7 @@ Routine Actions::JumpTo(Ref<engine::Transform> t, Vector3 startPosition, Vector3
 Routine Actions::Count(Ref<engine::Text> text, int count, float duration) {
   float dt = 0;
   while (dt < 1) {
-    dt += Progress(Time::deltaTime, duration);
+    dt += Progress(Clock::frameTime, duration);
     float shown = math::Clamp01(dt) * static_cast<float>(count);
     // float(INT_MAX) rounds up past the int range; pin it so the conversion stays defined.
     constexpr float kTop = 2147483520.0f;  // the largest float below 2^31

@@ -4,7 +4,7 @@
 
 VESKO_REGISTER(Billboard, "Billboard", [](auto&) {})
 
-void Billboard::Start() {
+void Billboard::OnFirstFrame() {
   mainCamera = engine::Camera::main();
   if (!mainCamera) {
     engine::Log::Warning("Billboard on '" + gameObject()->name + "': no main camera to face; it stays as it is");
@@ -12,4 +12,4 @@ void Billboard::Start() {
   }
 }
 
-void Billboard::Update() { transform()->LookAt(mainCamera->transform()->position()); }
+void Billboard::OnFrame() { transform()->LookAt(mainCamera->transform()->position()); }

@@ -8,6 +8,6 @@ class Billboard : public engine::Component {
  public:
   engine::Ref<engine::Camera> mainCamera;
 
-  void Start() override;
-  void Update() override;
+  void OnFirstFrame() override;
+  void OnFrame() override;
 };

@@ -1,7 +1,7 @@
 #include "game/foundation/button_sprite.h"
 
 #include "engine/core/log.h"
-#include "engine/core/time.h"
+#include "engine/core/clock.h"
 #include "engine/input/input.h"
 
 ButtonSprite::Handler engine::FieldCodec<ButtonSprite::Handler>::Read(const Json& v, LoadContext& ctx) {
@@ -27,7 +27,7 @@ VESKO_REGISTER(ButtonSprite, "ButtonSprite", [](auto& t) {
 
 using engine::Input;
 
-void ButtonSprite::Start() {
+void ButtonSprite::OnFirstFrame() {
   cam = engine::Camera::main();
   const char* missing = !cam ? "a main camera" : !targetGraphic ? "its sprite (targetGraphic)"
                                                : !boxCollider   ? "its box collider (boxCollider)"
@@ -38,15 +38,15 @@ void ButtonSprite::Start() {
   }
 }
 
-void ButtonSprite::Update() {
+void ButtonSprite::OnFrame() {
   // The ray through the pointer: the cameras here are perspective ones, where the pointer's point at
   // depth 0 is the camera's own position whatever the pointer does.
-  engine::Ray ray = cam->ScreenPointToRay(Input::mousePosition());
-  engine::RaycastHit hit;
+  engine::Ray ray = cam->RayFromScreen(Input::PointerPosition());
+  engine::RayHit hit;
   bool over = engine::Physics::Raycast(ray.origin, ray.direction, hit, 100) && hit.collider == boxCollider.Get();
 
-  if (Input::GetMouseButtonDown(0) && over) isHovered = true;
-  if (Input::GetMouseButtonUp(0) && over) {
+  if (Input::PointerPressed(0) && over) isHovered = true;
+  if (Input::PointerReleased(0) && over) {
     isHovered = false;
     Click();
   }
@@ -56,7 +56,7 @@ void ButtonSprite::Update() {
     if (!over) isHovered = false;  // this frame still fades toward the held tint
     target = hoverColor;
   }
-  float t = fadeDuration > 0 ? engine::math::Clamp01(engine::Time::deltaTime / fadeDuration) : 1.0f;
+  float t = fadeDuration > 0 ? engine::math::Clamp01(engine::Clock::frameTime / fadeDuration) : 1.0f;
   targetGraphic->color = engine::math::Lerp(targetGraphic->color, target, t);
 }
 
@@ -67,7 +67,7 @@ void ButtonSprite::Click() {
       engine::Log::Warning("ButtonSprite on '" + gameObject()->name + "': the object for \"" + h.method + "\" is gone");
       continue;
     }
-    if (!target->SendMessage(h.method))
+    if (!target->Send(h.method))
       engine::Log::Warning("ButtonSprite on '" + gameObject()->name + "': nothing on '" + target->name +
                            "' answers \"" + h.method + "\"");
   }

@@ -7,7 +7,7 @@
 #include "engine/core/registry.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
-#include "engine/render/mesh_renderer.h"
+#include "engine/render/drawer.h"
 
 class ButtonSprite : public engine::Component {
   VESKO_COMPONENT(ButtonSprite, engine::Component)
@@ -18,7 +18,7 @@ class ButtonSprite : public engine::Component {
     std::string method;
   };
 
-  engine::Ref<engine::SpriteRenderer> targetGraphic;
+  engine::Ref<engine::SpriteDrawer> targetGraphic;
   engine::Ref<engine::BoxCollider> boxCollider;
   engine::Color normalColor = engine::Color::White();
   engine::Color hoverColor = engine::Color::White();
@@ -27,8 +27,8 @@ class ButtonSprite : public engine::Component {
   engine::Ref<engine::Camera> cam;
   bool isHovered = false;
 
-  void Start() override;
-  void Update() override;
+  void OnFirstFrame() override;
+  void OnFrame() override;
 
  private:
   void Click();

@@ -81,7 +81,7 @@ std::string FormatOneDecimal(double num) {
 
 }  // namespace
 
-float CMath::GetAngle(const engine::Vector3& angle1, const engine::Vector3& angel2) {
+float CMath::GetAngle(const engine::vec3& angle1, const engine::vec3& angel2) {
   const float root = std::sqrt(glm::dot(angle1, angle1) * glm::dot(angel2, angel2));
   float angle = 0;
   if (root >= 1e-15f)

@@ -10,7 +10,7 @@ class CMath {
 
   // Unsigned angle between the two vectors in degrees, negated when the y component of
   // angle1 x angel2 is negative.
-  static float GetAngle(const engine::Vector3& angle1, const engine::Vector3& angel2);
+  static float GetAngle(const engine::vec3& angle1, const engine::vec3& angel2);
   static float GetPercentage(float number);
   // value * percentageValue / 100 in 32-bit arithmetic (wrapping), truncated toward zero.
   static int GetPercentage(int value, int percentageValue);

@@ -2,7 +2,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/random.h"
-#include "engine/core/time.h"
+#include "engine/core/clock.h"
 
 VESKO_REGISTER(CelebrationParticleSystem, "CelebrationParticleSystem", [](auto& t) {
   t.Field("particleSystems", &CelebrationParticleSystem::particleSystems);
@@ -22,14 +22,14 @@ void CelebrationParticleSystem::ReportMissing() {
   engine::Log::Warning("CelebrationParticleSystem on '" + name() + "' lists a shot system that does not exist");
 }
 
-void CelebrationParticleSystem::Update() {
+void CelebrationParticleSystem::OnFrame() {
   for (const auto& system : particleSystems) {
     if (!system) {
       ReportMissing();
       continue;
     }
     engine::GameObject* shot = system->gameObject();
-    if (shot->activeSelf() && system->isStopped()) shot->SetActive(false);
+    if (shot->IsActivated() && system->isStopped()) shot->Activate(false);
   }
 
   if (time > 1 && !isDisable) {
@@ -37,20 +37,20 @@ void CelebrationParticleSystem::Update() {
     time = 0;
   } else {
     // A wait of 0 (or less) means a shot whenever one may come, rather than 0/0.
-    time += maxWaitForNextParticle > 0 ? engine::Time::deltaTime / maxWaitForNextParticle : 2.0f;
+    time += maxWaitForNextParticle > 0 ? engine::Clock::frameTime / maxWaitForNextParticle : 2.0f;
   }
 
   if (isDisable) {
     for (const auto& system : particleSystems)
-      if (system && system->gameObject()->activeSelf()) return;
-    gameObject()->SetActive(false);
+      if (system && system->gameObject()->IsActivated()) return;
+    gameObject()->Activate(false);
   }
 }
 
 void CelebrationParticleSystem::Shot() {
   for (const auto& system : particleSystems) {
-    if (!system || system->gameObject()->activeSelf()) continue;
-    system->gameObject()->SetActive(true);
+    if (!system || system->gameObject()->IsActivated()) continue;
+    system->gameObject()->Activate(true);
     // x before y: the draws come in that order from the one random sequence.
     float x = engine::Random::Range(minRandomXRange, maxRandomXRange);
     float y = engine::Random::Range(minRandomYRange, maxRandomYRange);

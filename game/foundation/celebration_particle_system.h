@@ -17,7 +17,7 @@ class CelebrationParticleSystem : public engine::Component {
   float minRandomYRange = 0;
   float maxRandomYRange = 2;
 
-  void Update() override;
+  void OnFrame() override;
   // Stops further shots for good.
   void Disable();
 

@@ -10,7 +10,7 @@ class CONSTANT {
   static inline const std::string ZEMRA_BEST_SCORE_KEY = "ZEMRA_BEST_SCORE_KEY";
   static inline const std::string LAST_SCORE_KEY = "last_score_key";
   // Per-product settings; these are placeholders until the product is registered.
-  static inline const std::string LEADERBOARD_ID = "CgkIvesko00000000A";
+  static inline const std::string LEADERBOARD_ID = "VESKOBOARD00000001";
   static inline const std::string PLAYER_PREFAB_KEY = "SKIN_PREFAB_KEY";
   static inline const std::string STICK_PREFAB_KEY = "STICK_PREFAB_KEY";
   static inline const std::string RATE_URL = "market://details?id=com.quorvane.tralox.vesko";

@@ -6,11 +6,11 @@
 class Direction : public engine::Component {
   VESKO_COMPONENT(Direction, engine::Component)
  public:
-  engine::Vector3 direction{0};
+  engine::vec3 direction{0};
   float delay = 1;
-  engine::Vector3 newpos{0};
-  engine::Vector3 oldpos{0};
+  engine::vec3 newpos{0};
+  engine::vec3 oldpos{0};
 
-  void Start() override;
-  void Update() override;
+  void OnFirstFrame() override;
+  void OnFrame() override;
 };

@@ -2,11 +2,11 @@
 
 VESKO_REGISTER(DontDestroy, "DontDestroy", [](auto&) {})
 
-void DontDestroy::Awake() {
+void DontDestroy::OnWake() {
   if (Instance) {
     engine::Destroy(gameObject());
     return;
   }
   Instance = this;
-  engine::DontDestroyOnLoad(gameObject());
+  engine::KeepAlive(gameObject());
 }

@@ -8,5 +8,5 @@ class DontDestroy : public engine::Component {
  public:
   static inline engine::Ref<DontDestroy> Instance;
 
-  void Awake() override;
+  void OnWake() override;
 };

@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "engine/core/log.h"
-#include "engine/core/time.h"
+#include "engine/core/clock.h"
 #include "engine/core/world.h"
 
 VESKO_REGISTER(Fading, "Fading", [](auto& t) {
@@ -15,17 +15,17 @@ VESKO_REGISTER(Fading, "Fading", [](auto& t) {
   t.Method("BeginFade", &Fading::BeginFade);
 })
 
-void Fading::OnEnable() {
-  sceneLoaded_ = engine::SceneManager::SceneLoaded().Add([this](int) { fadeDir = -1; });
+void Fading::OnEnabled() {
+  sceneLoaded_ = engine::Scenes::SceneLoaded().Add([this](int) { fadeDir = -1; });
 }
 
-void Fading::OnDisable() {
-  engine::SceneManager::SceneLoaded().Remove(sceneLoaded_);
+void Fading::OnDisabled() {
+  engine::Scenes::SceneLoaded().Remove(sceneLoaded_);
   sceneLoaded_ = 0;
 }
 
-void Fading::Update() {
-  alpha = engine::math::Clamp(alpha + fadeSpeed * static_cast<float>(fadeDir) * engine::Time::deltaTime, 0, 1);
+void Fading::OnFrame() {
+  alpha = engine::math::Clamp(alpha + fadeSpeed * static_cast<float>(fadeDir) * engine::Clock::frameTime, 0, 1);
   char text[32];
   auto end = std::to_chars(text, text + sizeof text, alpha).ptr;
   engine::Log::Info(std::string(text, end));

@@ -14,9 +14,9 @@ class Fading : public engine::Component {
   float alpha = 1;
   int fadeDir = -1;
 
-  void OnEnable() override;
-  void OnDisable() override;
-  void Update() override;
+  void OnEnabled() override;
+  void OnDisabled() override;
+  void OnFrame() override;
 
   // Sets the direction (-1 out, 1 in) and returns the speed.
   float BeginFade(int direction);

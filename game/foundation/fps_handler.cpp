@@ -4,7 +4,7 @@
 
 VESKO_REGISTER(FPSHandler, "FPSHandler", [](auto&) {})
 
-void FPSHandler::Awake() {
-  engine::Application::vSyncCount = 0;
-  engine::Application::targetFrameRate = 60;
+void FPSHandler::OnWake() {
+  engine::Application::vsyncInterval = 0;
+  engine::Application::frameRateCap = 60;
 }

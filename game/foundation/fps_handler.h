@@ -9,5 +9,5 @@ class FPSHandler : public engine::Component {
   static inline float currentFps = 0;
   static inline int fps = 60;
 
-  void Awake() override;
+  void OnWake() override;
 };

@@ -12,8 +12,8 @@
 
 namespace {
 
-const engine::Vector3 kUp{0, 1, 0};
-const engine::Vector3 kForward{0, 0, 1};
+const engine::vec3 kUp{0, 1, 0};
+const engine::vec3 kForward{0, 0, 1};
 
 bool Contains(const std::vector<int>& list, int value) {
   return std::find(list.begin(), list.end(), value) != list.end();
@@ -35,15 +35,15 @@ void Require(const void* p, const char* what) {
 
 }  // namespace
 
-engine::Quaternion GameBehaviour::LookAt(const engine::Vector3& current, const engine::Vector3& target) {
+engine::quat GameBehaviour::LookAt(const engine::vec3& current, const engine::vec3& target) {
   return LookAt(target - current);
 }
 
-engine::Quaternion GameBehaviour::LookAt(const engine::Vector3& dir) {
+engine::quat GameBehaviour::LookAt(const engine::vec3& dir) {
   return engine::math::AngleAxis(std::atan2(dir.x, dir.z) * engine::kRad2Deg, kUp);
 }
 
-engine::Quaternion GameBehaviour::LookAt2(const engine::Vector3& current, const engine::Vector3& target) {
+engine::quat GameBehaviour::LookAt2(const engine::vec3& current, const engine::vec3& target) {
   const float angle = std::atan2(target.y - current.y, -(target.x - current.x)) * engine::kRad2Deg;
   return engine::math::AngleAxis(angle, kForward);
 }
@@ -118,7 +118,7 @@ void GameBehaviour::SetAlphaRendererMode(engine::Material& material) {
   material.renderQueue = 3000;
 }
 
-bool GameBehaviour::IsPointerOverUIObject(engine::Canvas* canvas, const engine::Vector2& screenPosition) {
+bool GameBehaviour::IsPointerOverUIObject(engine::Canvas* canvas, const engine::vec2& screenPosition) {
   if (!canvas) {
     engine::Log::Warning("IsPointerOverUIObject: no canvas to test against; nothing is hit");
     return false;

@@ -7,7 +7,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/math.h"
-#include "engine/render/mesh_renderer.h"
+#include "engine/render/drawer.h"
 
 namespace engine {
 class Canvas;
@@ -18,10 +18,10 @@ class GameBehaviour {
   GameBehaviour() = delete;
 
   // Heading from current to target on the ground plane, about the up axis; heights are ignored.
-  static engine::Quaternion LookAt(const engine::Vector3& current, const engine::Vector3& target);
-  static engine::Quaternion LookAt(const engine::Vector3& dir);
+  static engine::quat LookAt(const engine::vec3& current, const engine::vec3& target);
+  static engine::quat LookAt(const engine::vec3& dir);
   // Rotation about the forward axis toward target, on the x-y plane.
-  static engine::Quaternion LookAt2(const engine::Vector3& current, const engine::Vector3& target);
+  static engine::quat LookAt2(const engine::vec3& current, const engine::vec3& target);
 
   // Direct children only, in child order, whose tag equals `tag` exactly.
   static std::vector<engine::GameObject*> FindGameObjectsWithTagInChild(engine::GameObject* parentGameObject,
@@ -42,5 +42,5 @@ class GameBehaviour {
   static void SetAlphaRendererMode(engine::Material& material);
   // Whether a tap at screenPosition (pixels) would hit one of canvas's interface graphics. No canvas:
   // false, with a log line.
-  static bool IsPointerOverUIObject(engine::Canvas* canvas, const engine::Vector2& screenPosition);
+  static bool IsPointerOverUIObject(engine::Canvas* canvas, const engine::vec2& screenPosition);
 };

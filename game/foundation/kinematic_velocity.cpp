@@ -2,9 +2,9 @@
 
 VESKO_REGISTER(KinematicVelocity, "KinematicVelocity", [](auto&) {})
 
-void KinematicVelocity::Start() { oldpos = transform()->position(); }
+void KinematicVelocity::OnFirstFrame() { oldpos = transform()->position(); }
 
-void KinematicVelocity::Update() {
+void KinematicVelocity::OnFrame() {
   newpos = transform()->position();
   // Only the direction is kept, so the displacement is normalised as it is: dividing by the frame time
   // first would change nothing but give NaN on a frame of 0 seconds (a paused game).

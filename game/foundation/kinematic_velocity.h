@@ -5,10 +5,10 @@
 class KinematicVelocity : public engine::Component {
   VESKO_COMPONENT(KinematicVelocity, engine::Component)
  public:
-  engine::Vector3 velocity{0};
-  engine::Vector3 newpos{0};
-  engine::Vector3 oldpos{0};
+  engine::vec3 velocity{0};
+  engine::vec3 newpos{0};
+  engine::vec3 oldpos{0};
 
-  void Start() override;
-  void Update() override;
+  void OnFirstFrame() override;
+  void OnFrame() override;
 };

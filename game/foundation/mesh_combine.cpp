@@ -7,38 +7,38 @@
 VESKO_REGISTER(MeshCombine, "MeshCombine", [](auto&) {})
 
 using engine::GameObject;
-using engine::MeshRenderer;
+using engine::MeshDrawer;
 
 namespace {
 // A mesh filter in the sense of the merge: a plain mesh renderer, not one that bends with bones.
-bool IsPlainMesh(const MeshRenderer* r) { return r && typeid(*r) == typeid(MeshRenderer); }
+bool IsPlainMesh(const MeshDrawer* r) { return r && typeid(*r) == typeid(MeshDrawer); }
 
-MeshRenderer* OwnFilter(GameObject* go) {
-  for (MeshRenderer* r : go->GetComponents<MeshRenderer>())
+MeshDrawer* OwnFilter(GameObject* go) {
+  for (MeshDrawer* r : go->FindAll<MeshDrawer>())
     if (IsPlainMesh(r)) return r;
   return nullptr;
 }
 }  // namespace
 
-void MeshCombine::Start() {
+void MeshCombine::OnFirstFrame() {
   GameObject* self = gameObject();
   // Checked before any piece is touched: without a mesh of its own to receive the merge, hiding the
   // pieces would only make them vanish.
-  engine::Ref<MeshRenderer> own(OwnFilter(self));
+  engine::Ref<MeshDrawer> own(OwnFilter(self));
   if (!own) {
     engine::Log::Error("MeshCombine on '" + self->name + "' has no mesh renderer of its own to merge into; nothing merged");
     return;
   }
 
-  std::vector<MeshRenderer*> filters;
-  for (MeshRenderer* r : self->GetComponentsInChildren<MeshRenderer>())
+  std::vector<MeshDrawer*> filters;
+  for (MeshDrawer* r : self->FindAllInChildren<MeshDrawer>())
     if (IsPlainMesh(r)) filters.push_back(r);
   engine::Log::Info("Total mesh found " + std::to_string(filters.size()));
 
-  const engine::Matrix4 toLocal = transform()->worldToLocalMatrix();
+  const engine::mat4 toLocal = transform()->worldToLocalMatrix();
   std::vector<engine::Ref<GameObject>> hide;
   parts_.clear();
-  for (MeshRenderer* r : filters) {
+  for (MeshDrawer* r : filters) {
     if (r->mesh.empty()) {
       engine::Log::Warning("MeshCombine on '" + self->name + "': '" + r->gameObject()->name + "' has no mesh; left out");
     } else {
@@ -51,7 +51,7 @@ void MeshCombine::Start() {
   }
   // Read everything first: hiding a piece runs callbacks that might move or remove the others.
   for (const auto& go : hide)
-    if (go) go->SetActive(false);
+    if (go) go->Activate(false);
   if (own) own->mesh.clear();
-  self->SetActive(true);
+  self->Activate(true);
 }

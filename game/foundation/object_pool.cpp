@@ -19,7 +19,7 @@ GameObject* ObjectPool::firstPrefab() const {
   return prefabs.front().Get();
 }
 
-void ObjectPool::Awake() {
+void ObjectPool::OnWake() {
   if (autoPreload) PreloadObjects();
 }
 
@@ -47,7 +47,7 @@ GameObject* ObjectPool::Pool(GameObject* prefab) {
     count = static_cast<int>(list.size());
   }
   for (const auto& entry : list)
-    if (!entry->activeSelf() && entry->name == prefab->name) return entry.Get();
+    if (!entry->IsActivated() && entry->name == prefab->name) return entry.Get();
   return Create(prefab);
 }
 
@@ -66,10 +66,10 @@ GameObject* ObjectPool::PoolRandomly() {
 GameObject* ObjectPool::PoolFirstPrefab() { return Pool(firstPrefab()); }
 
 GameObject* ObjectPool::Create(GameObject* prefab) {
-  GameObject* instance = engine::Instantiate(prefab);
+  GameObject* instance = engine::Spawn(prefab);
   instance->name = prefab->name;
   instance->transform()->SetParent(transform(), true);
-  instance->SetActive(false);
+  instance->Activate(false);
   list.emplace_back(instance);
   count = static_cast<int>(list.size());
   return instance;

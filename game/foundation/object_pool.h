@@ -16,7 +16,7 @@ class ObjectPool : public engine::Component {
 
   engine::GameObject* firstPrefab() const;
 
-  void Awake() override;
+  void OnWake() override;
   void PreloadObjects();
   engine::GameObject* Pool(engine::GameObject* prefab);
   engine::GameObject* Pool(int prefabIndex);

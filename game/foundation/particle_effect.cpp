@@ -4,8 +4,8 @@
 
 VESKO_REGISTER(ParticleEffect, "ParticleEffect", [](auto&) {})
 
-void ParticleEffect::Start() {
-  ps = GetComponent<engine::ParticleSystem>();
+void ParticleEffect::OnFirstFrame() {
+  ps = Find<engine::ParticleSystem>();
   if (!ps) {
     engine::Log::Warning("ParticleEffect on '" + name() + "' has no particle system on its object; it stays off");
     SetEnabled(false);
@@ -15,6 +15,6 @@ void ParticleEffect::Start() {
   ps->Play();
 }
 
-void ParticleEffect::Update() {
-  if (ps && ps->isStopped()) gameObject()->SetActive(false);
+void ParticleEffect::OnFrame() {
+  if (ps && ps->isStopped()) gameObject()->Activate(false);
 }

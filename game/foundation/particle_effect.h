@@ -8,8 +8,8 @@
 class ParticleEffect : public engine::Component {
   VESKO_COMPONENT(ParticleEffect, engine::Component)
  public:
-  void Start() override;
-  void Update() override;
+  void OnFirstFrame() override;
+  void OnFrame() override;
 
  private:
   engine::Ref<engine::ParticleSystem> ps;

@@ -4,7 +4,7 @@
 
 VESKO_REGISTER(ParticleEffects, "ParticleEffects", [](auto& t) { t.Field("ps", &ParticleEffects::ps); })
 
-void ParticleEffects::OnEnable() {
+void ParticleEffects::OnEnabled() {
   for (const auto& system : ps) {
     if (system) {
       system->Play();
@@ -16,7 +16,7 @@ void ParticleEffects::OnEnable() {
   }
 }
 
-void ParticleEffects::Update() {
+void ParticleEffects::OnFrame() {
   isToDisable = true;
   for (const auto& system : ps) {
     if (system && !system->isStopped()) {
@@ -24,5 +24,5 @@ void ParticleEffects::Update() {
       break;
     }
   }
-  if (isToDisable) gameObject()->SetActive(false);
+  if (isToDisable) gameObject()->Activate(false);
 }

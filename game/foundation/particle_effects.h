@@ -11,8 +11,8 @@ class ParticleEffects : public engine::Component {
  public:
   std::vector<engine::Ref<engine::ParticleSystem>> ps;
 
-  void OnEnable() override;
-  void Update() override;
+  void OnEnabled() override;
+  void OnFrame() override;
 
  private:
   bool isToDisable = false;

@@ -1,7 +1,7 @@
 #include "game/foundation/perfect_circle.h"
 
 #include "engine/core/log.h"
-#include "engine/core/time.h"
+#include "engine/core/clock.h"
 #include "game/foundation/pv.h"
 
 VESKO_REGISTER(PerfectCircle, "PerfectCircle", [](auto& t) {
@@ -10,7 +10,7 @@ VESKO_REGISTER(PerfectCircle, "PerfectCircle", [](auto& t) {
   t.Field("ps", &PerfectCircle::ps);
 })
 
-void PerfectCircle::OnEnable() {
+void PerfectCircle::OnEnabled() {
   if (!sprite || !ps) {
     engine::Log::Warning("PerfectCircle on '" + name() + "' needs its " + (sprite ? "particle system" : "sprite") +
                          "; it stays off");
@@ -26,7 +26,7 @@ void PerfectCircle::OnEnable() {
   faded.a = 0;
   // A ring reused before its last fade ended must not be put away by that old fade.
   fade_.Kill();
-  engine::Ref<engine::SpriteRenderer> target = sprite;
+  engine::Ref<engine::SpriteDrawer> target = sprite;
   engine::Ref<engine::GameObject> self = gameObject();
   fade_ = engine::Tweens::ColorValue(
               this, [target] { return target ? target->color : engine::Color(); },
@@ -35,12 +35,12 @@ void PerfectCircle::OnEnable() {
               },
               faded, 0.5f)
               .OnComplete([self] {
-                if (self) self->SetActive(false);
+                if (self) self->Activate(false);
               });
 }
 
-void PerfectCircle::Update() {
-  engine::SpriteRenderer* s = sprite.TryGet();
+void PerfectCircle::OnFrame() {
+  engine::SpriteDrawer* s = sprite.TryGet();
   if (!s) return;
-  s->transform()->SetLocalScale(s->transform()->localScale() + PV::v_1_1_1 * engine::Time::deltaTime * scaleSpeed);
+  s->transform()->SetLocalScale(s->transform()->localScale() + PV::v_1_1_1 * engine::Clock::frameTime * scaleSpeed);
 }

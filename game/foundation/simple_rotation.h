@@ -6,7 +6,7 @@ class SimpleRotation : public engine::Component {
   VESKO_COMPONENT(SimpleRotation, engine::Component)
  public:
   float rotationSpeed = 20;
-  engine::Vector3 direction{0, 0, 1};
+  engine::vec3 direction{0, 0, 1};
 
-  void Update() override;
+  void OnFrame() override;
 };

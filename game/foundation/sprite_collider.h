@@ -4,12 +4,12 @@
 
 // A world-space axis-aligned box: centre and half sizes.
 struct SpriteBounds {
-  engine::Vector3 center{0};
-  engine::Vector3 extents{0};
+  engine::vec3 center{0};
+  engine::vec3 extents{0};
 
-  engine::Vector3 min() const { return center - extents; }
-  engine::Vector3 max() const { return center + extents; }
-  engine::Vector3 size() const { return extents * 2.0f; }
+  engine::vec3 min() const { return center - extents; }
+  engine::vec3 max() const { return center + extents; }
+  engine::vec3 size() const { return extents * 2.0f; }
 };
 
 class SpriteCollider {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/core/time.h"
+#include "engine/core/clock.h"
 #include "engine/input/input.h"
 
 VESKO_REGISTER(SwipeGesture, "SwipeGesture", [](auto& t) {
@@ -16,14 +16,14 @@ VESKO_REGISTER(SwipeGesture, "SwipeGesture", [](auto& t) {
 })
 
 using engine::Input;
-using engine::Vector2;
-using engine::Vector3;
+using engine::vec2;
+using engine::vec3;
 
 namespace {
 
 // Degrees between two directions, worked out in double and kept as a float: a swipe at exactly 45
 // degrees then measures 45, not a rounding below it that would count it as one of the four.
-float Angle(const Vector2& a, const Vector2& b) {
+float Angle(const vec2& a, const vec2& b) {
   double ax = a.x, ay = a.y, bx = b.x, by = b.y;
   double lengths = std::sqrt((ax * ax + ay * ay) * (bx * bx + by * by));
   if (lengths < 1e-15) return 0;
@@ -33,19 +33,19 @@ float Angle(const Vector2& a, const Vector2& b) {
 
 }  // namespace
 
-void SwipeGesture::Update() {
+void SwipeGesture::OnFrame() {
   if (!OnSwipe.HasHandlers()) return;
-  float now = static_cast<float>(engine::Time::time);
-  if (Input::GetMouseButtonDown(0)) {
-    Vector3 p = Input::mousePosition();
+  float now = static_cast<float>(engine::Clock::elapsed);
+  if (Input::PointerPressed(0)) {
+    vec3 p = Input::PointerPosition();
     startPos = {p.x, p.y};
     startTime = now;
     return;
   }
-  if (!Input::GetMouseButtonUp(0)) return;
-  Vector3 p = Input::mousePosition();
+  if (!Input::PointerReleased(0)) return;
+  vec3 p = Input::PointerPosition();
   endPos = {p.x, p.y};
-  Vector2 v = endPos - startPos;
+  vec2 v = endPos - startPos;
   float distance = glm::length(v);
   float elapsed = now - startTime;
   // A stopped clock makes any movement infinitely fast, and none no swipe (no 0/0).
@@ -55,11 +55,11 @@ void SwipeGesture::Update() {
   float a = Angle(v, mXAxis);
   float b = Angle(v, mYAxis);
   if (a < angleRange)
-    OnSwipe.Raise("right", Vector3(0, 0, -90), Vector3(0, 0, -90));
+    OnSwipe.Raise("right", vec3(0, 0, -90), vec3(0, 0, -90));
   else if (180 - a < angleRange)
-    OnSwipe.Raise("left", Vector3(0, 0, 90), Vector3(0, 0, 90));
+    OnSwipe.Raise("left", vec3(0, 0, 90), vec3(0, 0, 90));
   else if (b < angleRange)
-    OnSwipe.Raise("up", Vector3(90, 0, 0), Vector3(0, 0, 0));
+    OnSwipe.Raise("up", vec3(90, 0, 0), vec3(0, 0, 0));
   else if (180 - b < angleRange)
-    OnSwipe.Raise("down", Vector3(-90, 0, 0), Vector3(0, 0, 180));
+    OnSwipe.Raise("down", vec3(-90, 0, 0), vec3(0, 0, 180));
 }

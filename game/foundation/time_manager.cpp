@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/core/log.h"
-#include "engine/core/time.h"
+#include "engine/core/clock.h"
 
 VESKO_REGISTER(TimeManager, "TimeManager", [](auto& t) {
   t.Field("slowdownFactor", &TimeManager::slowdownFactor);
@@ -13,19 +13,19 @@ VESKO_REGISTER(TimeManager, "TimeManager", [](auto& t) {
   t.Method("StopSlowmotion", &TimeManager::StopSlowmotion);
 })
 
-using engine::Time;
+using engine::Clock;
 
 namespace {
 constexpr float kPhysicsStep = 0.02f;
 constexpr float kReturnSeconds = 0.4f;
 }  // namespace
 
-void TimeManager::Awake() {
+void TimeManager::OnWake() {
   if (!Instance) Instance = this;
 }
 
 void TimeManager::DoSlowmotion(bool autoOff) {
-  StopAllCoroutines();
+  StopAllRoutines();
   // Time never runs backwards: a negative factor from the data stops it instead.
   float factor = slowdownFactor;
   if (!(factor >= 0)) {
@@ -33,25 +33,25 @@ void TimeManager::DoSlowmotion(bool autoOff) {
                          std::to_string(slowdownFactor) + " is below 0; using 0");
     factor = 0;
   }
-  Time::timeScale = factor;
-  Time::fixedDeltaTime = factor * kPhysicsStep;
-  if (autoOff) StartCoroutine(IE_StopSlowmotion());
+  Clock::scale = factor;
+  Clock::physicsStep = factor * kPhysicsStep;
+  if (autoOff) StartRoutine(IE_StopSlowmotion());
 }
 
 void TimeManager::StopSlowmotion() {
-  StopAllCoroutines();
-  StartCoroutine(IE_StopSlowmotion());
+  StopAllRoutines();
+  StartRoutine(IE_StopSlowmotion());
 }
 
 engine::Routine TimeManager::IE_StopSlowmotion() {
-  float s = Time::timeScale;
+  float s = Clock::scale;
   float t = 0;
   co_yield waitForSecondsRealtime;
   while (t < 1) {
-    t += Time::unscaledDeltaTime / kReturnSeconds;
+    t += Clock::unscaledFrameTime / kReturnSeconds;
     // Exactly 1 at the end: s + (1 - s) can round to a hair below it.
-    Time::timeScale = t >= 1 ? 1.0f : s + (1 - s) * std::min(t, 1.0f);
-    Time::fixedDeltaTime = kPhysicsStep;
+    Clock::scale = t >= 1 ? 1.0f : s + (1 - s) * std::min(t, 1.0f);
+    Clock::physicsStep = kPhysicsStep;
     co_yield nullptr;
   }
 }

@@ -9,11 +9,11 @@ class TimeManager : public engine::Component {
   static inline engine::Ref<TimeManager> Instance;
 
   // The pause before the return, made once.
-  engine::WaitForSecondsRealtime waitForSecondsRealtime{0.2f};
+  engine::WaitRealSeconds waitForSecondsRealtime{0.2f};
   float slowdownFactor = 0.05f;
   float slowdownLength = 2;  // not read
 
-  void Awake() override;
+  void OnWake() override;
   // Slows the game down; with autoOff the return starts at once.
   void DoSlowmotion(bool autoOff);
   void StopSlowmotion();

@@ -6,19 +6,19 @@ double UtilityService::GetAbsTimeDifference(const engine::DateTime& dateTime) {
   return std::fabs(SecondsBetween(dateTime, engine::DateTime::Now()));
 }
 
-engine::Vector3 UtilityService::ClampRadius(const engine::Vector3& currentPosition,
-                                            const engine::Vector3& centerPosition, float radius) {
-  const engine::Vector3 d = currentPosition - centerPosition;
+engine::vec3 UtilityService::ClampRadius(const engine::vec3& currentPosition,
+                                            const engine::vec3& centerPosition, float radius) {
+  const engine::vec3 d = currentPosition - centerPosition;
   const float r = std::sqrt(d.x * d.x + d.y * d.y);
   if (r > radius) return centerPosition + d * (radius / r);
   return currentPosition;
 }
 
-engine::Vector3 UtilityService::MoveAround(const engine::Vector3& currentPosition,
-                                           const engine::Vector3& centerPosition, const engine::Vector3& radius) {
-  const engine::Vector3 d = currentPosition - centerPosition;
+engine::vec3 UtilityService::MoveAround(const engine::vec3& currentPosition,
+                                           const engine::vec3& centerPosition, const engine::vec3& radius) {
+  const engine::vec3 d = currentPosition - centerPosition;
   const float r = std::sqrt(d.x * d.x + d.y * d.y);
-  engine::Vector3 result = currentPosition;
+  engine::vec3 result = currentPosition;
   if (r > radius.x) {
     const float k = radius.x / r;
     result.x = centerPosition.x + d.x * k;

@@ -13,11 +13,11 @@ class UtilityService {
 
   // Pulls currentPosition back onto the circle of `radius` around centerPosition; only x and y count
   // toward the distance, but all three components are scaled.
-  static engine::Vector3 ClampRadius(const engine::Vector3& currentPosition, const engine::Vector3& centerPosition,
+  static engine::vec3 ClampRadius(const engine::vec3& currentPosition, const engine::vec3& centerPosition,
                                      float radius);
 
   // x and y clamped as in ClampRadius against radius.x; z is always placed on centerPosition.z plus
   // radius.z times the z share of the full offset. radius.y is unused.
-  static engine::Vector3 MoveAround(const engine::Vector3& currentPosition, const engine::Vector3& centerPosition,
-                                    const engine::Vector3& radius);
+  static engine::vec3 MoveAround(const engine::vec3& currentPosition, const engine::vec3& centerPosition,
+                                    const engine::vec3& radius);
 };

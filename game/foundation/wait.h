@@ -6,10 +6,10 @@ class Wait {
  public:
   Wait() = delete;
 
-  static inline const engine::WaitForSeconds pointTwo{0.2f};
-  static inline const engine::WaitForSeconds pointOne{0.1f};
-  static inline const engine::WaitForSeconds point5{0.5f};
-  static inline const engine::WaitForSeconds one{1.0f};
-  static inline const engine::WaitForSeconds two{2.0f};
-  static inline const engine::WaitForSeconds three{3.0f};
+  static inline const engine::WaitSeconds pointTwo{0.2f};
+  static inline const engine::WaitSeconds pointOne{0.1f};
+  static inline const engine::WaitSeconds point5{0.5f};
+  static inline const engine::WaitSeconds one{1.0f};
+  static inline const engine::WaitSeconds two{2.0f};
+  static inline const engine::WaitSeconds three{3.0f};
 };

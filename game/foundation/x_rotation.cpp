@@ -1,7 +1,7 @@
 #include "game/foundation/x_rotation.h"
 
-#include "engine/core/time.h"
+#include "engine/core/clock.h"
 
 VESKO_REGISTER(XRotation, "XRotation", [](auto& t) { t.Field("rotationSpeed", &XRotation::rotationSpeed); })
 
-void XRotation::Update() { transform()->Rotate(engine::Vector3(rotationSpeed * engine::Time::deltaTime, 0, 0)); }
+void XRotation::OnFrame() { transform()->Rotate(engine::vec3(rotationSpeed * engine::Clock::frameTime, 0, 0)); }

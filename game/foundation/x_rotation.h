@@ -7,5 +7,5 @@ class XRotation : public engine::Component {
  public:
   float rotationSpeed = 20;
 
-  void Update() override;
+  void OnFrame() override;
 };

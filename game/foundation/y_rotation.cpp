@@ -1,17 +1,17 @@
 #include "game/foundation/y_rotation.h"
 
-#include "engine/core/time.h"
+#include "engine/core/clock.h"
 
 VESKO_REGISTER(YRotation, "YRotation", [](auto& t) {
   t.Field("rotationSpeed", &YRotation::rotationSpeed);
   t.Field("isSelf", &YRotation::isSelf);
 })
 
-void YRotation::Update() {
-  float angle = rotationSpeed * engine::Time::deltaTime;
+void YRotation::OnFrame() {
+  float angle = rotationSpeed * engine::Clock::frameTime;
   engine::Transform& t = *transform();
   if (isSelf)
-    t.Rotate(engine::Vector3(0, angle, 0));
+    t.Rotate(engine::vec3(0, angle, 0));
   else
-    t.SetRotation(engine::math::Euler(engine::Vector3(0, angle, 0)) * t.rotation());
+    t.SetRotation(engine::math::Euler(engine::vec3(0, angle, 0)) * t.rotation());
 }

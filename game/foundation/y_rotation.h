@@ -10,5 +10,5 @@ class YRotation : public engine::Component {
   float rotationSpeed = 20;
   bool isSelf = false;
 
-  void Update() override;
+  void OnFrame() override;
 };

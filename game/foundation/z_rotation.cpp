@@ -1,17 +1,17 @@
 #include "game/foundation/z_rotation.h"
 
-#include "engine/core/time.h"
+#include "engine/core/clock.h"
 
 VESKO_REGISTER(ZRotation, "ZRotation", [](auto& t) {
   t.Field("rotationSpeed", &ZRotation::rotationSpeed);
   t.Field("isSelf", &ZRotation::isSelf);
 })
 
-void ZRotation::Update() {
-  float angle = rotationSpeed * engine::Time::deltaTime;
+void ZRotation::OnFrame() {
+  float angle = rotationSpeed * engine::Clock::frameTime;
   engine::Transform& t = *transform();
   if (isSelf)
-    t.Rotate(engine::Vector3(0, 0, angle));
+    t.Rotate(engine::vec3(0, 0, angle));
   else
-    t.SetRotation(engine::math::Euler(engine::Vector3(0, 0, angle)) * t.rotation());
+    t.SetRotation(engine::math::Euler(engine::vec3(0, 0, angle)) * t.rotation());
 }

@@ -9,5 +9,5 @@ class ZRotation : public engine::Component {
   float rotationSpeed = 20;
   bool isSelf = false;
 
-  void Update() override;
+  void OnFrame() override;
 };

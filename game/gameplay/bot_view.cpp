@@ -35,7 +35,7 @@ constexpr float kMinSpeed = 4.5f, kMaxSpeed = 5.1f;
 constexpr float kScatter = 1.3f;
 }  // namespace
 
-void BotView::OnEnable() {
+void BotView::OnEnabled() {
   if (listening_) return;
   engine::Ref<BotView> self(this);
   finishedToken_ = GameController::OnGameFinished.Add([self](bool win) {
@@ -44,20 +44,20 @@ void BotView::OnEnable() {
   listening_ = true;
 }
 
-void BotView::OnDisable() {
+void BotView::OnDisabled() {
   if (!listening_) return;
   GameController::OnGameFinished.Remove(finishedToken_);
   listening_ = false;
 }
 
-void BotView::Start() {
-  playerView = GetComponent<PlayerView>();
+void BotView::OnFirstFrame() {
+  playerView = Find<PlayerView>();
   if (!playerView) {
     engine::Log::Error("BotView on '" + gameObject()->name + "': no PlayerView on the object; the bot stays still");
     SetEnabled(false);
     return;
   }
-  engine::NavMeshAgent* a = gameObject()->AddComponent<engine::NavMeshAgent>();
+  engine::NavWalker* a = gameObject()->Add<engine::NavWalker>();
   agent = a;
   a->acceleration = kAcceleration;
   playerView->moveSpeed = engine::Random::Range(kMinSpeed, kMaxSpeed);
@@ -83,19 +83,19 @@ void BotView::Start() {
   }
 }
 
-void BotView::Update() {
+void BotView::OnFrame() {
   if (testHit) {
     testHit = false;
     PlayerView* player = Controller::self->playerController->selfPlayer.TryGet();
     if (player) {
-      engine::Vector3 d = transform()->position() - player->transform()->position();
+      engine::vec3 d = transform()->position() - player->transform()->position();
       float length = engine::math::Magnitude(d);
-      engine::Vector3 dir = length > 0.00001f ? d / length : engine::Vector3(0);
-      playerView->Hit(engine::Vector3(dir.x, 0, dir.z));
+      engine::vec3 dir = length > 0.00001f ? d / length : engine::vec3(0);
+      playerView->Hit(engine::vec3(dir.x, 0, dir.z));
     }
   }
   if (!GlobalData::isInGamePlay) return;
-  engine::NavMeshAgent* a = agent.TryGet();
+  engine::NavWalker* a = agent.TryGet();
   if (!a) return;
   // On a rail the follower carries the runner; the agent would fight it for the position.
   if (playerView->isInRail) {
@@ -116,13 +116,13 @@ void BotView::Update() {
 }
 
 void BotView::OnHit() {
-  if (engine::NavMeshAgent* a = agent.TryGet()) a->SetEnabled(false);
+  if (engine::NavWalker* a = agent.TryGet()) a->SetEnabled(false);
 }
 
-void BotView::OnTriggerEnter(engine::Collider* other) {
+void BotView::OnOverlapBegin(engine::Collider* other) {
   // Contacts reach disabled components too; a bot whose brain is off takes no offers.
   if (!enabled() || !other || other->gameObject()->layer != kShortcutLayer || !playerView) return;
-  auto* offer = other->GetComponent<BotShortcutCheckColliderView>();
+  auto* offer = other->Find<BotShortcutCheckColliderView>();
   if (!offer) return;
   BotShortCutPointView* p = offer->BotShortCutPointView.TryGet();
   if (!p) {
@@ -139,9 +139,9 @@ void BotView::OnTriggerEnter(engine::Collider* other) {
 
 bool BotView::ShouldTakeShortcut() { return engine::Random::Range(0, 2) == 0; }
 
-void BotView::WalkTo(const engine::Vector3& point, bool scatter, std::function<void()> done) {
+void BotView::WalkTo(const engine::vec3& point, bool scatter, std::function<void()> done) {
   transform()->SetRotation(GameBehaviour::LookAt(transform()->position(), point));
-  engine::Vector3 destination = point;
+  engine::vec3 destination = point;
   if (scatter) destination.x += engine::Random::Range(-kScatter, kScatter);
   walk_ = engine::Tweens::Move(transform(), destination, playerView->moveSpeed)
               .SetSpeedBased()
@@ -152,7 +152,7 @@ void BotView::WalkTo(const engine::Vector3& point, bool scatter, std::function<v
 void BotView::TravelShortcut(BotShortCutPointView* p) {
   if (travelling) return;
   travelling = true;
-  if (engine::NavMeshAgent* a = agent.TryGet()) a->SetEnabled(false);
+  if (engine::NavWalker* a = agent.TryGet()) a->SetEnabled(false);
   engine::Transform* start = p->start.TryGet();
   if (!start) {
     engine::Log::Warning("BotShortCutPointView on '" + p->gameObject()->name + "': no start point; shortcut skipped");
@@ -181,7 +181,7 @@ void BotView::TravelShortcut(BotShortCutPointView* p) {
 
 void BotView::FinishTravelShortcut() {
   botShortCutPointView.Reset();
-  if (engine::NavMeshAgent* a = agent.TryGet()) a->SetEnabled(true);
+  if (engine::NavWalker* a = agent.TryGet()) a->SetEnabled(true);
   travelling = false;
 }
 
@@ -192,5 +192,5 @@ void BotView::OnGameFinished(bool) {
   PlayerView* player = Controller::self->playerController->selfPlayer.TryGet();
   if (player && player->dead) return;
   if (playerView) playerView->anim->SetBool(AnimationHash::Lost, true);
-  if (engine::NavMeshAgent* a = agent.TryGet()) a->SetEnabled(false);
+  if (engine::NavWalker* a = agent.TryGet()) a->SetEnabled(false);
 }

@@ -4,7 +4,7 @@
 // the runner's first frame when its `self` is clear.
 #include "engine/core/event.h"
 #include "engine/core/registry.h"
-#include "engine/nav/nav_mesh_agent.h"
+#include "engine/nav/nav_walker.h"
 #include "engine/physics/physics.h"
 #include "engine/tween/tween.h"
 
@@ -15,7 +15,7 @@ class BotView : public engine::Component {
   VESKO_COMPONENT(BotView, engine::Component)
  public:
   engine::Ref<PlayerView> playerView;
-  engine::Ref<engine::NavMeshAgent> agent;
+  engine::Ref<engine::NavWalker> agent;
   // This bot's finish point.
   engine::Ref<engine::Transform> target;
   // The shortcut last offered that passed the heel test, also while travelling it.
@@ -24,11 +24,11 @@ class BotView : public engine::Component {
   // Debug switch: knock this bot back once, away from the player's runner.
   bool testHit = false;
 
-  void OnEnable() override;
-  void OnDisable() override;
-  void Start() override;
-  void Update() override;
-  void OnTriggerEnter(engine::Collider* other) override;
+  void OnEnabled() override;
+  void OnDisabled() override;
+  void OnFirstFrame() override;
+  void OnFrame() override;
+  void OnOverlapBegin(engine::Collider* other) override;
 
   // Reached by the runner's "OnHit" message when it is knocked back.
   void OnHit();
@@ -41,7 +41,7 @@ class BotView : public engine::Component {
   void FinishTravelShortcut();
   bool ShouldTakeShortcut();
   // Faces `point` about the vertical axis and walks straight to it (scattered sideways when asked).
-  void WalkTo(const engine::Vector3& point, bool scatter, std::function<void()> done);
+  void WalkTo(const engine::vec3& point, bool scatter, std::function<void()> done);
 
   engine::EventToken finishedToken_ = 0;
   bool listening_ = false;

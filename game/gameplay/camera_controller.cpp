@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "engine/core/log.h"
-#include "engine/core/time.h"
+#include "engine/core/clock.h"
 #include "game/gameplay/controller.h"
 #include "game/gameplay/player_controller.h"
 #include "game/gameplay/player_view.h"
@@ -66,7 +66,7 @@ float SmoothDampAngle(float current, float target, float& velocity, float smooth
 
 }  // namespace
 
-void CameraController::Start() {
+void CameraController::OnFirstFrame() {
   const char* missing = nullptr;
   if (targets.size() < 2) missing = "targets (two or more)";
   else if (!cameraParent) missing = "cameraParent";
@@ -91,7 +91,7 @@ void CameraController::Start() {
   targets[1] = runner->GetChild(0);
 }
 
-void CameraController::LateUpdate() {
+void CameraController::OnAfterFrame() {
   engine::Camera& cam = *mainCamera;
   float want = player_->speedUp ? speedUpFov : normalFov;
   cam.fieldOfView += (want - cam.fieldOfView) * 0.08f;  // per rendered frame, on purpose
@@ -99,19 +99,19 @@ void CameraController::LateUpdate() {
   if (stoppedFollowing) return;
 
   if (!(yRotation && yRotation->enabled())) {
-    engine::Vector3 euler = cameraParent->eulerAngles();
+    engine::vec3 euler = cameraParent->eulerAngles();
     float velocity = 0;
     euler.y = SmoothDampAngle(euler.y, player_->transform()->eulerAngles().y, velocity, 0.08f,
-                              std::numeric_limits<float>::infinity(), engine::Time::deltaTime);
+                              std::numeric_limits<float>::infinity(), engine::Clock::frameTime);
     cameraParent->SetEulerAngles(euler);
   }
 
   bool any = false;
-  engine::Vector3 lo{0}, hi{0};
+  engine::vec3 lo{0}, hi{0};
   for (const auto& ref : targets) {
     engine::Transform* target = ref.TryGet();
     if (!target) continue;
-    engine::Vector3 p = target->position();
+    engine::vec3 p = target->position();
     lo = any ? glm::min(lo, p) : p;
     hi = any ? glm::max(hi, p) : p;
     any = true;
@@ -127,15 +127,15 @@ void CameraController::LateUpdate() {
 }
 
 void CameraController::UpdateFieldView(float fv, float wait) {
-  StopAllCoroutines();
-  StartCoroutine(IE_UpdateFOV(fv, wait));
+  StopAllRoutines();
+  StartRoutine(IE_UpdateFOV(fv, wait));
 }
 
 engine::Routine CameraController::IE_UpdateFOV(float fv, float wait) {
-  co_yield engine::WaitForSecondsRealtime{wait};
+  co_yield engine::WaitRealSeconds{wait};
   float t = 0;
   while (t < 1) {
-    t += engine::Time::deltaTime;
+    t += engine::Clock::frameTime;
     // The step that completes the progress lands on fv exactly; the routine ends a frame later.
     float& fov = mainCamera->fieldOfView;
     fov = t >= 1 ? fv : fov + (fv - fov) * engine::math::Clamp01(t);

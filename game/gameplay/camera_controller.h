@@ -20,7 +20,7 @@ class CameraController : public engine::Component {
   engine::Ref<engine::Camera> mainCamera;
   engine::Ref<engine::Camera> touchCamera;
   float smoothTime = 0.5f;
-  engine::Vector3 offset{0};
+  engine::vec3 offset{0};
   float minZoom = 40;
   float maxZoom = 10;
   float zoomLimiter = 50;
@@ -31,8 +31,8 @@ class CameraController : public engine::Component {
   float normalFov = 60;
   float speedUpFov = 60;
 
-  void Start() override;
-  void LateUpdate() override;
+  void OnFirstFrame() override;
+  void OnAfterFrame() override;
 
   void UpdateFieldView(float fv, float wait);
 

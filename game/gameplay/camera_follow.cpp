@@ -9,14 +9,14 @@ VESKO_REGISTER(CameraFollow, "CameraFollow", [](auto& t) {
   t.Field("rotation", &CameraFollow::rotation);
 })
 
-void CameraFollow::Start() {
+void CameraFollow::OnFirstFrame() {
   if (!target) {
     engine::Log::Error("CameraFollow on '" + gameObject()->name + "': no target; the camera stays where it is");
     SetEnabled(false);
   }
 }
 
-void CameraFollow::LateUpdate() {
+void CameraFollow::OnAfterFrame() {
   engine::Transform* goal = target.TryGet();
   if (!goal) {
     engine::Log::Warning("CameraFollow on '" + gameObject()->name + "': its target is gone; the camera stops");
@@ -26,7 +26,7 @@ void CameraFollow::LateUpdate() {
   // Per rendered frame on purpose, without the frame time.
   const float k = engine::math::Clamp01(smoothSpeed);
   engine::Transform& t = *transform();
-  engine::Vector3 position = t.position();
+  engine::vec3 position = t.position();
   t.SetPositionAndRotation(position + (goal->position() + offset - position) * k,
                            glm::slerp(t.rotation(), engine::math::Euler(rotation), k));
 }

@@ -9,10 +9,10 @@ class CameraFollow : public engine::Component {
   engine::Ref<engine::Transform> target;
   // Share of the remaining way per frame, 0..1 (beyond is clamped).
   float smoothSpeed = 0.125f;
-  engine::Vector3 offset{0};
+  engine::vec3 offset{0};
   // Euler angles in degrees.
-  engine::Vector3 rotation{0};
+  engine::vec3 rotation{0};
 
-  void Start() override;
-  void LateUpdate() override;
+  void OnFirstFrame() override;
+  void OnAfterFrame() override;
 };

@@ -1,7 +1,7 @@
 #include "game/gameplay/clear_sight.h"
 
 #include "engine/core/log.h"
-#include "engine/core/time.h"
+#include "engine/core/clock.h"
 #include "engine/physics/physics.h"
 
 VESKO_REGISTER(ClearSight, "ClearSight", [](auto& t) {
@@ -22,7 +22,7 @@ namespace {
 constexpr float kFadeBackRate = (1.0f - AutoTransparent::m_TargetTransparancy) / AutoTransparent::m_FallOff;
 }  // namespace
 
-void ClearSight::Start() {
+void ClearSight::OnFirstFrame() {
   const char* problem = nullptr;
   if (transparentShader.empty())
     problem = "no transparentShader";
@@ -34,24 +34,24 @@ void ClearSight::Start() {
   }
 }
 
-void ClearSight::Update() {
+void ClearSight::OnFrame() {
   engine::Transform& t = *transform();
   // No line drawing in our debug builds yet, so the ray is not shown.
-  for (const engine::RaycastHit& hit :
+  for (const engine::RayHit& hit :
        engine::Physics::RaycastAll(t.position(), t.forward(), DistanceToPlayer, engine::Physics::kAllLayers)) {
     if (!hit.collider) continue;
     engine::GameObject* go = hit.collider->gameObject();
-    if (!go->GetComponent<engine::Renderer>()) continue;
-    auto* fade = go->GetComponent<AutoTransparent>();
-    if (!fade) fade = go->AddComponent<AutoTransparent>();
+    if (!go->Find<engine::Drawer>()) continue;
+    auto* fade = go->Find<AutoTransparent>();
+    if (!fade) fade = go->Add<AutoTransparent>();
     fade->BeTransparent(transparentShader);
   }
 }
 
-void AutoTransparent::Awake() { renderer = GetComponent<engine::Renderer>(); }
+void AutoTransparent::OnWake() { renderer = Find<engine::Drawer>(); }
 
 void AutoTransparent::BeTransparent(const std::string& transparentShader) {
-  engine::Renderer* r = renderer.TryGet();
+  engine::Drawer* r = renderer.TryGet();
   if (!r) {
     engine::Log::Warning("AutoTransparent on '" + gameObject()->name + "': no renderer on the object; nothing to fade");
     SetEnabled(false);
@@ -69,8 +69,8 @@ void AutoTransparent::BeTransparent(const std::string& transparentShader) {
   m.shader = transparentShader;
 }
 
-void AutoTransparent::Update() {
-  engine::Renderer* r = renderer.TryGet();
+void AutoTransparent::OnFrame() {
+  engine::Drawer* r = renderer.TryGet();
   // Enabled without a fade (placed in data, or the renderer went away): nothing to fade or restore, and
   // restoring the default old look would blacken the object.
   if (!r || !saved_) {
@@ -87,5 +87,5 @@ void AutoTransparent::Update() {
     m.SetMainColor(m_OldColor);
     SetEnabled(false);
   }
-  m_Transparency += kFadeBackRate * engine::Time::deltaTime;
+  m_Transparency += kFadeBackRate * engine::Clock::frameTime;
 }

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/core/registry.h"
-#include "engine/render/mesh_renderer.h"
+#include "engine/render/drawer.h"
 
 class ClearSight : public engine::Component {
   VESKO_COMPONENT(ClearSight, engine::Component)
@@ -14,8 +14,8 @@ class ClearSight : public engine::Component {
   // The material shader name the faded objects draw with, from the scene ("Transparent").
   std::string transparentShader;
 
-  void Start() override;
-  void Update() override;
+  void OnFirstFrame() override;
+  void OnFrame() override;
 };
 
 class AutoTransparent : public engine::Component {
@@ -28,10 +28,10 @@ class AutoTransparent : public engine::Component {
   std::string m_OldShader;
   engine::Color m_OldColor{0, 0, 0, 1};
   float m_Transparency = 0.3f;
-  engine::Ref<engine::Renderer> renderer;
+  engine::Ref<engine::Drawer> renderer;
 
-  void Awake() override;
-  void Update() override;
+  void OnWake() override;
+  void OnFrame() override;
 
   // Back to alpha 0.3 with the given shader; the look before the first fade is kept to restore.
   void BeTransparent(const std::string& transparentShader);

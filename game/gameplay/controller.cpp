@@ -20,7 +20,7 @@ VESKO_REGISTER(Controller, "Controller", [](auto& t) {
   t.Field("currencyController", &Controller::currencyController);
 })
 
-void Controller::Awake() {
+void Controller::OnWake() {
   // Keep a live registry; the old scene's one is gone by the time a new scene wakes.
   if (!self) self = this;
 }

@@ -28,5 +28,5 @@ class Controller : public engine::Component {
   engine::Ref<EnvironmentController> environmentController;
   engine::Ref<CurrencyController> currencyController;
 
-  void Awake() override;
+  void OnWake() override;
 };

@@ -5,10 +5,10 @@
 
 VESKO_REGISTER(EffectController, "EffectController", [](auto& t) { t.Field("pool", &EffectController::pool); })
 
-engine::GameObject* EffectController::Show(const engine::Vector3& position, int index) {
+engine::GameObject* EffectController::Show(const engine::vec3& position, int index) {
   engine::GameObject* effect = pool->Pool(index);
   effect->transform()->SetPosition(position);
-  effect->SetActive(true);
-  if (auto* ps = effect->GetComponent<engine::ParticleSystem>()) ps->Play();
+  effect->Activate(true);
+  if (auto* ps = effect->Find<engine::ParticleSystem>()) ps->Play();
   return effect;
 }

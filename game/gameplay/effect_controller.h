@@ -9,5 +9,5 @@ class EffectController : public engine::Component {
  public:
   engine::Ref<ObjectPool> pool;
 
-  engine::GameObject* Show(const engine::Vector3& position, int index);
+  engine::GameObject* Show(const engine::vec3& position, int index);
 };

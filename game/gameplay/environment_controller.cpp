@@ -2,7 +2,7 @@
 
 #include "engine/core/log.h"
 #include "engine/data/resources.h"
-#include "engine/prefs/player_prefs.h"
+#include "engine/prefs/preferences.h"
 #include "engine/ui/graphics.h"
 #include "game/gameplay/controller.h"
 #include "game/gameplay/environment_view.h"
@@ -32,7 +32,7 @@ namespace {
 const char* const kEnvironmentKey = "Environment";
 }
 
-void EnvironmentView::Start() {
+void EnvironmentView::OnFirstFrame() {
   // The world materials are shared: every object drawn with them changes at once.
   EnvironmentController* environment = Controller::self ? Controller::self->environmentController.Get() : nullptr;
   if (!environment) {
@@ -51,7 +51,7 @@ void EnvironmentView::Start() {
 }
 
 int EnvironmentController::GetCurrentIndex() {
-  int e = engine::PlayerPrefs::GetInt(kEnvironmentKey, 0);
+  int e = engine::Preferences::GetInt(kEnvironmentKey, 0);
   if (e < 0 || e >= max) {
     engine::Log::Warning("stored \"Environment\" " + std::to_string(e) + " is outside 0.." + std::to_string(max - 1) +
                          "; using 0");
@@ -62,7 +62,7 @@ int EnvironmentController::GetCurrentIndex() {
 
 void EnvironmentController::Increase() {
   int next = GetCurrentIndex() + 1;
-  engine::PlayerPrefs::SetInt(kEnvironmentKey, next < max ? next : 0);
+  engine::Preferences::SetInt(kEnvironmentKey, next < max ? next : 0);
 }
 
 void EnvironmentController::CheckToUnlock(int levelNo) {
@@ -73,9 +73,9 @@ void EnvironmentController::Initialise() {
   int e = debugEnv >= 0 ? debugEnv : GetCurrentIndex();
   std::string path = "Prefabs/Environments/Environment" + std::to_string(e);
   if (engine::GameObject* source = engine::Resources::Load(path)) {
-    engine::GameObject* environment = engine::Instantiate(source);
-    current = environment->GetComponent<EnvironmentView>();
-    environment->SetActive(true);
+    engine::GameObject* environment = engine::Spawn(source);
+    current = environment->Find<EnvironmentView>();
+    environment->Activate(true);
   } else {
     engine::Log::Error("EnvironmentController: no environment template \"" + path + "\"");
   }

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/core/registry.h"
-#include "engine/render/mesh_renderer.h"
+#include "engine/render/drawer.h"
 
 class LevelInfoView;
 
@@ -20,7 +20,7 @@ class EnvironmentView : public engine::Component {
   std::string skyboxTexture;  // empty: a solid skyboxColor background
   engine::Color skyboxColor = engine::Color::Black();
 
-  void Start() override;
+  void OnFirstFrame() override;
 };
 
 class EnvironmentController : public engine::Component {

@@ -2,20 +2,20 @@
 
 #include "engine/core/log.h"
 #include "engine/render/camera.h"
-#include "engine/render/render_settings.h"
+#include "engine/render/scene_look.h"
 
 void ApplyEnvironmentSky(const engine::Color& skyboxColor, const std::string& skyboxTexture) {
-  engine::RenderSettings::skyColor = skyboxColor;
-  engine::RenderSettings::skyboxTexture = skyboxTexture;
+  engine::SceneLook::skyColor = skyboxColor;
+  engine::SceneLook::skyboxTexture = skyboxTexture;
   engine::Camera* camera = engine::Camera::main();
   if (!camera) {
     engine::Log::Warning("EnvironmentView: no main camera to show the sky");
     return;
   }
   if (skyboxTexture.empty()) {
-    camera->clearFlags = engine::CameraClearFlags::SolidColor;
+    camera->background = engine::CameraBackground::PlainColour;
     camera->backgroundColor = skyboxColor;
   } else {
-    camera->clearFlags = engine::CameraClearFlags::Skybox;
+    camera->background = engine::CameraBackground::Sky;
   }
 }

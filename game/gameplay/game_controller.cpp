@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/core/time.h"
+#include "engine/core/clock.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/particle_system.h"
 #include "game/foundation/global_data.h"
@@ -44,7 +44,7 @@ int ClampToInt(double seconds) {
 }
 }  // namespace
 
-void GameController::Start() { DoReset(); }
+void GameController::OnFirstFrame() { DoReset(); }
 
 void GameController::DoReset() {
   GlobalData::isInPreGame = false;
@@ -58,11 +58,11 @@ void GameController::DoPlay() {
   if (GlobalData::isInGamePlay) return;
   Controller& c = *Controller::self;
   c.uiController->HideMenu();
-  c.uiController->countDownView->SetActive(true);
+  c.uiController->countDownView->Activate(true);
   c.levelController->levelStartTime = engine::DateTime::Now();
   AnalyticsService::LevelStart(std::to_string(c.levelController->GetCurrentLevelIndex()),
                                c.levelController->isRandom);
-  c.playerController->crown->gameObject()->SetActive(true);
+  c.playerController->crown->gameObject()->Activate(true);
   if (OnGameStart.HasHandlers()) OnGameStart.Raise();
 }
 
@@ -89,7 +89,7 @@ void GameController::DoGameOver(bool win, bool ignoreGOCheck) {
   PlayerView& player = *c.playerController->selfPlayer;
   if (!player.drown) player.rb->isKinematic = true;
   if (win) {
-    c.uiController->winParticle->GetComponent<engine::ParticleSystem>()->Play();
+    c.uiController->winParticle->Find<engine::ParticleSystem>()->Play();
     SoundManager::Instance->HapticSuccess();
   }
   if (OnGameFinished.HasHandlers()) OnGameFinished.Raise(win);
@@ -100,7 +100,7 @@ void GameController::DoReplay() { Navigation::Instance->LoadScene(0, true, 0); }
 void GameController::DoRevive() {
   GlobalData::isInPause = false;
   GlobalData::isReviveTaken = true;
-  engine::Time::timeScale = 1;
+  engine::Clock::scale = 1;
   AnalyticsService::Report(AnalyticsService::REVIVIAL_SCENE);
   Navigation::Instance->LoadScene(0, true, 0);
 }
@@ -115,5 +115,5 @@ void CountDownView::Show(std::string value) { text->text = value; }
 void CountDownView::OnStart() {
   // The race starts only while the level has not already ended.
   if (!GlobalData::isGameOver) GlobalData::isInGamePlay = true;
-  Controller::self->uiController->tutorial->SetActive(false);
+  Controller::self->uiController->tutorial->Activate(false);
 }

@@ -14,7 +14,7 @@ class GameController : public engine::Component {
 
   bool debugUnits = false;
 
-  void Start() override;
+  void OnFirstFrame() override;
 
   void DoPlay();
   void DoGameOver(bool win, bool ignoreGOCheck);

@@ -26,12 +26,12 @@ void HeelHolderView::AddHeel(int height) {
     return;
   }
   for (int i = 0; i < height; ++i) {
-    engine::GameObject* piece = engine::Instantiate(prefab.Get());
+    engine::GameObject* piece = engine::Spawn(prefab.Get());
     piece->transform()->SetParent(root.Get());
     this->height = kPieceStep;
     piece->transform()->SetLocalPosition({0, lastY, 0});
-    piece->transform()->SetLocalRotation(engine::Quaternion(1, 0, 0, 0));
-    piece->transform()->SetLocalScale(engine::Vector3(1));
+    piece->transform()->SetLocalRotation(engine::quat(1, 0, 0, 0));
+    piece->transform()->SetLocalScale(engine::vec3(1));
     lastY += kPieceStep;
     heels.emplace_back(piece);
   }
@@ -52,7 +52,7 @@ void HeelHolderView::SafeRemove() {}
 
 void HeelHolderView::ResetTransform() {
   engine::Transform* t = transform();
-  t->SetLocalPosition(engine::Vector3(0));
-  t->SetLocalRotation(engine::Quaternion(1, 0, 0, 0));
-  t->SetLocalScale(engine::Vector3(1));
+  t->SetLocalPosition(engine::vec3(0));
+  t->SetLocalRotation(engine::quat(1, 0, 0, 0));
+  t->SetLocalScale(engine::vec3(1));
 }

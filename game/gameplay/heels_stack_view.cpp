@@ -21,7 +21,7 @@ LevelView* CurrentLevelView() {
 }
 }  // namespace
 
-void HeelsStackView::Start() {
+void HeelsStackView::OnFirstFrame() {
   LevelView* level = CurrentLevelView();
   if (!level) {
     engine::Log::Error("HeelsStackView on '" + gameObject()->name + "': no current level; the pickup is not listed");

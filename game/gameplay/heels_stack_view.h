@@ -12,7 +12,7 @@ class HeelsStackView : public engine::Component {
   bool pick = false;
 
   // Joins the level's list of pickups still to take.
-  void Start() override;
+  void OnFirstFrame() override;
   // Marks the pickup taken, leaves the level's list, shrinks its first child and then goes. Called by
   // the runner right after it gained the heels; a second call does nothing.
   void Picked();

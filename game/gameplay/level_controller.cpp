@@ -5,7 +5,7 @@
 #include "engine/core/log.h"
 #include "engine/data/resources.h"
 #include "engine/nav/nav_mesh.h"
-#include "engine/prefs/player_prefs.h"
+#include "engine/prefs/preferences.h"
 #include "game/gameplay/controller.h"
 #include "game/gameplay/environment_controller.h"
 #include "game/gameplay/level_view.h"
@@ -30,7 +30,7 @@ const char* const kPrefabLevelKey = "PrefabLevelIndex";
 }  // namespace
 
 int LevelController::GetCurrentLevelIndex() {
-  int level = engine::PlayerPrefs::GetInt(kLevelKey, 0);
+  int level = engine::Preferences::GetInt(kLevelKey, 0);
   if (level < 0) {
     engine::Log::Warning("stored \"Level\" " + std::to_string(level) + " is negative; using 0");
     return 0;
@@ -39,7 +39,7 @@ int LevelController::GetCurrentLevelIndex() {
 }
 
 int LevelController::GetPrefabLevelIndex() {
-  int p = engine::PlayerPrefs::GetInt(kPrefabLevelKey, 0);
+  int p = engine::Preferences::GetInt(kPrefabLevelKey, 0);
   if (p < 0 || p >= maxLevel) {
     engine::Log::Warning("stored \"PrefabLevelIndex\" " + std::to_string(p) + " is outside 0.." +
                          std::to_string(maxLevel - 1) + "; using 0");
@@ -48,7 +48,7 @@ int LevelController::GetPrefabLevelIndex() {
   return p;
 }
 
-void LevelController::Start() {
+void LevelController::OnFirstFrame() {
   int n = GetCurrentLevelIndex();
   isRandom = false;
   // Past the authored levels the templates repeat from the cycling index.
@@ -62,18 +62,18 @@ void LevelController::Start() {
   if (currentLevel) engine::Destroy(currentLevel);
   std::string path = "Prefabs/Levels/Level" + std::to_string(n);
   if (engine::GameObject* source = engine::Resources::Load(path)) {
-    engine::GameObject* level = engine::Instantiate(source);
+    engine::GameObject* level = engine::Spawn(source);
     currentLevel = level;
-    level->SetActive(true);
-    currentLevelView = level->GetComponent<LevelView>();
+    level->Activate(true);
+    currentLevelView = level->Find<LevelView>();
     if (!currentLevelView) engine::Log::Error("LevelController: level template \"" + path + "\" has no LevelView");
     // The bots' first frames come after this one and put their agents on this mesh. A reload of the
     // same level (every retry) takes the mesh built the first time.
-    if (auto* surface = level->GetComponent<engine::NavMeshSurface>())
+    if (auto* surface = level->Find<engine::NavMeshBaker>())
       surface->BuildOrReuseNavMesh(path);
     else
       engine::Log::Warning("LevelController: level template \"" + path +
-                           "\" has no NavMeshSurface on its root; the bots have no navigation mesh");
+                           "\" has no NavMeshBaker on its root; the bots have no navigation mesh");
   } else {
     currentLevel.Reset();
     engine::Log::Error("LevelController: no level template \"" + path + "\"");
@@ -83,10 +83,10 @@ void LevelController::Start() {
 
 void LevelController::IncreaseLevel() {
   int next = GetCurrentLevelIndex() + 1;
-  engine::PlayerPrefs::SetInt(kLevelKey, next);
+  engine::Preferences::SetInt(kLevelKey, next);
   if (next % 5 == 0) Controller::self->environmentController->Increase();
   int p = GetPrefabLevelIndex() + 1;
-  engine::PlayerPrefs::SetInt(kPrefabLevelKey, p < maxLevel ? p : 0);
+  engine::Preferences::SetInt(kPrefabLevelKey, p < maxLevel ? p : 0);
 }
 
 void LevelController::CheckToUnlockLevel(bool win) {

@@ -22,7 +22,7 @@ class LevelController : public engine::Component {
   engine::Ref<engine::GameObject> yellowButton;
   engine::Ref<engine::GameObject> currentLevel;
 
-  void Start() override;
+  void OnFirstFrame() override;
 
   // The stored "Level" (0-based, no upper bound); a negative value counts as 0.
   int GetCurrentLevelIndex();

@@ -22,7 +22,7 @@ VESKO_REGISTER(LevelInfoView, "LevelInfoView", [](auto& t) {
   t.Field("uncompltedColor", &LevelInfoView::uncompltedColor);
 })
 
-void LevelInfoView::Start() {
+void LevelInfoView::OnFirstFrame() {
   int n = Controller::self->levelController->GetCurrentLevelIndex();
   engine::Log::Info("CCC currentLevel" + std::to_string(n));
   int end = 5;

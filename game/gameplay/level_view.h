@@ -30,5 +30,5 @@ class LevelInfoView : public engine::Component {
   engine::Color completedColor = engine::Color::White();
   engine::Color uncompltedColor = engine::Color::White();
 
-  void Start() override;
+  void OnFirstFrame() override;
 };

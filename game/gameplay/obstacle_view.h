@@ -18,7 +18,7 @@ class ObstacleView : public engine::Component {
   bool IsHolding(const PlayerView* runner) const;
 
   // After the runners' steering and navigation moved them.
-  void LateUpdate() override;
+  void OnAfterFrame() override;
 
  private:
   struct Held {

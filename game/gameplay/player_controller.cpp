@@ -31,7 +31,7 @@ VESKO_REGISTER(PlayerController, "PlayerController", [](auto& t) {
   t.Field("flags", &PlayerController::flags);
 })
 
-void Follower::Update() {
+void Follower::OnFrame() {
   if (target) transform()->SetPosition(target->position() + offset);
 }
 
@@ -43,15 +43,15 @@ void PlayerNameView::Set(const std::string& name, const std::string& image, engi
   if (text) text->text = name;
   if (!spriteRenderer) return;
   if (image.empty()) {
-    spriteRenderer->gameObject()->SetActive(false);
+    spriteRenderer->gameObject()->Activate(false);
   } else {
-    spriteRenderer->gameObject()->SetActive(true);
+    spriteRenderer->gameObject()->Activate(true);
     spriteRenderer->sprite = image;
   }
 }
 
-void PlayerController::Start() {
-  engine::Input::multiTouchEnabled = false;
+void PlayerController::OnFirstFrame() {
+  engine::Input::multiTouch = false;
   // Runner bodies (6) and the ragdoll bones (15) never collide.
   engine::Physics::IgnoreLayerCollision(6, 15);
   if (!crown) {
@@ -59,10 +59,10 @@ void PlayerController::Start() {
     SetEnabled(false);
     return;
   }
-  crown->gameObject()->SetActive(false);
+  crown->gameObject()->Activate(false);
 }
 
-void PlayerController::Update() {
+void PlayerController::OnFrame() {
   // Once someone has finished, the crown stays on the last leader.
   if (!reachedPlayer.empty()) return;
   PlayerView* leader = nullptr;

@@ -13,9 +13,9 @@ class Follower : public engine::Component {
   VESKO_COMPONENT(Follower, engine::Component)
  public:
   engine::Ref<engine::Transform> target;
-  engine::Vector3 offset{0};
+  engine::vec3 offset{0};
 
-  void Update() override;
+  void OnFrame() override;
 };
 
 // The floating name tag above a runner. The interface text and image stand in for world-space ones
@@ -43,15 +43,15 @@ class PlayerController : public engine::Component {
   std::vector<engine::Ref<PlayerView>> reachedPlayer;
   engine::Ref<Follower> crown;
   engine::Ref<engine::GameObject> playerNamePrefab;
-  engine::Vector3 selfPlayerCrownOffset{0, 1.9f, 0};
-  engine::Vector3 notPlayerCrownOffset{0, 1.99f, 0};
+  engine::vec3 selfPlayerCrownOffset{0, 1.9f, 0};
+  engine::vec3 notPlayerCrownOffset{0, 1.99f, 0};
   engine::Ref<engine::GameObject> splashPrefab;
   std::vector<std::string> names{"k!ttyParty", "DreamlessG!rl", "BoyzCrush", "Pr!nces", "Cut3G!rl"};
   // Sprite names.
   std::vector<std::string> flags;
 
-  void Start() override;
-  void Update() override;
+  void OnFirstFrame() override;
+  void OnFrame() override;
 
   bool isWin(PlayerView* playerView);
   float GetHeightNeeded(float height);

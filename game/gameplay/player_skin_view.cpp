@@ -41,16 +41,16 @@ int Choose(const std::string& owner, int fixed, size_t count, const char* what) 
 
 void Show(const std::vector<engine::Ref<engine::GameObject>>& list, int index) {
   if (index >= 0)
-    if (engine::GameObject* go = list[index].TryGet()) go->SetActive(true);
+    if (engine::GameObject* go = list[index].TryGet()) go->Activate(true);
 }
 }  // namespace
 
-void PlayerSkinView::Start() {
+void PlayerSkinView::OnFirstFrame() {
   const std::string& owner = gameObject()->name;
-  playerView = GetComponent<PlayerView>();
+  playerView = Find<PlayerView>();
   for (const auto* list : {&hairs, &shoes, &dresses})
     for (const auto& variant : *list)
-      if (engine::GameObject* go = variant.TryGet()) go->SetActive(false);
+      if (engine::GameObject* go = variant.TryGet()) go->Activate(false);
 
   int shoe = Choose(owner, shoeIndex, shoes.size(), "shoes");
   int hair = Choose(owner, hairIndex, hairs.size(), "hair");
@@ -66,7 +66,7 @@ void PlayerSkinView::Start() {
       engine::Log::Warning("PlayerSkinView on '" + owner + "': no bodyMesh; the body keeps its colour");
     // Each part's own material instance, as for the body.
     for (const auto& part : bodyParts)
-      if (engine::Renderer* r = part.TryGet()) r->material().SetColor("_BaseColor", bodyColors[body]);
+      if (engine::Drawer* r = part.TryGet()) r->material().SetColor("_BaseColor", bodyColors[body]);
   }
 
   if (!playerView) {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/core/registry.h"
-#include "engine/render/mesh_renderer.h"
+#include "engine/render/drawer.h"
 
 class PlayerView;
 
@@ -21,12 +21,12 @@ class PlayerSkinView : public engine::Component {
   std::vector<engine::Ref<engine::GameObject>> shoes;
   std::vector<engine::Ref<engine::GameObject>> dresses;
   std::vector<engine::Color> bodyColors;
-  engine::Ref<engine::SkinnedMeshRenderer> bodyMesh;
+  engine::Ref<engine::SkinnedMeshDrawer> bodyMesh;
   // The rest of the skin where a model's body is more than one mesh (head, arms, legs); they take the
   // body colour with bodyMesh.
-  std::vector<engine::Ref<engine::Renderer>> bodyParts;
+  std::vector<engine::Ref<engine::Drawer>> bodyParts;
   engine::Ref<PlayerView> playerView;
 
   // Runs after the runner's own first frame, which finds the feet the heels go on.
-  void Start() override;
+  void OnFirstFrame() override;
 };

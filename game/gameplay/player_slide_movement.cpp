@@ -1,7 +1,7 @@
 #include "game/gameplay/player_slide_movement.h"
 
 #include "engine/core/log.h"
-#include "engine/core/time.h"
+#include "engine/core/clock.h"
 #include "engine/input/input.h"
 #include "game/foundation/animation_hash.h"
 #include "game/foundation/global_data.h"
@@ -28,19 +28,19 @@ VESKO_REGISTER(PlayerSlideMovement, "PlayerSlideMovement", [](auto& t) {
   t.Field("vel", &PlayerSlideMovement::vel);
 })
 
-void PlayerSlideMovement::Start() {
-  engine::Input::multiTouchEnabled = false;
+void PlayerSlideMovement::OnFirstFrame() {
+  engine::Input::multiTouch = false;
   if (!playerView) {
     engine::Log::Error("PlayerSlideMovement on '" + gameObject()->name + "': no playerView; the runner does not steer");
     SetEnabled(false);
   }
 }
 
-engine::Vector3 PlayerSlideMovement::GetPosition() {
+engine::vec3 PlayerSlideMovement::GetPosition() {
   Controller* registry = Controller::self.TryGet();
   Cam::CameraController* rig = registry ? registry->cameraController.TryGet() : nullptr;
   engine::Camera* cam = rig ? rig->touchCamera.TryGet() : nullptr;
-  engine::Vector3 pointer = engine::Input::mousePosition();
+  engine::vec3 pointer = engine::Input::PointerPosition();
   if (!cam) {
     // Without the touch camera a drag cannot be measured; it reads as no drag at all.
     if (!reportedNoCamera_)
@@ -48,19 +48,19 @@ engine::Vector3 PlayerSlideMovement::GetPosition() {
     reportedNoCamera_ = true;
     return startPosition;
   }
-  return cam->ScreenToWorldPoint({pointer.x, pointer.y, slideOffset});
+  return cam->ScreenToWorld({pointer.x, pointer.y, slideOffset});
 }
 
-void PlayerSlideMovement::Update() {
+void PlayerSlideMovement::OnFrame() {
   engine::Transform* t = transform();
-  if (engine::Input::GetMouseButtonDown(0)) {
-    prePos = engine::Input::mousePosition();
+  if (engine::Input::PointerPressed(0)) {
+    prePos = engine::Input::PointerPosition();
     prevPos = t->localPosition();
     startPosition = GetPosition();
     prevRot = t->localEulerAngles();
     isDown = true;
   }
-  if (engine::Input::GetMouseButtonUp(0)) {
+  if (engine::Input::PointerReleased(0)) {
     isDown = false;
     touchX = touchY = 0;
   }
@@ -76,6 +76,6 @@ void PlayerSlideMovement::Update() {
 
   // The boost does not carry into the air.
   float v = view.isJumping ? view.airSpeed : view.moveSpeed + (view.speedUp ? view.speedUpMovement : 0);
-  t->Translate(t->TransformDirection(Vect::forward) * (v * engine::Time::deltaTime));
+  t->Translate(t->TransformDirection(Vect::forward) * (v * engine::Clock::frameTime));
   view.anim->SetBool(AnimationHash::Run, true);
 }

@@ -16,21 +16,21 @@ class PlayerSlideMovement : public engine::Component {
   float horizonalMoveSpeed = 2;  // not read
   float touchX = 0;
   float touchY = 0;
-  engine::Vector3 prePos{0};
-  engine::Vector3 prevPos{0};
-  engine::Vector3 slidePosiition{0};
+  engine::vec3 prePos{0};
+  engine::vec3 prevPos{0};
+  engine::vec3 slidePosiition{0};
   engine::Ref<engine::Camera> mainCam;  // not read: the projection asks the camera rig
   bool isDown = false;
-  engine::Vector3 startPosition{0};
-  engine::Vector3 prevRot{0};
-  engine::Vector3 dir{0};
-  engine::Vector3 vel{0};
+  engine::vec3 startPosition{0};
+  engine::vec3 prevRot{0};
+  engine::vec3 dir{0};
+  engine::vec3 vel{0};
 
-  void Start() override;
-  void Update() override;
+  void OnFirstFrame() override;
+  void OnFrame() override;
 
  private:
   // The world point under the pointer, slideOffset in front of the rig's touch camera.
-  engine::Vector3 GetPosition();
+  engine::vec3 GetPosition();
   bool reportedNoCamera_ = false;
 };

@@ -7,7 +7,7 @@
 #include "engine/input/input.h"
 #include "engine/core/log.h"
 #include "engine/data/resources.h"
-#include "engine/prefs/player_prefs.h"
+#include "engine/prefs/preferences.h"
 #include "game/foundation/animation_hash.h"
 #include "game/foundation/global_data.h"
 #include "game/foundation/utility_service.h"
@@ -108,12 +108,12 @@ void SetRagdollSimulated(const std::vector<engine::Ref<engine::Rigidbody>>& join
     engine::Rigidbody* body = joint.TryGet();
     if (!body) continue;
     body->SetEnabled(on);
-    for (engine::Collider* c : body->gameObject()->GetComponents<engine::Collider>()) c->SetEnabled(on);
+    for (engine::Collider* c : body->gameObject()->FindAll<engine::Collider>()) c->SetEnabled(on);
   }
 }
 }  // namespace
 
-void PlayerView::Start() {
+void PlayerView::OnFirstFrame() {
   lastHit = engine::DateTime::Now();
   const std::string& name = gameObject()->name;
   auto fail = [&](const std::string& problem) {
@@ -126,20 +126,20 @@ void PlayerView::Start() {
   engine::Transform* root = transform();
   if (root->childCount() == 0) return fail("no rig (first child)");
   rig = root->GetChild(0);
-  anim = rig->GetComponent<engine::Animator>();
+  anim = rig->Find<engine::Animator>();
   if (!anim) return fail("no Animator on the rig '" + rig->gameObject()->name + "'");
-  rb = GetComponent<engine::Rigidbody>();
+  rb = Find<engine::Rigidbody>();
   if (!rb) return fail("no Rigidbody");
 
   joints.clear();
-  for (engine::Rigidbody* body : rig->gameObject()->GetComponentsInChildren<engine::Rigidbody>()) {
+  for (engine::Rigidbody* body : rig->gameObject()->FindAllInChildren<engine::Rigidbody>()) {
     body->isKinematic = true;  // the ragdoll follows the animation until a collapse
     joints.emplace_back(body);
   }
   // Until then the bones take no part in the simulation: they only follow the animation, and dozens of
   // runners' bones touching each other would cost more than the whole race.
   SetRagdollSimulated(joints, false);
-  splineController = GetComponent<engine::SplineFollower>();
+  splineController = Find<engine::SplineFollower>();
   if (splineController) {
     engine::Ref<PlayerView> me(this);
     railEndToken_ = splineController->onEndReached.Add([me] {
@@ -155,13 +155,13 @@ void PlayerView::Start() {
   }
 
   if (self) {
-    if (!GetComponent<SelfPlayerView>()) gameObject()->AddComponent<SelfPlayerView>();
-  } else if (!GetComponent<BotView>()) {
-    gameObject()->AddComponent<BotView>();
+    if (!Find<SelfPlayerView>()) gameObject()->Add<SelfPlayerView>();
+  } else if (!Find<BotView>()) {
+    gameObject()->Add<BotView>();
   }
 
-  leftFootParent = anim->GetBoneTransform(engine::HumanBodyBones::LeftFoot);
-  rightFootParent = anim->GetBoneTransform(engine::HumanBodyBones::RightFoot);
+  leftFootParent = anim->BoneTransform(engine::Bone::LeftFoot);
+  rightFootParent = anim->BoneTransform(engine::Bone::RightFoot);
   anim->SetFloat(AnimationHash::RunSpeed, 3);
 
   auto& views = players->playerViews;
@@ -173,21 +173,21 @@ void PlayerView::Start() {
     engine::Log::Warning("PlayerView on '" + gameObject()->name + "': no playerNamePrefab; the runner has no name tag");
     return;
   }
-  PlayerNameView = engine::Instantiate(tagTemplate)->GetComponent<::PlayerNameView>();
+  PlayerNameView = engine::Spawn(tagTemplate)->Find<::PlayerNameView>();
   if (!PlayerNameView) {
     engine::Log::Error("PlayerView on '" + gameObject()->name + "': playerNamePrefab has no PlayerNameView");
     return;
   }
   if (self) {
-    PlayerNameView->Set(engine::PlayerPrefs::GetString("playername", "Player"), "", rig);
-    PlayerNameView->gameObject()->SetActive(false);
+    PlayerNameView->Set(engine::Preferences::GetString("playername", "Player"), "", rig);
+    PlayerNameView->gameObject()->Activate(false);
   } else {
     std::string botName = players->GetName();
     PlayerNameView->Set(botName, players->GetFlag(), rig);
   }
 }
 
-void PlayerView::Update() {
+void PlayerView::OnFrame() {
   GroundCheck();
 
   LevelController* levels = Controller::self ? Controller::self->levelController.TryGet() : nullptr;
@@ -201,8 +201,8 @@ void PlayerView::Update() {
 
 #ifdef VESKO_DEBUG_AIDS
   if (self) {
-    if (engine::Input::GetKeyDown(engine::KeyCode::T)) UpdateHeels(1, false);
-    if (engine::Input::GetKeyDown(engine::KeyCode::Y)) UpdateHeels(-4, false);
+    if (engine::Input::KeyPressed(engine::Key::T)) UpdateHeels(1, false);
+    if (engine::Input::KeyPressed(engine::Key::Y)) UpdateHeels(-4, false);
   }
 #endif
 
@@ -210,8 +210,8 @@ void PlayerView::Update() {
 }
 
 void PlayerView::GroundCheck() {
-  engine::RaycastHit hit;
-  engine::Vector3 origin = transform()->position() + groundCheckOffset;
+  engine::RayHit hit;
+  engine::vec3 origin = transform()->position() + groundCheckOffset;
   if (engine::Physics::Raycast(origin, -Vect::up, hit, kGroundCheckDistance, GroundMask)) {
     if (hit.collider->gameObject()->layer == kStairLayer) isInStair = true;
     isInGround = true;
@@ -270,8 +270,8 @@ void PlayerView::Jump() {
   UpdateHeels(-1, false);
   anim->SetBool(AnimationHash::Jump, true);
   rb->isKinematic = false;
-  rb->AddForce(Vect::up * upForce, engine::ForceMode::Impulse);
-  rb->AddForce(transform()->forward() * forwardForce, engine::ForceMode::Impulse);
+  rb->AddForce(Vect::up * upForce, engine::PushKind::Impulse);
+  rb->AddForce(transform()->forward() * forwardForce, engine::PushKind::Impulse);
 }
 
 void PlayerView::UpdateHeels(int value, bool fromObstacle) {
@@ -283,7 +283,7 @@ void PlayerView::UpdateHeels(int value, bool fromObstacle) {
   heightTween_ = engine::Tweens::LocalMoveY(rig.Get(), h, fromObstacle ? 0.8f : 0.2f).SetEase(engine::Ease::Linear);
   if (value >= 1) {
     AddHeel(value);
-    if (self) gameObject()->SendMessage("ShowPopUp", value);
+    if (self) gameObject()->Send("ShowPopUp", value);
   } else {
     RemoveHeel(value);
   }
@@ -316,24 +316,24 @@ void PlayerView::RemoveHeel(int value) {
   }
 }
 
-void PlayerView::Hit(const engine::Vector3& dir) {
+void PlayerView::Hit(const engine::vec3& dir) {
   if (gotHit || UtilityService::GetAbsTimeDifference(lastHit) <= kHitInterval) return;
   lastHit = engine::DateTime::Now();
   gotHit = true;
-  gameObject()->SendMessage("OnHit");
+  gameObject()->Send("OnHit");
   lastY = transform()->position().y;
   rb->isKinematic = false;
-  rb->AddForce(Vect::up * kHitUpForce, engine::ForceMode::Impulse);
-  rb->AddForce(dir * kHitForce, engine::ForceMode::Impulse);
+  rb->AddForce(Vect::up * kHitUpForce, engine::PushKind::Impulse);
+  rb->AddForce(dir * kHitForce, engine::PushKind::Impulse);
 }
 
 void PlayerView::Hit() {
   PlayerView* target = playerToHit.TryGet();
   if (!target) return;
-  engine::Vector3 d = target->transform()->position() - transform()->position();
+  engine::vec3 d = target->transform()->position() - transform()->position();
   float length = engine::math::Magnitude(d);
   // Normalised in three dimensions, then the vertical part dropped.
-  engine::Vector3 dir = length > 0.00001f ? engine::Vector3(d.x / length, 0, d.z / length) : engine::Vector3(0);
+  engine::vec3 dir = length > 0.00001f ? engine::vec3(d.x / length, 0, d.z / length) : engine::vec3(0);
   target->Hit(dir);
 }
 
@@ -349,8 +349,8 @@ void PlayerView::InitialiseHeels(int shoeIndex) {
   const std::string set = "Prefabs/HeelHolders/Heel" + std::to_string(shoeIndex);
   engine::GameObject* leftTemplate = engine::Resources::Load(set + "/LeftHeelHolder");
   engine::GameObject* rightTemplate = engine::Resources::Load(set + "/RightHeelHolder");
-  if (!leftTemplate || !rightTemplate || !leftTemplate->GetComponent<HeelHolderView>() ||
-      !rightTemplate->GetComponent<HeelHolderView>()) {
+  if (!leftTemplate || !rightTemplate || !leftTemplate->Find<HeelHolderView>() ||
+      !rightTemplate->Find<HeelHolderView>()) {
     engine::Log::Error("PlayerView on '" + name + "': no heel holders (with a HeelHolderView) in \"" + set +
                        "\"; no heels shown");
     return;
@@ -359,17 +359,17 @@ void PlayerView::InitialiseHeels(int shoeIndex) {
   engine::GameObject* templates[] = {leftTemplate, rightTemplate};
   engine::Ref<HeelHolderView>* holders[] = {&leftHeelHolderView, &rightHeelHolderView};
   for (int i = 0; i < 2; ++i) {
-    engine::GameObject* holder = engine::Instantiate(templates[i]);
+    engine::GameObject* holder = engine::Spawn(templates[i]);
     holder->transform()->SetParent(anchors[i]);
-    *holders[i] = holder->GetComponent<HeelHolderView>();
+    *holders[i] = holder->Find<HeelHolderView>();
   }
   for (int i = 0; i < 2; ++i) {
     if (engine::GameObject* trailTemplate = (*holders[i])->trailPrefab.TryGet()) {
-      engine::Transform* trail = engine::Instantiate(trailTemplate)->transform();
+      engine::Transform* trail = engine::Spawn(trailTemplate)->transform();
       trail->SetParent(anchors[i]);
-      trail->SetLocalPosition(engine::Vector3(0));
-      trail->SetLocalRotation(engine::Quaternion(1, 0, 0, 0));
-      trail->SetLocalScale(engine::Vector3(1));
+      trail->SetLocalPosition(engine::vec3(0));
+      trail->SetLocalRotation(engine::quat(1, 0, 0, 0));
+      trail->SetLocalScale(engine::vec3(1));
     }
   }
   leftHeelHolderView->ResetTransform();
@@ -377,7 +377,7 @@ void PlayerView::InitialiseHeels(int shoeIndex) {
   platformPrefab = engine::Resources::Load(set + "/Platform");
 }
 
-void PlayerView::OnDestroy() {
+void PlayerView::OnDestroyed() {
   if (splineController) splineController->onEndReached.Remove(railEndToken_);
 }
 
@@ -390,7 +390,7 @@ void PlayerView::ReportOnce(Problem key, const std::string& problem, engine::Log
   engine::Log::Write(level, "PlayerView on '" + gameObject()->name + "': " + problem);
 }
 
-void PlayerView::OnTriggerEnter(engine::Collider* other) {
+void PlayerView::OnOverlapBegin(engine::Collider* other) {
   // A runner whose start-up failed takes no part in the race.
   if (!other || !rig || !anim || !rb) return;
   engine::GameObject* piece = other->gameObject();
@@ -419,14 +419,14 @@ void PlayerView::OnTriggerEnter(engine::Collider* other) {
   }
 }
 
-void PlayerView::OnCollisionEnter(const engine::Collision& collision) {
+void PlayerView::OnContactBegin(const engine::Collision& collision) {
   if (!collision.collider || !rig || !anim || !rb) return;
   engine::GameObject* piece = collision.collider->gameObject();
   if (piece->layer == kObstacleLayer && !dead) HitObstacle(piece);
 }
 
 void PlayerView::PickHeels(engine::GameObject* pickup) {
-  auto* stack = pickup->GetComponent<HeelsStackView>();
+  auto* stack = pickup->Find<HeelsStackView>();
   if (!stack)
     return ReportOnce(Problem::Pickup, "the heel pickup '" + pickup->name + "' (layer 8) has no HeelsStackView");
   if (stack->pick) return;
@@ -441,7 +441,7 @@ void PlayerView::TouchStair(engine::GameObject* stairObject) {
   EndRace();
   anim->SetBool(AnimationHash::Win, true);
   EnableEndOrbit();
-  StartCoroutine(WaitAndShowGameOver(true));
+  StartRoutine(WaitAndShowGameOver(true));
 }
 
 void PlayerView::AdjustToStairHeight(engine::GameObject* stairObject) {
@@ -458,7 +458,7 @@ void PlayerView::AdjustToStairHeight(engine::GameObject* stairObject) {
 
 void PlayerView::EnterRail(engine::GameObject* entry) {
   if (isInRail || !GlobalData::isInGamePlay) return;
-  auto* piece = entry->GetComponent<RailColliderView>();
+  auto* piece = entry->Find<RailColliderView>();
   RailView* rail = piece ? piece->railView.TryGet() : nullptr;
   engine::Spline* path = rail ? rail->spline.TryGet() : nullptr;
   if (!path)
@@ -483,7 +483,7 @@ void PlayerView::OnRailEnded() {
   heightTween_.Kill();
   heightTween_ = engine::Tweens::LocalMoveY(rig.Get(), currentHeight, kRailRigTime);
   // The follower turned the runner along the curve; it stands upright again with its heading kept.
-  engine::Vector3 heading = transform()->forward();
+  engine::vec3 heading = transform()->forward();
   heading.y = 0;
   if (engine::math::Magnitude(heading) > 0.00001f)
     transform()->SetRotation(engine::math::LookRotation(engine::math::Normalized(heading), Vect::up));
@@ -494,7 +494,7 @@ void PlayerView::OnRailEnded() {
     view->isInRail = false;
     if (view->splineController) view->splineController->SetEnabled(false);
   });
-  if (!railEndFromFollower_) gameObject()->SendMessage("RailEnded");
+  if (!railEndFromFollower_) gameObject()->Send("RailEnded");
 }
 
 void PlayerView::ReachFinishLine() {
@@ -515,12 +515,12 @@ void PlayerView::ReachFinishLine() {
   anim->SetBool(first ? AnimationHash::Win : AnimationHash::Lost, true);
   EnableEndOrbit();
   anim->SetBool(AnimationHash::Jump, false);
-  StartCoroutine(WaitAndShowGameOver(first));
+  StartRoutine(WaitAndShowGameOver(first));
 }
 
 void PlayerView::ReachBonusEnd(engine::GameObject* point) {
   if (!self || GlobalData::isGameOver) return;
-  auto* end = point->GetComponent<BonusEndPointView>();
+  auto* end = point->Find<BonusEndPointView>();
   engine::Transform* last = end ? end->lastPointToWalk.TryGet() : nullptr;
   if (!last)
     return ReportOnce(Problem::BonusEnd, "the bonus end '" + point->name +
@@ -531,7 +531,7 @@ void PlayerView::ReachBonusEnd(engine::GameObject* point) {
   LevelView* level = levels ? levels->currentLevelView.TryGet() : nullptr;
   if (engine::ParticleSystem* confetti = level ? level->confetti.TryGet() : nullptr) {
     engine::Transform* c = confetti->transform();
-    engine::Vector3 at = c->position();
+    engine::vec3 at = c->position();
     c->SetPosition({at.x, rig->position().y, at.z});
     confetti->Play();
   } else {
@@ -553,16 +553,16 @@ void PlayerView::ReachBonusEnd(engine::GameObject* point) {
 void PlayerView::TouchKnockBack(engine::GameObject* object) {
   if (UtilityService::GetAbsTimeDifference(lastTimeHit) <= kPieceInterval) return;
   lastTimeHit = engine::DateTime::Now();
-  engine::Vector3 d = transform()->position() - object->transform()->position();
+  engine::vec3 d = transform()->position() - object->transform()->position();
   float length = engine::math::Magnitude(d);
   // Normalised in three dimensions, then the vertical part dropped: pushed away in the ground plane.
-  Hit(length > 0.00001f ? engine::Vector3(d.x / length, 0, d.z / length) : engine::Vector3(0));
+  Hit(length > 0.00001f ? engine::vec3(d.x / length, 0, d.z / length) : engine::vec3(0));
 }
 
 void PlayerView::HitObstacle(engine::GameObject* wall) {
   if (UtilityService::GetAbsTimeDifference(lastTimeObstacleCheced) <= kPieceInterval || !GlobalData::isInGamePlay)
     return;
-  auto* obstacle = wall->GetComponent<ObstacleView>();
+  auto* obstacle = wall->Find<ObstacleView>();
   if (!obstacle) return ReportOnce(Problem::Wall, "the wall '" + wall->name + "' (layer 14) has no ObstacleView");
   PlayerController* players = Controller::self ? Controller::self->playerController.TryGet() : nullptr;
   if (!players) return ReportOnce(Problem::Registry, "no runner registry (Controller.playerController)");
@@ -576,7 +576,7 @@ void PlayerView::HitObstacle(engine::GameObject* wall) {
   }
   if (!self) return obstacle->Hold(this);
   EndRace();
-  StartCoroutine(WaitAndShowGameOver(false));
+  StartRoutine(WaitAndShowGameOver(false));
   anim->SetEnabled(false);
   dead = true;
   // The ragdoll takes over and collapses.

@@ -42,7 +42,7 @@ class PlayerView : public engine::Component {
   bool changingStair = false;
   bool speedUp = false;
   int GroundMask = 0;
-  engine::Vector3 groundCheckOffset{0, 1.5f, 0};
+  engine::vec3 groundCheckOffset{0, 1.5f, 0};
   engine::Ref<engine::Transform> leftFootParent;
   engine::Ref<engine::Transform> rightFootParent;
   engine::Ref<HeelHolderView> leftHeelHolderView;
@@ -50,7 +50,7 @@ class PlayerView : public engine::Component {
   // Unused: one heel is PlayerController::heelHeight high.
   float heelHeight = 0.463f;
   // Where heels were spent over gaps, never cleared.
-  std::vector<engine::Vector3> platformPositions;
+  std::vector<engine::vec3> platformPositions;
   float minDistanceToSpawnPlatform = 0;
   engine::Ref<engine::GameObject> platformPrefab;
   bool isJumping = false;
@@ -64,7 +64,7 @@ class PlayerView : public engine::Component {
   engine::Ref<engine::GameObject> stair;
   // The root's rail follower; the rails switch it on.
   engine::Ref<engine::SplineFollower> splineController;
-  engine::Vector3 lastMainPlayerHeight{0};
+  engine::vec3 lastMainPlayerHeight{0};
   // Every rigid body of the rig: the ragdoll.
   std::vector<engine::Ref<engine::Rigidbody>> joints;
   engine::DateTime lastTimeObstacleCheced = engine::DateTime::Now();
@@ -78,19 +78,19 @@ class PlayerView : public engine::Component {
   engine::DateTime lastTimeHit;
   float lastY = 0;
 
-  void Start() override;
-  void Update() override;
-  void OnDestroy() override;
+  void OnFirstFrame() override;
+  void OnFrame() override;
+  void OnDestroyed() override;
   // The level's pieces, told apart by their layer.
-  void OnTriggerEnter(engine::Collider* other) override;
-  void OnCollisionEnter(const engine::Collision& collision) override;
+  void OnOverlapBegin(engine::Collider* other) override;
+  void OnContactBegin(const engine::Collision& collision) override;
 
   // Changes the stack by `value` heels; an obstacle lowers the rig more slowly.
   void UpdateHeels(int value, bool fromObstacle);
   void AddHeel(int heelValue);
   void RemoveHeel(int value);
   // Receives a knock-back towards `dir`.
-  void Hit(const engine::Vector3& dir);
+  void Hit(const engine::vec3& dir);
   // Delivers the knock-back of a pending attack to `playerToHit`.
   void Hit();
   // Sets up the heel holders of shoe set `shoeIndex` on the feet, once.

@@ -6,11 +6,11 @@ VESKO_REGISTER(PointPopUpView, "PointPopUpView", [](auto& t) {
   t.Method("Disable", &PointPopUpView::Disable);
 })
 
-void PointPopUpView::Disable() { gameObject()->SetActive(false); }
+void PointPopUpView::Disable() { gameObject()->Activate(false); }
 
 bool PointPopUpView::IsPlaying() const {
   engine::Animator* a = anim.TryGet();
-  if (!a || !a->isActiveAndEnabled()) return false;
+  if (!a || !a->IsEnabledAndActive()) return false;
   return !a->CurrentStateName().empty() && a->CurrentNormalizedTime() < 1;
 }
 

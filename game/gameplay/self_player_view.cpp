@@ -31,8 +31,8 @@ constexpr double kAttackInterval = 0.2;
 const char* const kPopUpPath = "Prefabs/PlayerPointPopUp";
 }  // namespace
 
-void SelfPlayerView::Start() {
-  playerView = GetComponent<PlayerView>();
+void SelfPlayerView::OnFirstFrame() {
+  playerView = Find<PlayerView>();
   lastTimeHit = engine::DateTime::Now();
   if (!playerView) {
     engine::Log::Error("SelfPlayerView on '" + gameObject()->name + "': no PlayerView on the object; it does nothing");
@@ -46,21 +46,21 @@ void SelfPlayerView::Start() {
 
 void SelfPlayerView::InitialisePointPopUp() {
   engine::GameObject* source = engine::Resources::Load(kPopUpPath);
-  PointPopUpView* view = source ? source->GetComponent<PointPopUpView>() : nullptr;
+  PointPopUpView* view = source ? source->Find<PointPopUpView>() : nullptr;
   if (!view) {
     engine::Log::Error(std::string("SelfPlayerView: no pop-up template \"") + kPopUpPath +
                        (source ? "\" with a PointPopUpView" : "\"") + "; heel gains show no pop-up");
     return;
   }
-  engine::GameObject* popUp = engine::Instantiate(source);
+  engine::GameObject* popUp = engine::Spawn(source);
   popUp->transform()->SetParent(transform()->root());
   popUp->transform()->SetLocalPosition(Vect::zero);
-  pointView = popUp->GetComponent<PointPopUpView>();
-  popUp->SetActive(false);
+  pointView = popUp->Find<PointPopUpView>();
+  popUp->Activate(false);
 }
 
 void SelfPlayerView::InitialisePlayerSlideMovement() {
-  auto* movement = gameObject()->AddComponent<PlayerSlideMovement>();
+  auto* movement = gameObject()->Add<PlayerSlideMovement>();
   movement->speed = 1;
   movement->playerView = playerView;
   movement->slideOffset = 10;
@@ -69,7 +69,7 @@ void SelfPlayerView::InitialisePlayerSlideMovement() {
     movement->mainCam = rig->touchCamera;
 }
 
-void SelfPlayerView::Update() {
+void SelfPlayerView::OnFrame() {
   PointPopUpView* view = pointView.TryGet();
   if (!view) return;
   Controller* registry = Controller::self.TryGet();
@@ -86,12 +86,12 @@ void SelfPlayerView::ShowPopUp(int value) {
   if (!view) return;
   // Gains while the clip still runs add up into one number.
   count = view->IsPlaying() ? count + value : value;
-  view->gameObject()->SetActive(true);
+  view->gameObject()->Activate(true);
   if (view->text) view->text->text = "+" + std::to_string(count);
   view->Replay();
 }
 
-void SelfPlayerView::OnTriggerEnter(engine::Collider* other) {
+void SelfPlayerView::OnOverlapBegin(engine::Collider* other) {
   if (!other || other->gameObject()->layer != kWaterLayer) return;
   // Once drowned, or once the level has ended, water changes nothing.
   if (GlobalData::isGameOver || playerView->drown) return;
@@ -101,7 +101,7 @@ void SelfPlayerView::OnTriggerEnter(engine::Collider* other) {
     rig->stoppedFollowing = true;
   else
     engine::Log::Warning("SelfPlayerView: no camera rig to stop following the drowned runner");
-  StartCoroutine(WaitAndShowGameOver(false));
+  StartRoutine(WaitAndShowGameOver(false));
 }
 
 engine::Routine SelfPlayerView::WaitAndShowGameOver(bool win) {
@@ -109,9 +109,9 @@ engine::Routine SelfPlayerView::WaitAndShowGameOver(bool win) {
   Controller::self->gameController->DoGameOver(win, true);
 }
 
-void SelfPlayerView::OnCollisionEnter(const engine::Collision& collision) {
+void SelfPlayerView::OnContactBegin(const engine::Collision& collision) {
   PlayerView& self = *playerView;
-  PlayerView* other = collision.gameObject ? collision.gameObject->GetComponent<PlayerView>() : nullptr;
+  PlayerView* other = collision.gameObject ? collision.gameObject->Find<PlayerView>() : nullptr;
   if (self.gotHit || !other || other == self.playerToHit.TryGet()) return;
   // Never itself, and no blows from or at a runner that is down.
   if (other == &self || self.dead || other->dead) return;

@@ -16,14 +16,14 @@ class SelfPlayerView : public engine::Component {
   int32_t count = 0;
   engine::Ref<PlayerView> playerView;
   // Pop-up position relative to the rig.
-  engine::Vector3 offset{0, 2.215f, 0};
+  engine::vec3 offset{0, 2.215f, 0};
   // When the last attack started (wall clock).
   engine::DateTime lastTimeHit;
 
-  void Start() override;
-  void Update() override;
-  void OnTriggerEnter(engine::Collider* other) override;
-  void OnCollisionEnter(const engine::Collision& collision) override;
+  void OnFirstFrame() override;
+  void OnFrame() override;
+  void OnOverlapBegin(engine::Collider* other) override;
+  void OnContactBegin(const engine::Collision& collision) override;
 
   // Reached by the runner's "ShowPopUp" message with the heels just gained.
   void ShowPopUp(int value);

@@ -13,7 +13,7 @@ constexpr int kRunnerBodyLayer = 6;
 constexpr float kSplashHeight = 0.22f;
 }  // namespace
 
-void WaterView::OnTriggerEnter(engine::Collider* other) {
+void WaterView::OnOverlapBegin(engine::Collider* other) {
   if (!other || other->gameObject()->layer != kRunnerBodyLayer) return;
   Controller* registry = Controller::self.TryGet();
   PlayerController* players = registry ? registry->playerController.TryGet() : nullptr;
@@ -25,6 +25,6 @@ void WaterView::OnTriggerEnter(engine::Collider* other) {
     reportedNoSplash_ = true;
     return;
   }
-  engine::Vector3 at = other->transform()->position();
-  engine::Instantiate(splash, engine::Vector3(at.x, kSplashHeight, at.z), engine::Quaternion(1, 0, 0, 0));
+  engine::vec3 at = other->transform()->position();
+  engine::Spawn(splash, engine::vec3(at.x, kSplashHeight, at.z), engine::quat(1, 0, 0, 0));
 }

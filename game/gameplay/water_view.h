@@ -5,7 +5,7 @@
 class WaterView : public engine::Component {
   VESKO_COMPONENT(WaterView, engine::Component)
  public:
-  void OnTriggerEnter(engine::Collider* other) override;
+  void OnOverlapBegin(engine::Collider* other) override;
 
  private:
   bool reportedNoSplash_ = false;

@@ -1,8 +1,8 @@
 #include "game/monetisation/ad_service.h"
 
 #include "engine/core/log.h"
-#include "engine/core/time.h"
-#include "engine/prefs/player_prefs.h"
+#include "engine/core/clock.h"
+#include "engine/prefs/preferences.h"
 
 VESKO_REGISTER(AdService, "AdService", [](auto& t) {
   t.Field("MediationAndroidAppKey", &AdService::MediationAndroidAppKey);
@@ -15,14 +15,14 @@ namespace {
 const char* const kRemoveAdKey = "com.quorvane.tralox.vesko.removead";
 }  // namespace
 
-bool AdService::IsPurchasedRemoveAd() { return engine::PlayerPrefs::GetInt(kRemoveAdKey, 0) > 0; }
+bool AdService::IsPurchasedRemoveAd() { return engine::Preferences::GetInt(kRemoveAdKey, 0) > 0; }
 
-void AdService::Awake() {
+void AdService::OnWake() {
   Instance = this;
   MediationAppKey = MediationAndroidAppKey;
 }
 
-void AdService::Update() { timeCounterForInterstitial += engine::Time::deltaTime; }
+void AdService::OnFrame() { timeCounterForInterstitial += engine::Clock::frameTime; }
 
 void AdService::ShowBanner() {
   if (IsPurchasedRemoveAd()) return;

@@ -23,8 +23,8 @@ class AdService : public engine::Component {
   int bannerRetryAttempt = 0;
   int rewardedRetryAttempt = 0;
 
-  void Awake() override;
-  void Update() override;
+  void OnWake() override;
+  void OnFrame() override;
 
   void ShowBanner();
   void HideBanner();

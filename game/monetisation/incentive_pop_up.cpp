@@ -12,8 +12,8 @@ namespace {
 
 constexpr float kDimmerAlpha = PopUp::kDimmerAlpha;
 constexpr float kStep = PopUp::kStep;
-constexpr engine::Vector3 kOvershoot = PopUp::kOvershoot;
-constexpr engine::Vector3 kGone = PopUp::kGone;
+constexpr engine::vec3 kOvershoot = PopUp::kOvershoot;
+constexpr engine::vec3 kGone = PopUp::kGone;
 
 engine::YesNo Both(engine::YesNo first, engine::YesNo second) {
   if (!first) return second;
@@ -44,13 +44,13 @@ VESKO_REGISTER(IncentivePopUp, "IncentivePopUp", [](auto& t) {
   t.Method("ActiveCharacterHolder", &IncentivePopUp::ActiveCharacterHolder);
 })
 
-void IncentivePopUp::Awake() {
+void IncentivePopUp::OnWake() {
   if (Instance) return;  // a second pop-up stays unregistered and untouched
   Instance = this;
-  if (canvas) canvas->gameObject()->SetActive(false);
+  if (canvas) canvas->gameObject()->Activate(false);
 }
 
-void IncentivePopUp::Start() {
+void IncentivePopUp::OnFirstFrame() {
   if (const char* missing = MissingPart()) {
     engine::Log::Error("IncentivePopUp on '" + gameObject()->name + "': no " + missing + "; the pop-up cannot open");
     SetEnabled(false);
@@ -65,21 +65,21 @@ const char* IncentivePopUp::MissingPart() const {
   return nullptr;
 }
 
-void IncentivePopUp::Update() {
+void IncentivePopUp::OnFrame() {
 #ifdef VESKO_DEBUG_AIDS
-  if (engine::Input::GetKeyDown(engine::KeyCode::C)) OpenCoinPopUp();
+  if (engine::Input::KeyPressed(engine::Key::C)) OpenCoinPopUp();
 #endif
 }
 
 void IncentivePopUp::StopRunning() {
-  for (engine::Coroutine* c : {&running_, &fade_, &settle_})
-    if (c->Running()) StopCoroutine(*c);
+  for (engine::RoutineHandle* c : {&running_, &fade_, &settle_})
+    if (c->Running()) StopRoutine(*c);
 }
 
 void IncentivePopUp::OpenCoinPopUp() {
   if (MissingPart()) return;
   StopRunning();
-  running_ = StartCoroutine(StartToOpen(true));
+  running_ = StartRoutine(StartToOpen(true));
 }
 
 void IncentivePopUp::Open(const std::string& title, const std::string& details, const std::string& buttonText,
@@ -92,30 +92,30 @@ void IncentivePopUp::Open(const std::string& title, const std::string& details, 
   if (titleText) titleText->text = title;
   if (detailsText) {
     detailsText->text = details;
-    detailsText->gameObject()->SetActive(true);
+    detailsText->gameObject()->Activate(true);
   }
   if (!buttonText.empty() && buttonTextValue) buttonTextValue->text = buttonText;
   StopRunning();
-  running_ = StartCoroutine(StartToOpen(false));
+  running_ = StartRoutine(StartToOpen(false));
 }
 
 engine::Routine IncentivePopUp::StartToOpen(bool isCoinPopUp) {
-  canvas->gameObject()->SetActive(true);
-  fade_ = StartCoroutine(Actions::FadeTo(engine::Ref<engine::Graphic>(panel), kDimmerAlpha, kStep));
+  canvas->gameObject()->Activate(true);
+  fade_ = StartRoutine(Actions::FadeTo(engine::Ref<engine::Graphic>(panel), kDimmerAlpha, kStep));
   popUpBox->transform()->SetLocalScale(kGone);
   coinPopUpBox->transform()->SetLocalScale(kGone);
   if (isCoinPopUp) {
-    popUpBox->SetActive(false);
-    coinPopUpBox->SetActive(true);
+    popUpBox->Activate(false);
+    coinPopUpBox->Activate(true);
     AdService* ads = AdService::Instance.TryGet();
-    if (watchAd) watchAd->SetActive(ads && ads->IsVideoAvailable());
+    if (watchAd) watchAd->Activate(ads && ads->IsVideoAvailable());
   } else {
-    popUpBox->SetActive(true);
-    coinPopUpBox->SetActive(false);
+    popUpBox->Activate(true);
+    coinPopUpBox->Activate(false);
   }
   engine::Ref<engine::GameObject> box = isCoinPopUp ? coinPopUpBox : popUpBox;
   co_yield Actions::ZoomTo(box, kOvershoot, kStep);
-  settle_ = StartCoroutine(Actions::ZoomTo(box, {1, 1, 1}, kStep));
+  settle_ = StartRoutine(Actions::ZoomTo(box, {1, 1, 1}, kStep));
   isOpen = true;
 }
 
@@ -127,19 +127,19 @@ void IncentivePopUp::Close(engine::YesNo isClicked) { BeginClose(std::move(isCli
 
 void IncentivePopUp::BeginClose(engine::YesNo isClicked, bool isCoinPopUp) {
   if (MissingPart()) return;
-  if (!canvas->gameObject()->activeSelf() && !running_.Running()) return;  // already closed
+  if (!canvas->gameObject()->IsActivated() && !running_.Running()) return;  // already closed
   StopRunning();
   // A close cut short still owes its caller the answer: it comes at the end of this one.
   pendingClose_ = Both(std::move(pendingClose_), std::move(isClicked));
-  running_ = StartCoroutine(StartToClose(pendingClose_, isCoinPopUp));
+  running_ = StartRoutine(StartToClose(pendingClose_, isCoinPopUp));
 }
 
 engine::Routine IncentivePopUp::StartToClose(engine::YesNo isClicked, bool isCoinPopUp) {
-  fade_ = StartCoroutine(Actions::FadeTo(engine::Ref<engine::Graphic>(panel), 0, kStep));
+  fade_ = StartRoutine(Actions::FadeTo(engine::Ref<engine::Graphic>(panel), 0, kStep));
   engine::Ref<engine::GameObject> box = isCoinPopUp ? coinPopUpBox : popUpBox;
   co_yield Actions::ZoomTo(box, kOvershoot, kStep);
   co_yield Actions::ZoomTo(box, kGone, kStep);
-  canvas->gameObject()->SetActive(false);
+  canvas->gameObject()->Activate(false);
   isOpen = false;
   pendingClose_ = nullptr;
   if (isClicked) isClicked(true);
@@ -147,6 +147,6 @@ engine::Routine IncentivePopUp::StartToClose(engine::YesNo isClicked, bool isCoi
 }
 
 void IncentivePopUp::ActiveCharacterHolder() {
-  if (characterHolder) characterHolder->SetActive(true);
-  if (detailsText) detailsText->gameObject()->SetActive(false);
+  if (characterHolder) characterHolder->Activate(true);
+  if (detailsText) detailsText->gameObject()->Activate(false);
 }

@@ -25,9 +25,9 @@ class IncentivePopUp : public engine::Component {
   // Called with true at the end of a close started by the message box's button or by Cancel.
   engine::YesNo isSubmitClicked;
 
-  void Awake() override;
-  void Start() override;
-  void Update() override;
+  void OnWake() override;
+  void OnFirstFrame() override;
+  void OnFrame() override;
 
   void OpenCoinPopUp();
   // An empty buttonTextValue keeps the caption from before. isToActiveCharacterHolder is not used.
@@ -48,9 +48,9 @@ class IncentivePopUp : public engine::Component {
   const char* MissingPart() const;
 
   bool isOpen = false;
-  engine::Coroutine running_;  // the open or close under way
-  engine::Coroutine fade_;     // the dimmer fade it started
-  engine::Coroutine settle_;   // the zoom from the overshoot back to full size
+  engine::RoutineHandle running_;  // the open or close under way
+  engine::RoutineHandle fade_;     // the dimmer fade it started
+  engine::RoutineHandle settle_;   // the zoom from the overshoot back to full size
   // Callbacks of closes cut short by a newer open or close; they run when a close finally ends.
   engine::YesNo pendingClose_;
 };

@@ -11,7 +11,7 @@ class RateService : public engine::Component {
   static inline engine::Ref<RateService> Instance;
   static inline const std::string ALREADY_RATED = "ALREADY_RATED";
 
-  void Awake() override;
+  void OnWake() override;
 
   // The stored "ALREADY_RATED" is not 0.
   bool IsAlreadyRated();

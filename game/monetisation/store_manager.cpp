@@ -2,4 +2,4 @@
 
 VESKO_REGISTER(StoreManager, "StoreManager", [](auto&) {})
 
-void StoreManager::Awake() { instance = this; }
+void StoreManager::OnWake() { instance = this; }

@@ -13,5 +13,5 @@ class StoreManager : public engine::Component {
   // Key of the stored coin balance.
   static inline const std::string DEFAULT_VIRTUAL_CURENCY = "VIRTUAL_CURRENCY";
 
-  void Awake() override;
+  void OnWake() override;
 };

@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "engine/core/log.h"
-#include "engine/prefs/player_prefs.h"
+#include "engine/prefs/preferences.h"
 #include "game/gameplay/controller.h"
 #include "game/gameplay/level_controller.h"
 
@@ -35,14 +35,14 @@ void VideoAdsEvent(const std::string& eventName, const std::string& adType, cons
 
 }  // namespace
 
-void AnalyticsService::Start() {
+void AnalyticsService::OnFirstFrame() {
   Technical("attribution_loading");
   // Initialising the platform's analytics service comes with the platform layer.
 }
 
 void AnalyticsService::LevelStart(const std::string& levelName, bool levelRandom) {
-  int count = engine::PlayerPrefs::GetInt(kLevelCountKey, 0) + 1;
-  engine::PlayerPrefs::SetInt(kLevelCountKey, count);
+  int count = engine::Preferences::GetInt(kLevelCountKey, 0) + 1;
+  engine::Preferences::SetInt(kLevelCountKey, count);
   engine::Log::Info("analytics_service: LevelStart: levelName: " + levelName + " level_random: " +
                     TrueFalse(levelRandom) + " count " + std::to_string(count));
   ReportToMetrics(LEVEL_STARTED, {{"level_number", LevelIndex()},
@@ -52,7 +52,7 @@ void AnalyticsService::LevelStart(const std::string& levelName, bool levelRandom
 }
 
 void AnalyticsService::LevelFinish(bool win, const std::string& levelName, int time, bool levelRandom) {
-  int count = engine::PlayerPrefs::GetInt(kLevelCountKey, 0);
+  int count = engine::Preferences::GetInt(kLevelCountKey, 0);
   ReportToMetrics(LEVEL_ACHIEVED, {{"level_number", LevelIndex()},
                                    {"result", std::string(win ? "win" : "lose")},
                                    {"level_name", levelName},

@@ -51,7 +51,7 @@ class AnalyticsService : public engine::Component {
   // Where ReportToMetrics hands every event; with none set, events go nowhere.
   static inline std::function<void(const std::string&, const AnalyticsParams&)> sink;
 
-  void Start() override;
+  void OnFirstFrame() override;
   void InitCallback() {}
   void OnHideApp(bool isGameShown) {}
 

@@ -2,7 +2,7 @@
 
 VESKO_REGISTER(SocialService, "SocialService", [](auto& t) { t.Field("isEnabled", &SocialService::isEnabled); })
 
-void SocialService::Awake() {
+void SocialService::OnWake() {
   // Keep a live service; a new scene's service takes over once the old one is destroyed.
   if (!Instance) Instance = this;
 }

@@ -9,7 +9,7 @@ class SocialService : public engine::Component {
   // Turns the leaderboard score reports on.
   bool isEnabled = false;
 
-  void Awake() override;
+  void OnWake() override;
 
   // Reports `score` to the leaderboard while enabled and signed in; otherwise nothing.
   static void SetScore(int score);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/core/time.h"
-#include "engine/prefs/player_prefs.h"
+#include "engine/core/clock.h"
+#include "engine/prefs/preferences.h"
 #include "engine/tween/tween.h"
 
 using engine::AudioSource;
@@ -43,7 +43,7 @@ VESKO_REGISTER(UISound, "UISound", [](auto& t) {
   t.Field("musicImage", &UISound::musicImage);
 })
 
-void SoundManager::Awake() {
+void SoundManager::OnWake() {
   // Keep a live service; a new scene's service takes over once the old one is destroyed.
   if (!Instance) Instance = this;
   CheckSound();
@@ -67,13 +67,13 @@ void SoundManager::PlaySound(const Ref<AudioSource>& audio, const engine::AudioC
 }
 
 void SoundManager::CheckSound() {
-  isSound = engine::PlayerPrefs::GetInt(IS_SOUND, 0) == 0;
+  isSound = engine::Preferences::GetInt(IS_SOUND, 0) == 0;
   UISound::UpdateSoundIcon(isSound);
 }
 
 void SoundManager::ToggleSound(std::function<void(bool)> isSoundOn) {
   isSound = !isSound;
-  engine::PlayerPrefs::SetInt(IS_SOUND, isSound ? 0 : 1);
+  engine::Preferences::SetInt(IS_SOUND, isSound ? 0 : 1);
   if (isSoundOn) isSoundOn(isSound);
   UISound::UpdateSoundIcon(isSound);
 }
@@ -114,25 +114,25 @@ void SoundManager::PoolAndPlay(engine::GameObject* soundObj, engine::Transform* 
   }
   engine::GameObject* instance = p->Pool(soundObj);
   if (t) instance->transform()->SetPosition(t->position());
-  instance->SetActive(true);
+  instance->Activate(true);
 }
 
 void SoundManager::StopBG(const Ref<AudioSource>& s) {
-  if (s) StartCoroutine(IE_StopBG(s));
+  if (s) StartRoutine(IE_StopBG(s));
 }
 
 engine::Routine SoundManager::IE_StopBG(Ref<AudioSource> s) {
   float l = 0;
   do {
     if (!s) co_return;  // the source went away mid-fade: nothing left to stop
-    l += 2 * engine::Time::deltaTime;
+    l += 2 * engine::Clock::frameTime;
     s->pitch = 1 - std::min(l, 1.0f);
     co_yield nullptr;
   } while (l < 1);
   if (s) s->Stop();
 }
 
-void Sound::OnEnable() {
+void Sound::OnEnabled() {
   SoundManager* manager = SoundManager::Instance.TryGet();
   if (!manager) {
     engine::Log::Warning("Sound on '" + name() + "': no sound service in the scene; nothing played");
@@ -141,13 +141,13 @@ void Sound::OnEnable() {
   manager->PlaySound(source);
 }
 
-void Sound::Update() {
+void Sound::OnFrame() {
   // With the switch off the source never started, so this hands the object back in its first frame.
   AudioSource* s = source.TryGet();
-  if (!s || !s->isPlaying()) gameObject()->SetActive(false);
+  if (!s || !s->isPlaying()) gameObject()->Activate(false);
 }
 
-void UISound::Awake() {
+void UISound::OnWake() {
   if (!Instance) Instance = this;
 }
 

@@ -31,7 +31,7 @@ class SoundManager : public engine::Component {
   int index = 0;
   engine::Ref<ObjectPool> pool;
 
-  void Awake() override;
+  void OnWake() override;
 
   // From the start at pitch 1, only while the switch is on and the source is live.
   void PlaySound(const engine::Ref<engine::AudioSource>& audio);
@@ -67,8 +67,8 @@ class Sound : public engine::Component {
  public:
   engine::Ref<engine::AudioSource> source;
 
-  void OnEnable() override;
-  void Update() override;
+  void OnEnabled() override;
+  void OnFrame() override;
 };
 
 class UISound : public engine::Component {
@@ -84,7 +84,7 @@ class UISound : public engine::Component {
   std::string musicOffSprite;
   engine::Ref<engine::Image> musicImage;
 
-  void Awake() override;
+  void OnWake() override;
 
   // No registered icon: nothing to update.
   static void UpdateSoundIcon(bool isSound);

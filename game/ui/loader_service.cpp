@@ -8,7 +8,7 @@ VESKO_REGISTER(LoaderService, "LoaderService", [](auto& t) {
   t.Method("Hide", &LoaderService::Hide);
 })
 
-void LoaderService::Awake() {
+void LoaderService::OnWake() {
   if (!Instance) Instance = this;
 }
 
@@ -18,7 +18,7 @@ void LoaderService::Hide() { Switch(false); }
 
 void LoaderService::Switch(bool on) {
   if (engine::GameObject* overlay = loader.TryGet()) {
-    overlay->SetActive(on);
+    overlay->Activate(on);
   } else {
     engine::Log::Error("LoaderService on '" + gameObject()->name + "': no loader object to switch " +
                        (on ? "on" : "off"));

@@ -9,7 +9,7 @@ class LoaderService : public engine::Component {
 
   engine::Ref<engine::GameObject> loader;
 
-  void Awake() override;
+  void OnWake() override;
   void Show();
   void Hide();
 

@@ -25,21 +25,21 @@ VESKO_REGISTER(Navigation, "Navigation", [](auto& t) {
   t.Method("Back", &Navigation::Back);
 })
 
-void Navigation::Awake() {
+void Navigation::OnWake() {
   // The old scene's navigation is gone by the time a new scene wakes, so the new one takes the slot.
   if (!Instance) Instance = this;
 }
 
-void Navigation::OnEnable() {
-  sceneLoadedToken_ = engine::SceneManager::SceneLoaded().Add([this](int) { OnLevelWasLoaded(); });
+void Navigation::OnEnabled() {
+  sceneLoadedToken_ = engine::Scenes::SceneLoaded().Add([this](int) { OnLevelWasLoaded(); });
 }
 
-void Navigation::OnDisable() {
-  engine::SceneManager::SceneLoaded().Remove(sceneLoadedToken_);
+void Navigation::OnDisabled() {
+  engine::Scenes::SceneLoaded().Remove(sceneLoadedToken_);
   sceneLoadedToken_ = 0;
 }
 
-void Navigation::Start() {
+void Navigation::OnFirstFrame() {
   if (!canvas || !panel) {
     engine::Log::Error("Navigation on '" + gameObject()->name + "': no " + (canvas ? "panel" : "canvas") +
                        "; scene changes cannot fade");
@@ -47,13 +47,13 @@ void Navigation::Start() {
   }
 }
 
-void Navigation::Update() {
+void Navigation::OnFrame() {
   // The device's back key is read and deliberately left without effect: only the back button acts.
-  (void)engine::Input::GetBackKeyDown();
+  (void)engine::Input::BackPressed();
 }
 
 void Navigation::LoadScene(int level, bool isToAnimate, float delay) {
-  if (level < 0 || level >= engine::SceneManager::SceneCount()) {
+  if (level < 0 || level >= engine::Scenes::SceneCount()) {
     engine::Log::Error("Navigation: scene " + std::to_string(level) + " is not in the build; not loading");
     return;
   }
@@ -68,22 +68,22 @@ void Navigation::LoadScene(int level, bool isToAnimate, float delay) {
     isToAnimate = false;
   }
   // A fade-out still running from the last load would switch the canvas off under this change.
-  if (fadeOut_.Running()) StopCoroutine(fadeOut_);
+  if (fadeOut_.Running()) StopRoutine(fadeOut_);
   if (isToAnimate) {
-    StartCoroutine(StartLoadingScene(level, delay));
+    StartRoutine(StartLoadingScene(level, delay));
   } else {
     isLoading = true;
-    engine::SceneManager::LoadScene(level);
+    engine::Scenes::LoadScene(level);
   }
 }
 
 void Navigation::EndLoad() {
   if (!canvas || !panel) return;  // logged in the first frame
-  if (fadeOut_.Running()) StopCoroutine(fadeOut_);
-  fadeOut_ = StartCoroutine(EndLoadingScene());
+  if (fadeOut_.Running()) StopRoutine(fadeOut_);
+  fadeOut_ = StartRoutine(EndLoadingScene());
 }
 
-int Navigation::GetCurrentSceneIndex() { return engine::SceneManager::ActiveSceneIndex(); }
+int Navigation::GetCurrentSceneIndex() { return engine::Scenes::ActiveSceneIndex(); }
 
 void Navigation::OnLevelWasLoaded() {
   if (autoHideLoadingPanel) EndLoad();
@@ -92,15 +92,15 @@ void Navigation::OnLevelWasLoaded() {
 engine::Routine Navigation::StartLoadingScene(int level, float delay) {
   isLoading = true;
   panel->color.a = 0;
-  canvas->gameObject()->SetActive(true);
+  canvas->gameObject()->Activate(true);
   co_yield Actions::FadeTo(engine::Ref<engine::Graphic>(panel), 1, loadingTime);
-  co_yield engine::WaitForSeconds{delay};
-  engine::SceneManager::LoadScene(level);
+  co_yield engine::WaitSeconds{delay};
+  engine::Scenes::LoadScene(level);
 }
 
 engine::Routine Navigation::EndLoadingScene() {
   co_yield Actions::FadeTo(engine::Ref<engine::Graphic>(panel), 0, loadingTime);
-  canvas->gameObject()->SetActive(false);
+  canvas->gameObject()->Activate(false);
   isLoading = false;
 }
 

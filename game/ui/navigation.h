@@ -19,11 +19,11 @@ class Navigation : public engine::Component {
   // Set once the player confirmed leaving the game; the application's loop closes the window on it.
   static inline bool quitRequested = false;
 
-  void Awake() override;
-  void OnEnable() override;
-  void Start() override;
-  void Update() override;
-  void OnDisable() override;
+  void OnWake() override;
+  void OnEnabled() override;
+  void OnFirstFrame() override;
+  void OnFrame() override;
+  void OnDisabled() override;
 
   // `delay` is in seconds of game time, waited once the panel is opaque.
   void LoadScene(int level, bool isToAnimate, float delay);
@@ -41,6 +41,6 @@ class Navigation : public engine::Component {
   static void QuitApplication();
 
   bool isLoading = false;
-  engine::Coroutine fadeOut_;
+  engine::RoutineHandle fadeOut_;
   engine::EventToken sceneLoadedToken_ = 0;
 };

@@ -6,7 +6,7 @@
 
 namespace {
 
-const engine::Vector3 kFull{1, 1, 0};
+const engine::vec3 kFull{1, 1, 0};
 
 void PlayClick() {
   if (SoundManager* sound = SoundManager::Instance.TryGet()) sound->PlaySound(sound->button);
@@ -30,13 +30,13 @@ VESKO_REGISTER(PopUp, "PopUp", [](auto& t) {
   t.Method("Cancel", &PopUp::Cancel);
 })
 
-void PopUp::Awake() {
+void PopUp::OnWake() {
   if (Instance) return;  // a second pop-up leaves the live one and its own canvas alone
   Instance = this;
-  if (canvas) canvas->gameObject()->SetActive(false);
+  if (canvas) canvas->gameObject()->Activate(false);
 }
 
-void PopUp::Start() {
+void PopUp::OnFirstFrame() {
   if (const char* missing = MissingPart()) {
     engine::Log::Error("PopUp on '" + gameObject()->name + "': no " + missing + "; the pop-up cannot open");
     SetEnabled(false);
@@ -69,48 +69,48 @@ void PopUp::Open(const std::string& title, const std::string& details, const std
                  const std::string& cancelText, bool noAnimation, engine::YesNo onSubmit, engine::YesNo onCancel) {
   if (!Ready("Open")) return;
   ++opens_;
-  revivePopUp->SetActive(false);
-  popUpBox->SetActive(true);
+  revivePopUp->Activate(false);
+  popUpBox->Activate(true);
   isSubmitClicked = std::move(onSubmit);
   isCancelClicked = std::move(onCancel);
   titleTextValue->text = title;
   detailsTextValue->text = details;
   cancelAnimation = noAnimation;
-  submit->SetActive(false);
-  cancel->SetActive(false);
+  submit->Activate(false);
+  cancel->Activate(false);
   if (!submitText.empty()) {
     submitTextValue->text = submitText;
-    submit->SetActive(true);
+    submit->Activate(true);
   }
   if (!cancelText.empty()) {
     cancelTextValue->text = cancelText;
-    cancel->SetActive(true);
+    cancel->Activate(true);
   }
   if (cancelAnimation) {
-    canvas->gameObject()->SetActive(true);
+    canvas->gameObject()->Activate(true);
     panel->color.a = kDimmerAlpha;
     popUpBox->transform()->SetLocalScale(kFull);
     isOpen = true;
   } else {
-    StartCoroutine(OpenRoutine());
+    StartRoutine(OpenRoutine());
   }
 }
 
 engine::Routine PopUp::OpenRoutine() {
-  canvas->gameObject()->SetActive(true);
-  StartCoroutine(Actions::FadeTo(engine::Ref<engine::Graphic>(panel), kDimmerAlpha, kStep));
+  canvas->gameObject()->Activate(true);
+  StartRoutine(Actions::FadeTo(engine::Ref<engine::Graphic>(panel), kDimmerAlpha, kStep));
   popUpBox->transform()->SetLocalScale(kGone);
   co_yield Actions::ZoomTo(popUpBox, kOvershoot, kStep);
-  StartCoroutine(Actions::ZoomTo(popUpBox, kFull, kStep));
+  StartRoutine(Actions::ZoomTo(popUpBox, kFull, kStep));
   isOpen = true;
 }
 
 void PopUp::OpenRevivePopUp(engine::YesNo onSubmit, engine::YesNo onCancel) {
   if (!Ready("OpenRevivePopUp")) return;
   ++opens_;
-  popUpBox->SetActive(false);
-  canvas->gameObject()->SetActive(true);
-  revivePopUp->SetActive(true);
+  popUpBox->Activate(false);
+  canvas->gameObject()->Activate(true);
+  revivePopUp->Activate(true);
   isSubmitClicked = std::move(onSubmit);
   isCancelClicked = std::move(onCancel);
   isOpen = true;
@@ -118,24 +118,24 @@ void PopUp::OpenRevivePopUp(engine::YesNo onSubmit, engine::YesNo onCancel) {
 
 void PopUp::Close(engine::YesNo isClicked) {
   if (!Ready("Close")) return;
-  if (!revivePopUp->activeSelf()) {
-    StartCoroutine(CloseRoutine(std::move(isClicked)));
+  if (!revivePopUp->IsActivated()) {
+    StartRoutine(CloseRoutine(std::move(isClicked)));
     return;
   }
-  revivePopUp->SetActive(false);
-  canvas->gameObject()->SetActive(false);
+  revivePopUp->Activate(false);
+  canvas->gameObject()->Activate(false);
   isOpen = false;
   if (isClicked) isClicked(true);
 }
 
 engine::Routine PopUp::CloseRoutine(engine::YesNo isClicked) {
   const uint64_t opensAtStart = opens_;
-  StartCoroutine(Actions::FadeTo(engine::Ref<engine::Graphic>(panel), 0, kStep));
+  StartRoutine(Actions::FadeTo(engine::Ref<engine::Graphic>(panel), 0, kStep));
   co_yield Actions::ZoomTo(popUpBox, kOvershoot, kStep);
   co_yield Actions::ZoomTo(popUpBox, kGone, kStep);
   // A box opened while this one was going stays up; the caller still hears that its close ended.
   if (opens_ == opensAtStart) {
-    canvas->gameObject()->SetActive(false);
+    canvas->gameObject()->Activate(false);
     isOpen = false;
   }
   if (isClicked) isClicked(true);

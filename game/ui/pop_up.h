@@ -16,8 +16,8 @@ class PopUp : public engine::Component {
   // zoom, and the seconds of game time of each fade and zoom step. Boxes are flat: z scales to 0.
   static constexpr float kDimmerAlpha = 0.7f;
   static constexpr float kStep = 0.2f;
-  static constexpr engine::Vector3 kOvershoot{1.1f, 1.1f, 0};
-  static constexpr engine::Vector3 kGone{0, 0, 0};
+  static constexpr engine::vec3 kOvershoot{1.1f, 1.1f, 0};
+  static constexpr engine::vec3 kGone{0, 0, 0};
 
   engine::Ref<engine::Canvas> canvas;
   engine::Ref<engine::Image> panel;
@@ -31,8 +31,8 @@ class PopUp : public engine::Component {
   engine::Ref<engine::Text> titleTextValue;
   engine::Ref<engine::Text> detailsTextValue;
 
-  void Awake() override;
-  void Start() override;
+  void OnWake() override;
+  void OnFirstFrame() override;
 
   // A button whose text is empty stays hidden. With cancelAnimation the box is up at once, and a
   // submit press runs its callback before the box closes.

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/core/log.h"
-#include "engine/prefs/player_prefs.h"
+#include "engine/prefs/preferences.h"
 #include "game/gameplay/controller.h"
 #include "game/gameplay/currency_controller.h"
 #include "game/monetisation/purchase_manager.h"
@@ -67,12 +67,12 @@ std::string ScoreText(double score) {
   return std::string(buf, result.ptr);
 }
 
-int StoredBalance() { return engine::PlayerPrefs::GetInt(StoreManager::DEFAULT_VIRTUAL_CURENCY, 0); }
+int StoredBalance() { return engine::Preferences::GetInt(StoreManager::DEFAULT_VIRTUAL_CURENCY, 0); }
 }  // namespace
 
 // ---- score labels ----
 
-void UIGamePlayScore::Awake() {
+void UIGamePlayScore::OnWake() {
   if (!Instance) Instance = this;
 }
 
@@ -90,7 +90,7 @@ Ref<Text> UIGamePlayScore::UpdateBestScore(int score) {
   return ui->bestScoreText;
 }
 
-void UIGameOverScore::Awake() {
+void UIGameOverScore::OnWake() {
   if (!Instance) Instance = this;
 }
 
@@ -112,7 +112,7 @@ Ref<Text> UIGameOverScore::UpdateBestScore(int score) {
 
 // ---- coins and gems ----
 
-void UIGamePlayCurrency::Awake() { Instance = this; }
+void UIGamePlayCurrency::OnWake() { Instance = this; }
 
 void UIGamePlayCurrency::UpdateCurrency(int balance) {
   UIGamePlayCurrency* ui = Instance.TryGet();
@@ -120,7 +120,7 @@ void UIGamePlayCurrency::UpdateCurrency(int balance) {
   ui->currencyText->text = Controller::self->currencyController->NumberFormat(static_cast<int64_t>(balance));
 }
 
-void UIGameplayGemsCurrency::Awake() { Instance = this; }
+void UIGameplayGemsCurrency::OnWake() { Instance = this; }
 
 void UIGameplayGemsCurrency::UpdateCurrency(int balance) {
   UIGameplayGemsCurrency* ui = Instance.TryGet();
@@ -128,7 +128,7 @@ void UIGameplayGemsCurrency::UpdateCurrency(int balance) {
   ui->currencyText->text = std::to_string(balance);
 }
 
-void UIPurchasePageCurrency::Awake() {
+void UIPurchasePageCurrency::OnWake() {
   if (!Instance) Instance = this;
 }
 
@@ -144,15 +144,15 @@ void UIPurchasePageCurrency::NotEnoughCurrency() {
   ui->anim->SetTrigger("triggerNotEnoughRuby");
 }
 
-void UIGameCurrencyBalance::OnEnable() {
+void UIGameCurrencyBalance::OnEnabled() {
   balanceToken_ = PurchaseManager::OnCurrencyBalanceChanged.Add([this] { UpdateCurrency(); });
   notEnoughToken_ = PurchaseManager::OnNotEnoughCurrencyBalance.Add([this] { ShakeCurrency(); });
   if (StoreManager::instance) UpdateCurrency();
 }
 
-void UIGameCurrencyBalance::Start() { UpdateCurrency(); }
+void UIGameCurrencyBalance::OnFirstFrame() { UpdateCurrency(); }
 
-void UIGameCurrencyBalance::OnDisable() {
+void UIGameCurrencyBalance::OnDisabled() {
   PurchaseManager::OnCurrencyBalanceChanged.Remove(balanceToken_);
   PurchaseManager::OnNotEnoughCurrencyBalance.Remove(notEnoughToken_);
   balanceToken_ = notEnoughToken_ = 0;
@@ -166,7 +166,7 @@ void UIGameCurrencyBalance::ShakeCurrency() { animator->SetTrigger("notEnoughCur
 
 // ---- icon beside a number ----
 
-void UIScore::Start() {
+void UIScore::OnFirstFrame() {
   // Checked once here rather than failing every frame.
   if (!icon || !text) {
     engine::Log::Error("UIScore on '" + gameObject()->name + "': no " + (!icon ? "icon" : "text") +
@@ -175,7 +175,7 @@ void UIScore::Start() {
   }
 }
 
-void UIScore::Update() {
+void UIScore::OnFrame() {
   int count = text->characterCount();
   if (count == length) return;
   x = 0;

@@ -13,7 +13,7 @@ class UIGamePlayScore : public engine::Component {
   engine::Ref<engine::Text> currentScoreText;
   engine::Ref<engine::Text> bestScoreText;
 
-  void Awake() override;
+  void OnWake() override;
 
   // Each returns the label written, or an empty handle when no screen is registered.
   static engine::Ref<engine::Text> UpdateCurrentScore(double score);
@@ -29,7 +29,7 @@ class UIGameOverScore : public engine::Component {
   engine::Ref<engine::Text> bestScoreText;
   engine::Ref<engine::Text> bestScoreText2;
 
-  void Awake() override;
+  void OnWake() override;
 
   static engine::Ref<engine::Text> UpdateCurrentScore(double score);
   // "BEST " and the number, into both best labels.
@@ -42,7 +42,7 @@ class UIGamePlayCurrency : public engine::Component {
   static inline engine::Ref<UIGamePlayCurrency> Instance;
   engine::Ref<engine::Text> currencyText;
 
-  void Awake() override;
+  void OnWake() override;
 
   // The compact form (1.5K) through the registry's currency controller.
   static void UpdateCurrency(int balance);
@@ -54,7 +54,7 @@ class UIGameplayGemsCurrency : public engine::Component {
   static inline engine::Ref<UIGameplayGemsCurrency> Instance;
   engine::Ref<engine::Text> currencyText;
 
-  void Awake() override;
+  void OnWake() override;
 
  private:
   static void UpdateCurrency(int balance);
@@ -67,7 +67,7 @@ class UIPurchasePageCurrency : public engine::Component {
   engine::Ref<engine::Text> currencyText;
   engine::Ref<engine::Animator> anim;
 
-  void Awake() override;
+  void OnWake() override;
 
  private:
   static void UpdateCurrency(int balance);
@@ -81,9 +81,9 @@ class UIGameCurrencyBalance : public engine::Component {
   engine::Ref<engine::Text> currencyText;
   engine::Ref<engine::Animator> animator;
 
-  void OnEnable() override;
-  void Start() override;
-  void OnDisable() override;
+  void OnEnabled() override;
+  void OnFirstFrame() override;
+  void OnDisabled() override;
 
   // The stored balance, plain; the event's news is only the cue to read it.
   void UpdateCurrency();
@@ -106,6 +106,6 @@ class UIScore : public engine::Component {
   float x = 0;
   int length = 0;
 
-  void Start() override;
-  void Update() override;
+  void OnFirstFrame() override;
+  void OnFrame() override;
 };

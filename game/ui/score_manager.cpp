@@ -1,7 +1,7 @@
 #include "game/ui/score_manager.h"
 
 #include "engine/core/log.h"
-#include "engine/prefs/player_prefs.h"
+#include "engine/prefs/preferences.h"
 #include "game/foundation/constant.h"
 #include "game/foundation/pv.h"
 #include "game/services/social_service.h"
@@ -23,7 +23,7 @@ VESKO_REGISTER(ScoreManager, "ScoreManager", [](auto& t) {
   t.Method("SetScoreToGameOverUI", &ScoreManager::SetScoreToGameOverUI);
 })
 
-void ScoreManager::Awake() {
+void ScoreManager::OnWake() {
   // Keep a live keeper; a new scene's keeper takes over once the old one is destroyed.
   if (!Instance) Instance = this;
 }
@@ -36,12 +36,12 @@ void ScoreManager::IncreaseScore(int) {
   UIGamePlayScore::UpdateCurrentScore(score);
 }
 
-int ScoreManager::GetBestScore() { return engine::PlayerPrefs::GetInt(CONSTANT::BEST_SCORE_KEY, 0); }
+int ScoreManager::GetBestScore() { return engine::Preferences::GetInt(CONSTANT::BEST_SCORE_KEY, 0); }
 
 void ScoreManager::SetBestScore(std::function<void(bool)> isToCelebrate) {
   if (GetBestScore() >= score) return;
   SocialService::SetScore(score);
-  engine::PlayerPrefs::SetInt(CONSTANT::BEST_SCORE_KEY, score);
+  engine::Preferences::SetInt(CONSTANT::BEST_SCORE_KEY, score);
   if (score <= 5) return;
   if (!isToCelebrate) {
     engine::Log::Warning("ScoreManager.SetBestScore: new best " + std::to_string(score) +

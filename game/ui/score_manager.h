@@ -20,8 +20,8 @@ class ScoreManager : public engine::Component {
   engine::Ref<engine::GameObject> circle;
   static inline bool isShownInGameCelebration = false;
 
-  void Awake() override;
-  void Start() override {}
+  void OnWake() override;
+  void OnFirstFrame() override {}
 
   void ResetScore();
   // +10 per call while a game-play screen is up; the argument is not used.

@@ -27,9 +27,9 @@ engine::YesNo Once(engine::YesNo fn) {
 
 VESKO_REGISTER(UIPage, "UIPage", [](auto&) {})
 
-void UIPage::Start() { gameObject()->SendMessage("OnUIEnable"); }
+void UIPage::OnFirstFrame() { gameObject()->Send("OnUIEnable"); }
 
-bool UIPage::Hide(engine::YesNo isFinished) { return gameObject()->SendMessage("OnUIDisabling", std::move(isFinished)); }
+bool UIPage::Hide(engine::YesNo isFinished) { return gameObject()->Send("OnUIDisabling", std::move(isFinished)); }
 
 VESKO_REGISTER(UI, "UI", [](auto& t) {
   t.Field("UICanvas", &UI::UICanvas);
@@ -43,11 +43,11 @@ VESKO_REGISTER(UI, "UI", [](auto& t) {
   t.Field("currentActivePage", &UI::currentActivePage);
 })
 
-void UI::Awake() {
+void UI::OnWake() {
   if (!Instance) Instance = this;
 }
 
-void UI::Start() {
+void UI::OnFirstFrame() {
   if (!UICanvas || !iLoadingPanel) {
     engine::Log::Error("UI on '" + gameObject()->name + "': no " + (UICanvas ? "iLoadingPanel" : "UICanvas") +
                        "; pages cannot change");
@@ -58,8 +58,8 @@ void UI::Start() {
 }
 
 void UI::InitPages() {
-  if (engine::GameObject* page = currentActivePage.TryGet(); page && !page->GetComponent<UIPage>())
-    page->AddComponent<UIPage>();
+  if (engine::GameObject* page = currentActivePage.TryGet(); page && !page->Find<UIPage>())
+    page->Add<UIPage>();
 }
 
 void UI::Show(engine::Ref<engine::GameObject> UIPagePrefab, bool isToDestroy, bool isToShowLoadingPanel) {
@@ -73,15 +73,15 @@ void UI::Show(engine::Ref<engine::GameObject> UIPagePrefab, bool isToDestroy, bo
     return;
   }
   // The fade-out of the last change would switch the overlay off under this one.
-  if (hideLoading_.Running()) StopCoroutine(hideLoading_);
-  StartCoroutine(ShowingUI(std::move(UIPagePrefab), isToDestroy, isToShowLoadingPanel));
+  if (hideLoading_.Running()) StopRoutine(hideLoading_);
+  StartRoutine(ShowingUI(std::move(UIPagePrefab), isToDestroy, isToShowLoadingPanel));
 }
 
 engine::Routine UI::ShowingUI(engine::Ref<engine::GameObject> UIPagePrefab, bool isToDestroy,
                               bool isToShowLoadingPanel) {
   isLoading = true;
   if (isToShowLoadingPanel) {
-    iLoadingPanel->gameObject()->SetActive(true);
+    iLoadingPanel->gameObject()->Activate(true);
     co_yield FadeTo(iLoadingPanel, 1, kOverlayFade);
   }
   engine::Ref<UI> self(this);
@@ -94,16 +94,16 @@ engine::Routine UI::ShowingUI(engine::Ref<engine::GameObject> UIPagePrefab, bool
 void UI::PlacePage(const engine::Ref<engine::GameObject>& UIPagePrefab) {
   if (engine::GameObject* prefab = UIPagePrefab.TryGet(); prefab && UICanvas) {
     engine::Transform* from = prefab->transform();
-    engine::GameObject* page = engine::Instantiate(prefab, UICanvas->transform());
+    engine::GameObject* page = engine::Spawn(prefab, UICanvas->transform());
     engine::Transform* t = page->transform();
     t->SetLocalScale(from->localScale());
-    if (auto* rect = page->GetComponent<engine::RectTransform>()) {
+    if (auto* rect = page->Find<engine::RectTransform>()) {
       rect->SetOffsetMax({0, 0});
       rect->SetOffsetMin({0, 0});
     }
     t->SetLocalRotation(from->localRotation());
     t->SetLocalPosition({0, 0, 0});
-    if (!page->GetComponent<UIPage>()) page->AddComponent<UIPage>();
+    if (!page->Find<UIPage>()) page->Add<UIPage>();
     page->name = prefab->name;
     currentActivePage = page;
   } else {
@@ -111,7 +111,7 @@ void UI::PlacePage(const engine::Ref<engine::GameObject>& UIPagePrefab) {
     engine::Log::Error("UI: the page template or canvas is gone; no new page");
   }
   isLoading = false;
-  hideLoading_ = StartCoroutine(HideLoadingPanel());
+  hideLoading_ = StartRoutine(HideLoadingPanel());
 }
 
 void UI::HideCurrentPage(bool isToDestroy, engine::YesNo isHidden) {
@@ -122,8 +122,8 @@ void UI::HideCurrentPage(bool isToDestroy, engine::YesNo isHidden) {
     hidden(true);
     return;
   }
-  UIPage* protocol = page->GetComponent<UIPage>();
-  if (!protocol) protocol = page->AddComponent<UIPage>();
+  UIPage* protocol = page->Find<UIPage>();
+  if (!protocol) protocol = page->Add<UIPage>();
   engine::Ref<UI> self(this);
   engine::YesNo answer = Once([self, isToDestroy, hidden](bool) {
     // The page may hold this very callback: once it is destroyed, nothing captured here is left.
@@ -146,7 +146,7 @@ void UI::Hide(engine::YesNo isFinished, bool isToDestroy) {
 
 engine::Routine UI::HideLoadingPanel() {
   co_yield FadeTo(iLoadingPanel, 0, kOverlayFade);
-  iLoadingPanel->gameObject()->SetActive(false);
+  iLoadingPanel->gameObject()->Activate(false);
 }
 
 // Same stepping as every transition: from the colour it finds, on game time.
@@ -154,6 +154,6 @@ engine::Routine UI::FadeTo(engine::Ref<engine::Image> image, float aValue, float
   return Actions::FadeTo(engine::Ref<engine::Graphic>(image), aValue, duration);
 }
 
-engine::Routine UI::MoveTo(engine::Ref<engine::Transform> trans, engine::Vector3 position, float duration) {
+engine::Routine UI::MoveTo(engine::Ref<engine::Transform> trans, engine::vec3 position, float duration) {
   return Actions::Move(std::move(trans), position, duration);
 }

@@ -11,7 +11,7 @@
 class UIPage : public engine::Component {
   VESKO_COMPONENT(UIPage, engine::Component)
  public:
-  void Start() override;
+  void OnFirstFrame() override;
   // Sends "OnUIDisabling" with `isFinished` to the page's own components. Returns whether any of them
   // took it, so the manager can go on by itself when nothing will ever answer.
   bool Hide(engine::YesNo isFinished);
@@ -33,8 +33,8 @@ class UI : public engine::Component {
   engine::Ref<engine::GameObject> currentActivePage;
   bool isLoading = false;
 
-  void Awake() override;
-  void Start() override;
+  void OnWake() override;
+  void OnFirstFrame() override;
 
   // Replaces the current page by a new copy of `UIPagePrefab`; dropped while a change is under way.
   void Show(engine::Ref<engine::GameObject> UIPagePrefab, bool isToDestroy, bool isToShowLoadingPanel);
@@ -42,7 +42,7 @@ class UI : public engine::Component {
   void Hide(engine::YesNo isFinished, bool isToDestroy);
 
   // Moves trans's local position; start it on one of your own components.
-  static engine::Routine MoveTo(engine::Ref<engine::Transform> trans, engine::Vector3 position, float duration);
+  static engine::Routine MoveTo(engine::Ref<engine::Transform> trans, engine::vec3 position, float duration);
 
  private:
   engine::Routine ShowingUI(engine::Ref<engine::GameObject> UIPagePrefab, bool isToDestroy, bool isToShowLoadingPanel);
@@ -52,5 +52,5 @@ class UI : public engine::Component {
   engine::Routine FadeTo(engine::Ref<engine::Image> image, float aValue, float duration);
   void InitPages();
 
-  engine::Coroutine hideLoading_;
+  engine::RoutineHandle hideLoading_;
 };

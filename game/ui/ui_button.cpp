@@ -46,7 +46,7 @@ void UIButton::SwitchOff(const engine::Ref<engine::GameObject>& object, const ch
     engine::Log::Warning(std::string("UIButton.") + handler + ": the binding gave no live object to switch off");
     return;
   }
-  object->SetActive(false);
+  object->Activate(false);
 }
 
 void UIButton::Back() { Navigation::Instance->Back(); }

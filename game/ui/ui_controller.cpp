@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/prefs/player_prefs.h"
+#include "engine/prefs/preferences.h"
 #include "game/monetisation/store_manager.h"
 #include "game/ui/score_displays.h"
 
@@ -26,18 +26,18 @@ VESKO_REGISTER(UIController, "UIController", [](auto& t) {
   t.Method("UpdateOrb", &UIController::UpdateOrb);
 })
 
-void UIController::Start() {
-  UIGamePlayCurrency::UpdateCurrency(engine::PlayerPrefs::GetInt(StoreManager::DEFAULT_VIRTUAL_CURENCY, 0));
+void UIController::OnFirstFrame() {
+  UIGamePlayCurrency::UpdateCurrency(engine::Preferences::GetInt(StoreManager::DEFAULT_VIRTUAL_CURENCY, 0));
 }
 
 void UIController::HideMenu() {
-  menu->SetActive(false);
-  gamePlay->SetActive(true);
+  menu->Activate(false);
+  gamePlay->Activate(true);
 }
 
 void UIController::ShowGameOver() {
-  gamePlay->SetActive(false);
-  gameOver->SetActive(true);
+  gamePlay->Activate(false);
+  gameOver->Activate(true);
 }
 
 void UIController::UpdateOrb(int value) {

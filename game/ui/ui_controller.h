@@ -30,5 +30,5 @@ class UIController : public engine::Component {
 
  private:
   // Hands the stored coin balance to the game-play coin label.
-  void Start() override;
+  void OnFirstFrame() override;
 };

@@ -5,8 +5,8 @@ VESKO_REGISTER(UIGameInfo, "UIGameInfo", [](auto& t) { t.Method("Hide", &UIGameI
 VESKO_REGISTER(UICategoryView, "UICategoryView",
                [](auto& t) { t.Field("objectToActive", &UICategoryView::objectToActive); })
 
-void UIGameInfo::Awake() {
+void UIGameInfo::OnWake() {
   if (!Instance) Instance = this;
 }
 
-void UIGameInfo::Hide() { gameObject()->SetActive(false); }
+void UIGameInfo::Hide() { gameObject()->Activate(false); }

@@ -7,7 +7,7 @@ class UIGameInfo : public engine::Component {
  public:
   static inline engine::Ref<UIGameInfo> Instance;
 
-  void Awake() override;
+  void OnWake() override;
   void Hide();
 };
 

@@ -11,12 +11,12 @@ VESKO_REGISTER(UIGameOver, "UIGameOver", [](auto& t) {
   t.Field("unlockScreenUI", &UIGameOver::unlockScreenUI);
 })
 
-void UIGameOver::Awake() { Instance = this; }
+void UIGameOver::OnWake() { Instance = this; }
 
-void UIGameOver::OnEnable() {
+void UIGameOver::OnEnabled() {
   bool win = Controller::self->levelController->win;
-  winButton->SetActive(win);
-  winLabel->SetActive(win);
-  failLabel->SetActive(!win);
-  failButton->SetActive(!win);
+  winButton->Activate(win);
+  winLabel->Activate(win);
+  failLabel->Activate(!win);
+  failButton->Activate(!win);
 }

@@ -13,7 +13,7 @@ class UIGameOver : public engine::Component {
   engine::Ref<engine::GameObject> failButton;
   engine::Ref<engine::GameObject> unlockScreenUI;
 
-  void Awake() override;
+  void OnWake() override;
   // The result is recorded before the panel is switched on, so it is read here each time.
-  void OnEnable() override;
+  void OnEnabled() override;
 };

@@ -27,12 +27,12 @@ VESKO_REGISTER(UIGamePlay, "UIGamePlay", [](auto& t) {
   t.Method("OnUIDisabling", &UIGamePlay::OnUIDisabling);
 })
 
-void UIGamePlay::OnEnable() {
+void UIGamePlay::OnEnabled() {
   Instance = this;
   UpdateEnemyStatus();
 }
 
-void UIGamePlay::Start() {
+void UIGamePlay::OnFirstFrame() {
   // Starts the race even if the countdown has not; never once the level is over.
   if (!GlobalData::isGameOver) GlobalData::isInGamePlay = true;
   UpdateEnemyStatus();

@@ -19,8 +19,8 @@ class UIGamePlay : public engine::Component {
   engine::Ref<engine::Text> enemyRemaining;
   engine::Ref<engine::Image> playerHpFill;
 
-  void OnEnable() override;
-  void Start() override;
+  void OnEnabled() override;
+  void OnFirstFrame() override;
 
   // Fills the bar by hp / 100, clamped to [0, 1].
   void UpdateHp(int hp);

@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "engine/core/log.h"
-#include "engine/prefs/player_prefs.h"
+#include "engine/prefs/preferences.h"
 #include "game/foundation/global_data.h"
 #include "game/gameplay/controller.h"
 #include "game/gameplay/level_controller.h"
@@ -15,7 +15,7 @@
 #include "game/services/sound_manager.h"
 #include "game/ui/navigation.h"
 
-using engine::PlayerPrefs;
+using engine::Preferences;
 
 // After the default order and the shop manager (100), so the services it reads have started.
 VESKO_REGISTER(UIMenu, "UIMenu", [](auto& t) {
@@ -43,9 +43,9 @@ VESKO_REGISTER(UIMenu, "UIMenu", [](auto& t) {
   t.Order(111);
 })
 
-void UIMenu::Awake() { Instance = this; }
+void UIMenu::OnWake() { Instance = this; }
 
-void UIMenu::Start() {
+void UIMenu::OnFirstFrame() {
   const char* missing = !PlayerNameInput                                   ? "PlayerNameInput"
                         : !currentLevel                                    ? "currentLevel"
                         : !Controller::self || !Controller::self->levelController ? "level controller"
@@ -57,8 +57,8 @@ void UIMenu::Start() {
     SetEnabled(false);
     return;
   }
-  PlayerNameInput->SetText(PlayerPrefs::GetString(PLAYER_NAME_KEY, DEFAULT_PLAYER_NAME));
-  anim = GetComponent<engine::Animator>();
+  PlayerNameInput->SetText(Preferences::GetString(PLAYER_NAME_KEY, DEFAULT_PLAYER_NAME));
+  anim = Find<engine::Animator>();
   UISound::UpdateSoundIcon(SoundManager::isSound);
   AdService::Instance->CheckToRemoveAd();
   UpdateLevelUI();
@@ -74,24 +74,24 @@ void UIMenu::UpdateLevelUI() {
 }
 
 void UIMenu::ShowRateButton() {
-  if (rateButton) rateButton->SetActive(true);
+  if (rateButton) rateButton->Activate(true);
 }
 
 void UIMenu::HideRateButton() {
-  if (rateButton) rateButton->SetActive(false);
+  if (rateButton) rateButton->Activate(false);
 }
 
-void UIMenu::OpenSettingsButton() { settingsMoreButton->SetActive(!settingsMoreButton->activeSelf()); }
+void UIMenu::OpenSettingsButton() { settingsMoreButton->Activate(!settingsMoreButton->IsActivated()); }
 
-void UIMenu::CloseSettingsButton() { settingsMoreButton->SetActive(false); }
+void UIMenu::CloseSettingsButton() { settingsMoreButton->Activate(false); }
 
 void UIMenu::ShowHome() { anim->SetTrigger("Home"); }
 
 void UIMenu::HideHome() { anim->SetTrigger("HideHomeSection"); }
 
-void UIMenu::OpenShop() { shopRectTransform->gameObject()->SetActive(true); }
+void UIMenu::OpenShop() { shopRectTransform->gameObject()->Activate(true); }
 
-void UIMenu::CloseShop() { shopRectTransform->gameObject()->SetActive(false); }
+void UIMenu::CloseShop() { shopRectTransform->gameObject()->Activate(false); }
 
 void UIMenu::Back() { Navigation::Instance->LoadScene(0, true, 0); }
 
@@ -99,7 +99,7 @@ void UIMenu::OnPlayerNameValueChanged() {
   std::string name = PlayerNameInput->text();
   bool blank = std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isspace(c); });
   if (blank) name = DEFAULT_PLAYER_NAME;
-  PlayerPrefs::SetString(PLAYER_NAME_KEY, name);
+  Preferences::SetString(PLAYER_NAME_KEY, name);
 
   // The name is kept whatever happens next; a scene without the runner's tag only misses the echo.
   Controller* registry = Controller::self.TryGet();
@@ -110,7 +110,7 @@ void UIMenu::OnPlayerNameValueChanged() {
     engine::Log::Warning("UIMenu: no name tag on the player's runner; the name is stored but not shown");
     return;
   }
-  tag->Set(PlayerPrefs::GetString(PLAYER_NAME_KEY, DEFAULT_PLAYER_NAME), "", runner->rig);
+  tag->Set(Preferences::GetString(PLAYER_NAME_KEY, DEFAULT_PLAYER_NAME), "", runner->rig);
 }
 
 void UIMenu::OnUIDisabling(engine::YesNo isFinished) {

@@ -33,8 +33,8 @@ class UIMenu : public engine::Component {
   engine::Ref<engine::GameObject> rateButton;
   engine::Ref<engine::InputField> PlayerNameInput;
 
-  void Awake() override;
-  void Start() override;
+  void OnWake() override;
+  void OnFirstFrame() override;
 
   // "Level n" from the 0-based stored index, and the rate button by the rated flag.
   void UpdateLevelUI();

@@ -1,7 +1,7 @@
 #include "game/ui/ui_message.h"
 
 #include "engine/core/log.h"
-#include "engine/core/time.h"
+#include "engine/core/clock.h"
 
 namespace {
 constexpr float kDisplaySeconds = 3;
@@ -12,7 +12,7 @@ VESKO_REGISTER(UIMessage, "UIMessage", [](auto& t) {
   t.Method("Show", &UIMessage::Show);
 })
 
-void UIMessage::Awake() {
+void UIMessage::OnWake() {
   if (!Instance) Instance = this;
 }
 
@@ -22,19 +22,19 @@ void UIMessage::Show(engine::Ref<engine::GameObject> g) {
     return;
   }
   // A replaced message would otherwise stay on screen for good: nothing tracks it any more.
-  if (isShowing && currentMessageOb && currentMessageOb != g) currentMessageOb->SetActive(false);
+  if (isShowing && currentMessageOb && currentMessageOb != g) currentMessageOb->Activate(false);
   currentMessageOb = g;
-  g->SetActive(true);
+  g->Activate(true);
   dt = 0;
   isShowing = true;
 }
 
-void UIMessage::Update() {
+void UIMessage::OnFrame() {
   if (!isShowing) return;
   if (dt < 1) {
-    dt += engine::Time::deltaTime / kDisplaySeconds;
+    dt += engine::Clock::frameTime / kDisplaySeconds;
   } else {
     isShowing = false;
-    if (currentMessageOb) currentMessageOb->SetActive(false);
+    if (currentMessageOb) currentMessageOb->Activate(false);
   }
 }

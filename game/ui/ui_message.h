@@ -9,8 +9,8 @@ class UIMessage : public engine::Component {
 
   engine::Ref<engine::GameObject> emptyCartWarning;
 
-  void Awake() override;
-  void Update() override;
+  void OnWake() override;
+  void OnFrame() override;
   void Show(engine::Ref<engine::GameObject> g);
 
  private:

@@ -1,6 +1,6 @@
 #include "game/ui/ui_purchase.h"
 
-void UIPurchase::Awake() {
+void UIPurchase::OnWake() {
   if (!Instance) Instance = this;
 }
 

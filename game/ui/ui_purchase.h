@@ -8,7 +8,7 @@ class UIPurchase : public engine::Component {
  public:
   static inline engine::Ref<UIPurchase> Instance;
 
-  void Awake() override;
+  void OnWake() override;
   // Page protocol: the page manager asks the page to get out of the way.
   void OnUIDisabling(engine::YesNo isFinished);
 };

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "engine/anim/animator.h"
-#include "engine/anim/animator_controller.h"
+#include "engine/anim/animator_graph.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
-#include "engine/core/time.h"
+#include "engine/core/clock.h"
 #include "engine/core/world.h"
 #include "engine/data/loader.h"
 #include "engine/data/resources.h"
@@ -53,7 +53,7 @@ class Probe : public Component {
   void Hit() { g_calls.push_back("Hit"); }
   void Hide() {
     g_calls.push_back("Hide");
-    gameObject()->SetActive(false);
+    gameObject()->Activate(false);
   }
 };
 
@@ -113,7 +113,7 @@ const char* kEvents = R"({
     "hide": { "length": 1, "events": [ { "time": 0.1, "method": "Ping" }, { "time": 0.2, "method": "Hide" },
                                        { "time": 0.3, "method": "Ping" } ] } } })";
 
-float AngleBetween(const Quaternion& a, const Quaternion& b) {
+float AngleBetween(const quat& a, const quat& b) {
   float d = std::min(1.0f, std::fabs(glm::dot(a, b)));
   return 2 * std::acos(d) * kRad2Deg;
 }
@@ -147,12 +147,12 @@ class AnimTest : public ::testing::Test {
   // An active object with a probe and an animator on `controller`, and a small rig below it.
   Animator* Make(const std::string& controller, const std::string& name = "Rig") {
     GameObject* go = GameObject::Create(name);
-    probe = go->AddComponent<Probe>();
+    probe = go->Add<Probe>();
     GameObject* hips = GameObject::Create("Hips");
     hips->transform()->SetParent(go->transform(), false);
     GameObject* spine = GameObject::Create("Spine");
     spine->transform()->SetParent(hips->transform(), false);
-    auto* a = go->AddComponent<Animator>();
+    auto* a = go->Add<Animator>();
     a->controller = controller;
     return a;
   }
@@ -253,7 +253,7 @@ TEST_F(AnimTest, TransitionsTakeEffectAtTheNextAdvance) {
     EXPECT_EQ(a->CurrentStateName(), before) << "nothing changes before the advance";
     a->Advance(0.1f);
     EXPECT_EQ(a->CurrentStateName(), c.expected);
-    DestroyImmediate(a->gameObject());
+    DestroyNow(a->gameObject());
   }
 
   // Exit time: the state plays through its clip; the way out is taken at the advance after.
@@ -277,7 +277,7 @@ TEST_F(AnimTest, CurvesPoseTheRigAtAndBetweenKeys) {
   Transform* spine = Bone(a, "Hips/Spine");
   struct Case {
     float step;
-    Vector3 position;
+    vec3 position;
     float yaw;
     float scale;
     float level;
@@ -304,9 +304,9 @@ TEST_F(AnimTest, CurvesPoseTheRigAtAndBetweenKeys) {
 
   a->Play("hold");
   a->Advance(0.25f);
-  EXPECT_TRUE(hips->gameObject()->activeSelf());
+  EXPECT_TRUE(hips->gameObject()->IsActivated());
   a->Advance(0.5f);
-  EXPECT_FALSE(hips->gameObject()->activeSelf());
+  EXPECT_FALSE(hips->gameObject()->IsActivated());
   a->Advance(2.0f);
   EXPECT_NEAR(spine->localPosition().x, 5, 1e-4f) << "a clip that does not loop holds its end";
 }
@@ -351,24 +351,24 @@ TEST_F(AnimTest, TheScheduleAdvancesLiveAnimatorsOnlyAndTimeScaleZeroFreezes) {
   EXPECT_NEAR(a->CurrentStateTime(), 0.25f, 1e-6f) << "one advance per frame";
   EXPECT_NEAR(spine->localPosition().x, 0.5f, 1e-4f);
 
-  DestroyImmediate(gone->gameObject());
+  DestroyNow(gone->gameObject());
   b->speed = 2;
-  Time::timeScale = 0;
+  Clock::scale = 0;
   World::Get().Frame(dt);
   World::Get().Frame(dt);
   EXPECT_NEAR(a->CurrentStateTime(), 0.25f, 1e-6f);
   EXPECT_NEAR(spine->localPosition().x, 0.5f, 1e-4f) << "nothing moves under time scale 0";
-  Time::timeScale = 1;
+  Clock::scale = 1;
   World::Get().Frame(dt);
   EXPECT_NEAR(a->CurrentStateTime(), 0.5f, 1e-6f);
   EXPECT_NEAR(b->CurrentStateTime(), 0.75f, 1e-6f) << "speed 2 after 0.25 at speed 1";
 
   // An inactive object stands still; on its return it starts the default state from 0.
-  a->gameObject()->SetActive(false);
+  a->gameObject()->Activate(false);
   World::Get().Frame(dt);
   EXPECT_NEAR(a->CurrentStateTime(), 0.5f, 1e-6f);
   a->Play("hold");
-  a->gameObject()->SetActive(true);
+  a->gameObject()->Activate(true);
   EXPECT_EQ(a->CurrentStateName(), "move");
   EXPECT_EQ(a->CurrentStateTime(), 0.0f);
   World::Get().Frame(dt);
@@ -392,17 +392,17 @@ TEST_F(AnimTest, BoneMapFromTheDataResolvesPathsBelowTheAnimator) {
     { "id": "foot", "name": "LeftFoot", "parent": "leg" } ] })";
   std::vector<GameObject*> roots = LoadObjectsFromText(scene, "bones.json");
   ASSERT_EQ(roots.size(), 1u);
-  GameObject* rig = Instantiate(roots[0]);
+  GameObject* rig = Spawn(roots[0]);
   World::DeleteDetached(roots[0]);
-  auto* a = rig->GetComponent<Animator>();
+  auto* a = rig->Find<Animator>();
   ASSERT_NE(a, nullptr);
   World::Get().Frame(1.0 / 60);
   EXPECT_TRUE(a->isHuman());
-  EXPECT_EQ(a->GetBoneTransform(HumanBodyBones::Hips), rig->transform()->Find("Hips"));
-  EXPECT_EQ(a->GetBoneTransform(HumanBodyBones::LeftFoot), rig->transform()->Find("Hips/LeftLeg/LeftFoot"));
-  EXPECT_EQ(a->GetBoneTransform(HumanBodyBones::RightFoot), nullptr) << "not mapped";
-  EXPECT_EQ(a->GetBoneTransform(HumanBodyBones::Head), nullptr) << "mapped to nothing";
-  EXPECT_EQ(a->GetBoneTransform(HumanBodyBones::LastBone), nullptr);
+  EXPECT_EQ(a->BoneTransform(Bone::Hips), rig->transform()->Find("Hips"));
+  EXPECT_EQ(a->BoneTransform(Bone::LeftFoot), rig->transform()->Find("Hips/LeftLeg/LeftFoot"));
+  EXPECT_EQ(a->BoneTransform(Bone::RightFoot), nullptr) << "not mapped";
+  EXPECT_EQ(a->BoneTransform(Bone::Head), nullptr) << "mapped to nothing";
+  EXPECT_EQ(a->BoneTransform(Bone::Count), nullptr);
   EXPECT_EQ(log.Count(LogLevel::Warning, "bone Head: nothing at \"Hips/Neck/Head\""), 1);
   EXPECT_FALSE(Make("")->isHuman());
 
@@ -462,7 +462,7 @@ TEST_F(AnimTest, BrokenControllersNameTheFileAndTheProblem) {
     SCOPED_TRACE(c.doc);
     Write("Bad", c.doc);
     try {
-      AnimatorController::Load("Animators/Bad");
+      AnimatorGraph::Load("Animators/Bad");
       ADD_FAILURE() << "loaded";
     } catch (const DataError& e) {
       std::string what = e.what();
@@ -470,8 +470,8 @@ TEST_F(AnimTest, BrokenControllersNameTheFileAndTheProblem) {
       EXPECT_NE(what.find(c.problem), std::string::npos) << what;
     }
   }
-  EXPECT_THROW(AnimatorController::Load("Animators/Missing"), DataError);
-  EXPECT_THROW(AnimatorController::Load("../Animators/States"), DataError);
+  EXPECT_THROW(AnimatorGraph::Load("Animators/Missing"), DataError);
+  EXPECT_THROW(AnimatorGraph::Load("../Animators/States"), DataError);
 
   // An animator on a broken controller reports it once and does nothing.
   Animator* a = Make("Animators/Bad");
@@ -487,7 +487,7 @@ TEST_F(AnimTest, BrokenControllersNameTheFileAndTheProblem) {
 TEST_F(AnimTest, RunnerControllerDrivesTheRigFromTheGameParameters) {
   Resources::SetAssetRoot(VESKO_ASSETS_DIR);
   GameObject* rig = GameObject::Create("Rig");
-  probe = rig->AddComponent<Probe>();
+  probe = rig->Add<Probe>();
   for (const char* path : {"Hips", "Hips/Spine", "Hips/Spine/Head", "Hips/LeftUpperLeg", "Hips/LeftUpperLeg/LeftLowerLeg",
                            "Hips/LeftUpperLeg/LeftLowerLeg/LeftFoot", "Hips/RightUpperLeg",
                            "Hips/RightUpperLeg/RightLowerLeg", "Hips/RightUpperLeg/RightLowerLeg/RightFoot",
@@ -497,7 +497,7 @@ TEST_F(AnimTest, RunnerControllerDrivesTheRigFromTheGameParameters) {
     GameObject* bone = GameObject::Create(p.substr(slash == std::string::npos ? 0 : slash + 1));
     bone->transform()->SetParent(slash == std::string::npos ? rig->transform() : rig->transform()->Find(p.substr(0, slash)), false);
   }
-  auto* a = rig->AddComponent<Animator>();
+  auto* a = rig->Add<Animator>();
   a->controller = "Animators/Runner";
   for (int id : {AnimationHash::RunSpeed, AnimationHash::Run, AnimationHash::Win, AnimationHash::Lost,
                  AnimationHash::IsInGround, AnimationHash::Rail, AnimationHash::Jump, AnimationHash::Dead,
@@ -510,7 +510,7 @@ TEST_F(AnimTest, RunnerControllerDrivesTheRigFromTheGameParameters) {
   a->Advance(0.05f);
   ASSERT_EQ(a->CurrentStateName(), "run");
   Transform* leg = rig->transform()->Find("Hips/LeftUpperLeg");
-  Quaternion first = leg->localRotation();
+  quat first = leg->localRotation();
   a->Advance(0.25f);
   EXPECT_GT(AngleBetween(first, leg->localRotation()), 30.0f) << "the legs swing";
 
@@ -543,7 +543,7 @@ TEST_F(AnimTest, EveryShippedControllerLoads) {
     if (entry.path().extension() != ".json") continue;
     ++count;
     std::string path = "Animators/" + entry.path().stem().string();
-    EXPECT_NO_THROW(AnimatorController::Load(path)) << path;
+    EXPECT_NO_THROW(AnimatorGraph::Load(path)) << path;
   }
   EXPECT_GE(count, 2);
 }
@@ -555,9 +555,9 @@ TEST_F(CountDownTest, CountsDownThenStartsTheRace) {
   LoadGame();
   ASSERT_TRUE(Controller::self);
   GameObject* countDown = Controller::self->uiController->countDownView.Get();
-  auto* text = countDown->GetComponent<Text>();
+  auto* text = countDown->Find<Text>();
   ASSERT_NE(text, nullptr);
-  ASSERT_NE(countDown->GetComponent<Animator>(), nullptr);
+  ASSERT_NE(countDown->Find<Animator>(), nullptr);
   text->text = "";  // so the first number is the clip's too
   Controller::self->gameController->DoPlay();
 
@@ -571,7 +571,7 @@ TEST_F(CountDownTest, CountsDownThenStartsTheRace) {
   }
   EXPECT_EQ(shown, (std::vector<std::string>{"3", "2", "1", "GO!"}));
   EXPECT_NEAR(started, 3.5, 2 * dt) << "the race starts at the clip's end";
-  EXPECT_FALSE(Controller::self->uiController->tutorial->activeSelf());
+  EXPECT_FALSE(Controller::self->uiController->tutorial->IsActivated());
   EXPECT_EQ(log.Count(LogLevel::Error, ""), 0);
 }
 

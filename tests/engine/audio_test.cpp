@@ -11,7 +11,7 @@
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/log.h"
-#include "engine/core/time.h"
+#include "engine/core/clock.h"
 #include "engine/core/world.h"
 #include "engine/data/resources.h"
 
@@ -88,7 +88,7 @@ class AudioTest : public ::testing::Test {
   }
 
   AudioSource* MakeSource(engine::AudioClipRef clip) {
-    auto* source = GameObject::Create("Speaker")->AddComponent<AudioSource>();
+    auto* source = GameObject::Create("Speaker")->Add<AudioSource>();
     source->clip = std::move(clip);
     return source;
   }
@@ -101,13 +101,13 @@ TEST_F(AudioTest, PlaysFromTheStartForItsLengthAtItsPitchInRealFrameTime) {
   // Half a second of sound; at 1/60 s frames it lasts 30 / pitch frames, whatever the time scale.
   struct Case {
     float pitch;
-    float timeScale;
+    float scale;
     int frames;
   };
   for (Case c : {Case{1, 1, 30}, Case{2, 1, 15}, Case{0.5f, 1, 60}, Case{1, 0, 30}, Case{1, 0.5f, 30}}) {
-    SCOPED_TRACE("pitch " + std::to_string(c.pitch) + ", time scale " + std::to_string(c.timeScale));
+    SCOPED_TRACE("pitch " + std::to_string(c.pitch) + ", time scale " + std::to_string(c.scale));
     World::Get().Reset();
-    engine::Time::timeScale = c.timeScale;
+    engine::Clock::scale = c.scale;
     AudioSource* source = MakeSource(AudioClip::Create("tone", std::vector<int16_t>(11025, 1000), 22050));
     source->pitch = c.pitch;
 
@@ -134,7 +134,7 @@ TEST_F(AudioTest, StopsWhenToldOrWhenItsObjectGoesInactive) {
   looping->loop = true;
   for (AudioSource* s : {stopped, hidden, looping}) s->Play();
   stopped->Stop();
-  hidden->gameObject()->SetActive(false);
+  hidden->gameObject()->Activate(false);
   Frames(3 * 60);
   EXPECT_FALSE(stopped->isPlaying());
   EXPECT_FALSE(hidden->isPlaying());

@@ -15,7 +15,7 @@
 namespace engine {
 namespace {
 
-void ExpectNear(const Vector3& actual, const Vector3& expected, float tolerance = 1e-4f) {
+void ExpectNear(const vec3& actual, const vec3& expected, float tolerance = 1e-4f) {
   EXPECT_NEAR(actual.x, expected.x, tolerance);
   EXPECT_NEAR(actual.y, expected.y, tolerance);
   EXPECT_NEAR(actual.z, expected.z, tolerance);
@@ -30,10 +30,10 @@ class CoreTransformTest : public ::testing::Test {
 TEST_F(CoreTransformTest, ReparentingKeepsTheWorldPlacementUnlessToldNot) {
   struct Case {
     bool worldPositionStays;
-    Vector3 local;
-    Vector3 world;
-    Vector3 worldForward;
-    Vector3 lossyScale;
+    vec3 local;
+    vec3 world;
+    vec3 worldForward;
+    vec3 lossyScale;
   };
   // Parent at (10, 0, 0), turned 90 degrees about y, scaled by 2; the child starts at (10, 0, 5) facing +z.
   const Case cases[] = {
@@ -89,7 +89,7 @@ TEST_F(CoreTransformTest, ChildrenAreFoundByPathAndKeepTheirOrder) {
   EXPECT_EQ(root->parent(), nullptr);
   EXPECT_EQ(log.Count(LogLevel::Error, "under its own descendant"), 1);
 
-  GameObject::Find("A")->SetActive(false);
+  GameObject::Find("A")->Activate(false);
   EXPECT_EQ(GameObject::Find("C"), nullptr);
   EXPECT_EQ(GameObject::Find("B"), b->gameObject());
 }
@@ -246,7 +246,7 @@ TEST(CoreRandomTest, WholeNumbersStayInTheirRangeAndCoverIt) {
 
 TEST(CoreMathTest, EulerAnglesComeBackFromTheirRotation) {
   struct Case {
-    Vector3 in, out;
+    vec3 in, out;
   };
   const Case cases[] = {
       {{0, 0, 0}, {0, 0, 0}},       {{30, 0, 0}, {30, 0, 0}},        {{0, 45, 0}, {0, 45, 0}},
@@ -258,23 +258,23 @@ TEST(CoreMathTest, EulerAnglesComeBackFromTheirRotation) {
     ExpectNear(math::EulerAngles(math::Euler(c.in)), c.out, 1e-2f);
   }
   // z first, then x, then y.
-  ExpectNear(math::Euler({0, 90, 0}) * Vector3(0, 0, 1), {1, 0, 0});
-  ExpectNear(math::Euler({90, 0, 0}) * Vector3(0, 0, 1), {0, -1, 0});
-  ExpectNear(math::Euler({90, 90, 0}) * Vector3(0, 0, 1), {0, -1, 0});
-  ExpectNear(math::Euler({0, 90, 90}) * Vector3(1, 0, 0), {0, 1, 0});
+  ExpectNear(math::Euler({0, 90, 0}) * vec3(0, 0, 1), {1, 0, 0});
+  ExpectNear(math::Euler({90, 0, 0}) * vec3(0, 0, 1), {0, -1, 0});
+  ExpectNear(math::Euler({90, 90, 0}) * vec3(0, 0, 1), {0, -1, 0});
+  ExpectNear(math::Euler({0, 90, 90}) * vec3(1, 0, 0), {0, 1, 0});
 }
 
 TEST(CoreMathTest, LookRotationFacesTheDirection) {
-  for (Vector3 dir : {Vector3(0, 0, 1), Vector3(1, 0, 0), Vector3(0, 0, -3), Vector3(1, 1, 1), Vector3(0, 1, 0),
-                      Vector3(0, -2, 0)}) {
+  for (vec3 dir : {vec3(0, 0, 1), vec3(1, 0, 0), vec3(0, 0, -3), vec3(1, 1, 1), vec3(0, 1, 0),
+                      vec3(0, -2, 0)}) {
     SCOPED_TRACE(::testing::Message() << dir.x << ", " << dir.y << ", " << dir.z);
-    Quaternion q = math::LookRotation(dir);
-    ExpectNear(q * Vector3(0, 0, 1), glm::normalize(dir));
+    quat q = math::LookRotation(dir);
+    ExpectNear(q * vec3(0, 0, 1), glm::normalize(dir));
     EXPECT_NEAR(glm::length(q), 1.0f, 1e-5f);
   }
-  Quaternion level = math::LookRotation({1, 0, 1});
-  EXPECT_GT((level * Vector3(0, 1, 0)).y, 0.999f);
-  ExpectNear(math::LookRotation({0, 0, 0}) * Vector3(0, 0, 1), {0, 0, 1});
+  quat level = math::LookRotation({1, 0, 1});
+  EXPECT_GT((level * vec3(0, 1, 0)).y, 0.999f);
+  ExpectNear(math::LookRotation({0, 0, 0}) * vec3(0, 0, 1), {0, 0, 1});
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ class DataProbe : public Component {
   float speed = 0;
   bool flag = false;
   std::string label;
-  Vector3 offset{0};
+  vec3 offset{0};
   Color tint;
   Color glow;
   std::vector<int> steps;
@@ -63,7 +63,7 @@ VESKO_REGISTER(DataProbe, "DataProbe", [](auto& t) {
 
 const fs::path kFixtures = fs::path(VESKO_TEST_DIR) / "engine" / "fixtures" / "data";
 
-void ExpectNear(const Vector3& got, const Vector3& want) {
+void ExpectNear(const vec3& got, const vec3& want) {
   EXPECT_NEAR(got.x, want.x, 1e-5f);
   EXPECT_NEAR(got.y, want.y, 1e-5f);
   EXPECT_NEAR(got.z, want.z, 1e-5f);
@@ -116,11 +116,11 @@ TEST_F(DataTest, GoodSceneBuildsEveryValueAndReference) {
 
   GameObject* world = roots[0];
   EXPECT_TRUE(world->IsTemplate());
-  EXPECT_TRUE(world->activeSelf());
+  EXPECT_TRUE(world->IsActivated());
   EXPECT_EQ(world->tag, "Pickup");
   EXPECT_EQ(world->layer, 3);
   ExpectNear(world->transform()->localPosition(), {1, 2, 3});
-  ExpectNear(world->transform()->localRotation() * Vector3(0, 0, 1), {1, 0, 0});
+  ExpectNear(world->transform()->localRotation() * vec3(0, 0, 1), {1, 0, 0});
   ExpectNear(world->transform()->localScale(), {2, 2, 2});
   // "a" comes before its parent in the file and stays first; the copy is named by its id.
   ASSERT_EQ(ChildNames(world->transform()), (std::vector<std::string>{"a", "b", "track"}));
@@ -135,19 +135,19 @@ TEST_F(DataTest, GoodSceneBuildsEveryValueAndReference) {
   ASSERT_NE(gate, nullptr);
   Transform* light = gate->Find("Light");
   ASSERT_NE(light, nullptr);
-  auto* gateTarget = gate->gameObject()->GetComponent<DataTarget>();
-  auto* lightTarget = light->gameObject()->GetComponent<DataTarget>();
+  auto* gateTarget = gate->gameObject()->Find<DataTarget>();
+  auto* lightTarget = light->gameObject()->Find<DataTarget>();
   ASSERT_TRUE(gateTarget && lightTarget);
   EXPECT_EQ(gateTarget->value, 7);
   EXPECT_EQ(lightTarget->value, 8);
   // Copies of copies point into themselves, never back at their templates.
   EXPECT_EQ(gateTarget->peer.TryGet(), lightTarget);
   EXPECT_EQ(lightTarget->peer.TryGet(), gateTarget);
-  EXPECT_EQ(track->GetComponent<DataTarget>()->peer.TryGet(), gateTarget);
+  EXPECT_EQ(track->Find<DataTarget>()->peer.TryGet(), gateTarget);
 
   Transform* holder = b->transform()->Find("Holder");
   ASSERT_NE(holder, nullptr);
-  auto* probe = holder->gameObject()->GetComponent<DataProbe>();
+  auto* probe = holder->gameObject()->Find<DataProbe>();
   ASSERT_NE(probe, nullptr);
   EXPECT_TRUE(probe->enabled());
   EXPECT_EQ(probe->count, 3);
@@ -170,8 +170,8 @@ TEST_F(DataTest, GoodSceneBuildsEveryValueAndReference) {
   EXPECT_NE(gateTemplate, gate->gameObject());
 
   GameObject* spare = roots[1];
-  EXPECT_FALSE(spare->activeSelf());
-  auto* spareTarget = spare->GetComponent<DataTarget>();
+  EXPECT_FALSE(spare->IsActivated());
+  auto* spareTarget = spare->Find<DataTarget>();
   ASSERT_NE(spareTarget, nullptr);
   EXPECT_FALSE(spareTarget->enabled());
   EXPECT_EQ(spareTarget->value, 9);
@@ -311,7 +311,7 @@ TEST_F(DataTest, CachesEachTemplateUntilCleared) {
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->name, "First");
   EXPECT_TRUE(first->IsTemplate());
-  EXPECT_FALSE(first->activeInHierarchy());
+  EXPECT_FALSE(first->IsActive());
   WriteFile(file, R"({"objects": [{"id": "t", "name": "Second"}]})");
   EXPECT_EQ(Resources::Load("T"), first);
   EXPECT_EQ(Resources::LoadOrThrow("./T"), first);
@@ -338,9 +338,9 @@ TEST_F(DataTest, ScenesLoadAsFreshCopiesWithReferencesIntoEachCopy) {
     GameObject* spare = FindInWorld("Spare");
     ASSERT_TRUE(holder && spare);
     EXPECT_FALSE(holder->IsTemplate());
-    EXPECT_TRUE(holder->activeInHierarchy());
-    EXPECT_FALSE(spare->activeInHierarchy());
-    auto* probe = holder->GetComponent<DataProbe>();
+    EXPECT_TRUE(holder->IsActive());
+    EXPECT_FALSE(spare->IsActive());
+    auto* probe = holder->Find<DataProbe>();
     ASSERT_NE(probe, nullptr);
     EXPECT_EQ(probe->count, 3);
     ASSERT_NE(probe->target.TryGet(), nullptr);
@@ -348,7 +348,7 @@ TEST_F(DataTest, ScenesLoadAsFreshCopiesWithReferencesIntoEachCopy) {
     // A reference between two roots of the scene lands in this copy too.
     ASSERT_NE(probe->marker.TryGet(), nullptr);
     EXPECT_FALSE(probe->marker->gameObject()->IsTemplate());
-    EXPECT_EQ(spare->GetComponent<DataTarget>()->peer.TryGet(), probe->marker.TryGet());
+    EXPECT_EQ(spare->Find<DataTarget>()->peer.TryGet(), probe->marker.TryGet());
     EXPECT_EQ(probe->prefab.TryGet(), gateTemplate);
     if (load == 0) firstHolder = holder;
   }

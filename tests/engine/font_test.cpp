@@ -14,7 +14,7 @@ using engine::Font;
 using engine::TextAnchor;
 using engine::TextLayout;
 using engine::TextStyle;
-using engine::Vector2;
+using engine::vec2;
 
 TEST(FontTest, DecodesUtf8AndCountsEveryCodePoint) {
   struct Case {
@@ -101,7 +101,7 @@ TEST(FontTest, WrapsAtWordsInNarrowRectanglesAndLineBreaksAlways) {
 
 TEST(FontTest, AlignmentPlacesTheBlockInTheRectangle) {
   const Font& font = Font::Default();
-  const Vector2 rect{600, 400};
+  const vec2 rect{600, 400};
   auto bounds = [&](TextAnchor a) {
     TextStyle s;
     s.alignment = a;

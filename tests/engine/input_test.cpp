@@ -18,29 +18,29 @@ namespace {
 
 #define EXPECT_VEC_NEAR(a, b, tol)                                                             \
   do {                                                                                         \
-    Vector3 a_ = (a), b_ = (b);                                                                \
+    vec3 a_ = (a), b_ = (b);                                                                \
     EXPECT_LT(glm::length(a_ - b_), (tol)) << "(" << a_.x << ", " << a_.y << ", " << a_.z << ") vs (" \
                                            << b_.x << ", " << b_.y << ", " << b_.z << ")";     \
   } while (0)
 
-// What game code sees of the primary pointer in its Update: "D" down, "H" held, "U" up, "-" nothing.
+// What game code sees of the primary pointer in its OnFrame: "D" down, "H" held, "U" up, "-" nothing.
 std::string PointerFlags() {
   std::string s;
-  if (Input::GetMouseButtonDown(0)) s += "D";
-  if (Input::GetMouseButton(0)) s += "H";
-  if (Input::GetMouseButtonUp(0)) s += "U";
+  if (Input::PointerPressed(0)) s += "D";
+  if (Input::PointerHeld(0)) s += "H";
+  if (Input::PointerReleased(0)) s += "U";
   return s.empty() ? "-" : s;
 }
 
-// Reads the input in Update, as the game's components do.
+// Reads the input in OnFrame, as the game's components do.
 class InputProbe : public Component {
   VESKO_COMPONENT(InputProbe, Component)
  public:
   std::vector<std::string> frames;
-  std::vector<Vector3> positions;
-  void Update() override {
+  std::vector<vec3> positions;
+  void OnFrame() override {
     frames.push_back(PointerFlags());
-    positions.push_back(Input::mousePosition());
+    positions.push_back(Input::PointerPosition());
   }
 };
 VESKO_REGISTER(InputProbe, "InputProbe", [](auto&) {})
@@ -51,7 +51,7 @@ class InputTest : public ::testing::Test {
     World::Get().Reset();
     Input::Reset();
     Input::Install();
-    probe = GameObject::Create("Probe")->AddComponent<InputProbe>();
+    probe = GameObject::Create("Probe")->Add<InputProbe>();
   }
   void TearDown() override {
     World::Get().Reset();
@@ -66,7 +66,7 @@ class InputTest : public ::testing::Test {
 };
 
 TEST_F(InputTest, PrimaryPointerFrames) {
-  const Vector3 at{100, 200, 0};
+  const vec3 at{100, 200, 0};
   struct Case {
     const char* what;
     std::function<void(ScriptedInput&)> script;
@@ -114,13 +114,13 @@ TEST_F(InputTest, PrimaryPointerFrames) {
       }
     }
   }
-  EXPECT_FALSE(Input::GetMouseButtonDown(-1));
-  EXPECT_FALSE(Input::GetMouseButton(Input::kMouseButtons));
+  EXPECT_FALSE(Input::PointerPressed(-1));
+  EXPECT_FALSE(Input::PointerHeld(Input::kMouseButtons));
 }
 
 TEST_F(InputTest, DragMovesOverItsFrames) {
   ScriptedInput script;
-  const Vector3 from{50, 60, 0}, to{250, 460, 0};
+  const vec3 from{50, 60, 0}, to{250, 460, 0};
   const int frames = 4;
   script.PressAt(from);
   script.DragTo(to, frames);
@@ -141,39 +141,39 @@ TEST_F(InputTest, DragMovesOverItsFrames) {
 
 TEST_F(InputTest, KeyTapIsDownOnce) {
   struct Case {
-    KeyCode key;
+    Key key;
     bool back;
   };
-  for (const Case& c : std::vector<Case>{{KeyCode::Space, false},
-                                         {KeyCode::Escape, true},
-                                         {KeyCode::Back, true},
-                                         {KeyCode::T, false},
-                                         {KeyCode::Alpha9, false}}) {
+  for (const Case& c : std::vector<Case>{{Key::Space, false},
+                                         {Key::Escape, true},
+                                         {Key::Back, true},
+                                         {Key::T, false},
+                                         {Key::Digit9, false}}) {
     SCOPED_TRACE(static_cast<int>(c.key));
     ScriptedInput script;
     script.TapKey(c.key);
     Step();
-    EXPECT_TRUE(Input::GetKeyDown(c.key));
-    EXPECT_TRUE(Input::GetKey(c.key));
-    EXPECT_FALSE(Input::GetKeyUp(c.key));
-    EXPECT_TRUE(Input::anyKeyDown());
-    EXPECT_EQ(Input::GetBackKeyDown(), c.back);
-    EXPECT_FALSE(Input::GetKeyDown(c.key == KeyCode::A ? KeyCode::B : KeyCode::A));
+    EXPECT_TRUE(Input::KeyPressed(c.key));
+    EXPECT_TRUE(Input::KeyHeld(c.key));
+    EXPECT_FALSE(Input::KeyReleased(c.key));
+    EXPECT_TRUE(Input::AnythingPressed());
+    EXPECT_EQ(Input::BackPressed(), c.back);
+    EXPECT_FALSE(Input::KeyPressed(c.key == Key::A ? Key::B : Key::A));
     Step();
-    EXPECT_FALSE(Input::GetKeyDown(c.key));
-    EXPECT_FALSE(Input::GetKey(c.key));
-    EXPECT_TRUE(Input::GetKeyUp(c.key));
-    EXPECT_FALSE(Input::anyKeyDown());
-    EXPECT_FALSE(Input::GetBackKeyDown());
+    EXPECT_FALSE(Input::KeyPressed(c.key));
+    EXPECT_FALSE(Input::KeyHeld(c.key));
+    EXPECT_TRUE(Input::KeyReleased(c.key));
+    EXPECT_FALSE(Input::AnythingPressed());
+    EXPECT_FALSE(Input::BackPressed());
     Step();
-    EXPECT_FALSE(Input::GetKeyUp(c.key));
+    EXPECT_FALSE(Input::KeyReleased(c.key));
   }
-  EXPECT_FALSE(Input::GetKey(KeyCode::None));
-  EXPECT_FALSE(Input::GetKeyDown(static_cast<KeyCode>(kKeyCodeCount + 5)));
+  EXPECT_FALSE(Input::KeyHeld(Key::None));
+  EXPECT_FALSE(Input::KeyPressed(static_cast<Key>(kKeyCount + 5)));
 }
 
 TEST_F(InputTest, MultiTouchFlag) {
-  const Vector3 a{10, 10, 0}, b{300, 500, 0}, c{320, 540, 0};
+  const vec3 a{10, 10, 0}, b{300, 500, 0}, c{320, 540, 0};
   struct Case {
     bool multiTouch;
     std::vector<int> counts;  // per frame
@@ -181,7 +181,7 @@ TEST_F(InputTest, MultiTouchFlag) {
   for (const Case& tc : std::vector<Case>{{true, {1, 2, 2, 2, 1, 0}}, {false, {1, 1, 1, 1, 0, 0}}}) {
     SCOPED_TRACE(tc.multiTouch ? "multi-touch" : "single touch");
     Input::Reset();
-    Input::multiTouchEnabled = tc.multiTouch;
+    Input::multiTouch = tc.multiTouch;
     ScriptedInput script;
     script.TouchDown(0, a);
     script.TouchDown(1, b);
@@ -191,21 +191,21 @@ TEST_F(InputTest, MultiTouchFlag) {
     for (size_t f = 0; f < tc.counts.size(); ++f) {
       SCOPED_TRACE(f);
       Step();
-      EXPECT_EQ(Input::touchCount(), tc.counts[f]);
+      EXPECT_EQ(Input::TouchCount(), tc.counts[f]);
       // The second finger never drives the pointer.
-      EXPECT_EQ(Input::mousePosition(), a);
-      EXPECT_EQ(Input::GetMouseButtonUp(0), f == 3);
+      EXPECT_EQ(Input::PointerPosition(), a);
+      EXPECT_EQ(Input::PointerReleased(0), f == 3);
       if (f == 2 && tc.multiTouch) {
-        Touch second = Input::GetTouch(1);
+        Touch second = Input::TouchAt(1);
         EXPECT_EQ(second.fingerId, 1);
-        EXPECT_EQ(second.phase, TouchPhase::Moved);
+        EXPECT_EQ(second.phase, TouchStage::Moving);
         EXPECT_EQ(second.position, c);
-        EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Stationary);
+        EXPECT_EQ(Input::TouchAt(0).phase, TouchStage::Holding);
       }
     }
   }
-  EXPECT_EQ(Input::GetTouch(7).fingerId, -1);
-  EXPECT_EQ(log.Count(LogLevel::Warning, "Input.GetTouch(7)"), 1);
+  EXPECT_EQ(Input::TouchAt(7).fingerId, -1);
+  EXPECT_EQ(log.Count(LogLevel::Warning, "Input.TouchAt(7)"), 1);
 }
 
 TEST_F(InputTest, InstalledOnceInTheInputPhase) {
@@ -220,16 +220,16 @@ TEST_F(InputTest, InstalledOnceInTheInputPhase) {
   World::Get().ClearSystems();
   script.PressAt({6, 6, 0});
   Step();
-  EXPECT_FALSE(Input::GetMouseButton(0));
+  EXPECT_FALSE(Input::PointerHeld(0));
   Input::Install();
   Step();
   EXPECT_EQ(probe->frames.back(), "DH");
-  EXPECT_EQ(probe->positions.back(), Vector3(6, 6, 0));
+  EXPECT_EQ(probe->positions.back(), vec3(6, 6, 0));
 
   // A pushed event waits for the next frame.
   probe->frames.clear();
   Input::Push(InputEvent::PointerUp({7, 7, 0}));
-  EXPECT_TRUE(Input::GetMouseButton(0));
+  EXPECT_TRUE(Input::PointerHeld(0));
   Step();
   EXPECT_EQ(probe->frames.back(), "U");
 }
@@ -241,7 +241,7 @@ class CameraTest : public InputTest {};
 TEST_F(CameraTest, ScreenAndWorldConversions) {
   struct Case {
     const char* what;
-    Vector3 position, euler;
+    vec3 position, euler;
     float fov;
     int width, height;
     bool parented;
@@ -266,51 +266,51 @@ TEST_F(CameraTest, ScreenAndWorldConversions) {
     }
     go->transform()->SetLocalPosition(c.position);
     go->transform()->SetLocalEulerAngles(c.euler);
-    auto* cam = go->AddComponent<Camera>();
+    auto* cam = go->Add<Camera>();
     cam->fieldOfView = c.fov;
     Transform* t = go->transform();
-    const Vector3 eye = t->position(), fwd = t->forward(), up = t->up(), right = t->right();
+    const vec3 eye = t->position(), fwd = t->forward(), up = t->up(), right = t->right();
     const float w = static_cast<float>(c.width), h = static_cast<float>(c.height), d = 7.5f;
     const float tanHalf = std::tan(c.fov * 0.5f * kDeg2Rad);
 
     // Straight ahead is the centre; the frustum's edges are the screen's edges.
-    EXPECT_VEC_NEAR(cam->WorldToScreenPoint(eye + fwd * d), Vector3(w / 2, h / 2, d), 1e-2f);
-    EXPECT_VEC_NEAR(cam->WorldToScreenPoint(eye + fwd * d + up * (d * tanHalf)), Vector3(w / 2, h, d), 1e-2f);
-    EXPECT_VEC_NEAR(cam->WorldToScreenPoint(eye + fwd * d - right * (d * tanHalf * w / h)), Vector3(0, h / 2, d),
+    EXPECT_VEC_NEAR(cam->WorldToScreen(eye + fwd * d), vec3(w / 2, h / 2, d), 1e-2f);
+    EXPECT_VEC_NEAR(cam->WorldToScreen(eye + fwd * d + up * (d * tanHalf)), vec3(w / 2, h, d), 1e-2f);
+    EXPECT_VEC_NEAR(cam->WorldToScreen(eye + fwd * d - right * (d * tanHalf * w / h)), vec3(0, h / 2, d),
                     1e-2f);
-    EXPECT_LT(cam->WorldToScreenPoint(eye - fwd * d).z, 0);
+    EXPECT_LT(cam->WorldToScreen(eye - fwd * d).z, 0);
 
     // The two directions invert each other, on and off centre.
-    for (Vector3 s : {Vector3(w / 2, h / 2, d), Vector3(10, h - 20, 3), Vector3(w * 0.8f, h * 0.1f, 40)}) {
-      Vector3 world = cam->ScreenToWorldPoint(s);
+    for (vec3 s : {vec3(w / 2, h / 2, d), vec3(10, h - 20, 3), vec3(w * 0.8f, h * 0.1f, 40)}) {
+      vec3 world = cam->ScreenToWorld(s);
       EXPECT_NEAR(glm::dot(world - eye, fwd), s.z, 1e-3);
-      EXPECT_VEC_NEAR(cam->WorldToScreenPoint(world), s, 1e-2f);
+      EXPECT_VEC_NEAR(cam->WorldToScreen(world), s, 1e-2f);
       // The ray through a screen point passes through the world points at every depth there.
-      Ray ray = cam->ScreenPointToRay(s);
+      Ray ray = cam->RayFromScreen(s);
       EXPECT_NEAR(glm::length(ray.direction), 1, 1e-5);
-      Vector3 along = world - ray.origin;
+      vec3 along = world - ray.origin;
       EXPECT_VEC_NEAR(ray.GetPoint(glm::length(along)), world, 1e-3f);
       // The renderer's matrices agree with the conversions.
-      Vector4 clip = cam->projectionMatrix() * cam->worldToCameraMatrix() * Vector4(world, 1);
+      vec4 clip = cam->projectionMatrix() * cam->worldToCameraMatrix() * vec4(world, 1);
       EXPECT_NEAR((clip.x / clip.w + 1) / 2 * w, s.x, 1e-2);
       EXPECT_NEAR((clip.y / clip.w + 1) / 2 * h, s.y, 1e-2);
     }
-    Ray centre = cam->ScreenPointToRay({w / 2, h / 2, 0});
+    Ray centre = cam->RayFromScreen({w / 2, h / 2, 0});
     EXPECT_VEC_NEAR(centre.direction, fwd, 1e-5f);
     EXPECT_VEC_NEAR(centre.origin, eye + fwd * cam->nearClipPlane, 1e-4f);
     // Depth 0 is the camera itself.
-    EXPECT_VEC_NEAR(cam->ScreenToWorldPoint({123, 45, 0}), eye, 1e-4f);
+    EXPECT_VEC_NEAR(cam->ScreenToWorld({123, 45, 0}), eye, 1e-4f);
     World::Get().Reset();
   }
 }
 
 TEST_F(CameraTest, NonsenseSettingsStayFinite) {
-  auto* cam = GameObject::Create("Camera")->AddComponent<Camera>();
+  auto* cam = GameObject::Create("Camera")->Add<Camera>();
   Screen::width = 0;
   Screen::height = -5;
   cam->fieldOfView = 0;
-  for (Vector3 p : {cam->WorldToScreenPoint({0, 0, 5}), cam->WorldToScreenPoint({1, 1, 0}),
-                    cam->ScreenToWorldPoint({3, 4, 5}), cam->ScreenPointToRay({3, 4, 0}).direction})
+  for (vec3 p : {cam->WorldToScreen({0, 0, 5}), cam->WorldToScreen({1, 1, 0}),
+                    cam->ScreenToWorld({3, 4, 5}), cam->RayFromScreen({3, 4, 0}).direction})
     EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
 }
 

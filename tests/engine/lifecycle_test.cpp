@@ -11,7 +11,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
-#include "engine/core/time.h"
+#include "engine/core/clock.h"
 #include "engine/core/world.h"
 
 namespace engine {
@@ -21,7 +21,7 @@ using Lines = std::vector<std::string>;
 
 Lines g_events;
 
-// "a:Start b:Update" -> {"a:Start", "b:Update"}
+// "a:OnFirstFrame b:OnFrame" -> {"a:OnFirstFrame", "b:OnFrame"}
 Lines Seq(const std::string& text) {
   std::istringstream in(text);
   Lines out;
@@ -35,20 +35,20 @@ Lines Take() { return std::exchange(g_events, {}); }
 class Recorder : public Component {
   VESKO_COMPONENT(Recorder, Component)
  public:
-  // Taken by the next recorder made, so that components waking inside AddComponent are labelled already.
+  // Taken by the next recorder made, so that components waking inside Add are labelled already.
   static inline std::string nextLabel;
   std::string label = std::exchange(nextLabel, {});
   std::map<std::string, std::function<void(Recorder&)>> hooks;
 
-  void Awake() override { Note("Awake"); }
-  void OnEnable() override { Note("OnEnable"); }
-  void Start() override { Note("Start"); }
-  void FixedUpdate() override { Note("FixedUpdate"); }
-  void Update() override { Note("Update"); }
-  void LateUpdate() override { Note("LateUpdate"); }
-  void OnDisable() override { Note("OnDisable"); }
-  void OnDestroy() override { Note("OnDestroy"); }
-  void OnApplicationPause(bool paused) override { Note(paused ? "Pause" : "Resume"); }
+  void OnWake() override { Note("OnWake"); }
+  void OnEnabled() override { Note("OnEnabled"); }
+  void OnFirstFrame() override { Note("OnFirstFrame"); }
+  void OnPhysicsStep() override { Note("OnPhysicsStep"); }
+  void OnFrame() override { Note("OnFrame"); }
+  void OnAfterFrame() override { Note("OnAfterFrame"); }
+  void OnDisabled() override { Note("OnDisabled"); }
+  void OnDestroyed() override { Note("OnDestroyed"); }
+  void OnPaused(bool paused) override { Note(paused ? "Pause" : "Resume"); }
 
  private:
   void Note(const std::string& step) {
@@ -74,7 +74,7 @@ class LastRecorder : public Recorder {
 class Tomb : public Component {
   VESKO_COMPONENT(Tomb, Component)
  public:
-  void OnDestroy() override { g_events.push_back(name() + ":OnDestroy"); }
+  void OnDestroyed() override { g_events.push_back(name() + ":OnDestroyed"); }
 };
 
 // Counts physics steps and what the clock said during them.
@@ -84,11 +84,11 @@ class Stepper : public Component {
   int fixedSteps = 0;
   bool fixedClockRight = true;
   float updateDelta = -1;
-  void FixedUpdate() override {
+  void OnPhysicsStep() override {
     ++fixedSteps;
-    if (!Time::inFixedTimeStep || Time::deltaTime != Time::fixedDeltaTime) fixedClockRight = false;
+    if (!Clock::inPhysicsStep || Clock::frameTime != Clock::physicsStep) fixedClockRight = false;
   }
-  void Update() override { updateDelta = Time::deltaTime; }
+  void OnFrame() override { updateDelta = Clock::frameTime; }
 };
 
 // Keeps the first copy alive across loads; later copies destroy themselves when they wake.
@@ -96,17 +96,17 @@ class Singleton : public Component {
   VESKO_COMPONENT(Singleton, Component)
  public:
   static inline Ref<Singleton> instance;
-  void Awake() override {
+  void OnWake() override {
     if (instance && instance.TryGet() != this) {
       Destroy(gameObject());
     } else {
       instance = this;
-      DontDestroyOnLoad(gameObject());
+      KeepAlive(gameObject());
     }
-    g_events.push_back(name() + ":Awake");
+    g_events.push_back(name() + ":OnWake");
   }
-  void Start() override { g_events.push_back(name() + ":Start"); }
-  void OnDestroy() override { g_events.push_back(name() + ":OnDestroy"); }
+  void OnFirstFrame() override { g_events.push_back(name() + ":OnFirstFrame"); }
+  void OnDestroyed() override { g_events.push_back(name() + ":OnDestroyed"); }
 };
 
 // References of every kind a copy has to remap.
@@ -118,7 +118,7 @@ class Linker : public Component {
   Ref<Transform> anchor;
   std::vector<Ref<GameObject>> many;
   int value = 0;
-  void Awake() override { g_events.push_back(name() + ":Awake>" + (target ? target->name : "none")); }
+  void OnWake() override { g_events.push_back(name() + ":OnWake>" + (target ? target->name : "none")); }
 };
 
 VESKO_REGISTER(Recorder, "CoreTestRecorder", [](auto&) {})
@@ -152,7 +152,7 @@ class WorldTest : public ::testing::Test {
   // An inactive object, so hooks can be set before its components wake.
   static GameObject* Dormant(const std::string& name) {
     GameObject* go = GameObject::Create(name);
-    go->SetActive(false);
+    go->Activate(false);
     return go;
   }
   static GameObject* ChildOf(GameObject* parent, const std::string& name) {
@@ -163,7 +163,7 @@ class WorldTest : public ::testing::Test {
   template <class T = Recorder>
   static T* Add(GameObject* go, const std::string& label = "") {
     Recorder::nextLabel = label;
-    return go->AddComponent<T>();
+    return go->Add<T>();
   }
   static void Frames(int n, double dt = 0.02) {
     for (int i = 0; i < n; ++i) World::Get().Frame(dt);
@@ -196,20 +196,20 @@ TEST_F(LifecycleTest, SceneLoadWakesActiveObjectsInExecutionOrder) {
         Add<EarlyRecorder>(c, "c-100");
         GameObject* off = World::NewDetached("Off");
         Add<Recorder>(off, "off");
-        off->SetActive(false);
+        off->Activate(false);
         return std::vector<GameObject*>{a, b, c, off};
       },
       1);
   w.sceneLoaded.Add([](int index) { g_events.push_back("sceneLoaded:" + std::to_string(index)); });
 
   w.LoadSceneNow(0);
-  EXPECT_EQ(Take(), Seq("c-100:Awake c-100:OnEnable a0:Awake a0:OnEnable a100:Awake a100:OnEnable "
-                        "b111:Awake b111:OnEnable sceneLoaded:0"));
+  EXPECT_EQ(Take(), Seq("c-100:OnWake c-100:OnEnabled a0:OnWake a0:OnEnabled a100:OnWake a100:OnEnabled "
+                        "b111:OnWake b111:OnEnabled sceneLoaded:0"));
   EXPECT_EQ(w.ActiveSceneIndex(), 0);
 
   Frames(2);
   Lines expected;
-  for (const char* step : {"Start", "FixedUpdate", "Update", "LateUpdate", "FixedUpdate", "Update", "LateUpdate"})
+  for (const char* step : {"OnFirstFrame", "OnPhysicsStep", "OnFrame", "OnAfterFrame", "OnPhysicsStep", "OnFrame", "OnAfterFrame"})
     for (const char* who : {"c-100", "a0", "a100", "b111"}) expected.push_back(std::string(who) + ":" + step);
   EXPECT_EQ(Take(), expected);
 
@@ -230,18 +230,18 @@ TEST_F(LifecycleTest, ActivationAndEnablingCallTheRightSteps) {
   };
   const Case cases[] = {
       {"never active", {Act::Destroy}, ""},
-      {"activate", {Act::Activate}, "x:Awake x:OnEnable"},
-      {"reactivate", {Act::Activate, Act::Deactivate, Act::Activate}, "x:Awake x:OnEnable x:OnDisable x:OnEnable"},
-      {"destroy active", {Act::Activate, Act::Destroy}, "x:Awake x:OnEnable x:OnDisable x:OnDestroy"},
+      {"activate", {Act::Activate}, "x:OnWake x:OnEnabled"},
+      {"reactivate", {Act::Activate, Act::Deactivate, Act::Activate}, "x:OnWake x:OnEnabled x:OnDisabled x:OnEnabled"},
+      {"destroy active", {Act::Activate, Act::Destroy}, "x:OnWake x:OnEnabled x:OnDisabled x:OnDestroyed"},
       {"destroy deactivated", {Act::Activate, Act::Deactivate, Act::Destroy},
-       "x:Awake x:OnEnable x:OnDisable x:OnDestroy"},
-      {"disabled component wakes only", {Act::Disable, Act::Activate}, "x:Awake"},
-      {"enabled after waking", {Act::Disable, Act::Activate, Act::Enable}, "x:Awake x:OnEnable"},
-      {"enabled while inactive", {Act::Disable, Act::Enable, Act::Activate}, "x:Awake x:OnEnable"},
-      {"disable and enable", {Act::Activate, Act::Disable, Act::Enable}, "x:Awake x:OnEnable x:OnDisable x:OnEnable"},
-      {"destroy disabled", {Act::Activate, Act::Disable, Act::Destroy}, "x:Awake x:OnEnable x:OnDisable x:OnDestroy"},
+       "x:OnWake x:OnEnabled x:OnDisabled x:OnDestroyed"},
+      {"disabled component wakes only", {Act::Disable, Act::Activate}, "x:OnWake"},
+      {"enabled after waking", {Act::Disable, Act::Activate, Act::Enable}, "x:OnWake x:OnEnabled"},
+      {"enabled while inactive", {Act::Disable, Act::Enable, Act::Activate}, "x:OnWake x:OnEnabled"},
+      {"disable and enable", {Act::Activate, Act::Disable, Act::Enable}, "x:OnWake x:OnEnabled x:OnDisabled x:OnEnabled"},
+      {"destroy disabled", {Act::Activate, Act::Disable, Act::Destroy}, "x:OnWake x:OnEnabled x:OnDisabled x:OnDestroyed"},
       {"repeated calls", {Act::Activate, Act::Activate, Act::Enable, Act::Deactivate, Act::Deactivate},
-       "x:Awake x:OnEnable x:OnDisable"},
+       "x:OnWake x:OnEnabled x:OnDisabled"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -250,8 +250,8 @@ TEST_F(LifecycleTest, ActivationAndEnablingCallTheRightSteps) {
     Recorder* r = Add(go, "x");
     for (Act act : c.acts) {
       switch (act) {
-        case Act::Activate: go->SetActive(true); break;
-        case Act::Deactivate: go->SetActive(false); break;
+        case Act::Activate: go->Activate(true); break;
+        case Act::Deactivate: go->Activate(false); break;
         case Act::Enable: r->SetEnabled(true); break;
         case Act::Disable: r->SetEnabled(false); break;
         case Act::Destroy: Destroy(go); break;
@@ -267,28 +267,28 @@ TEST_F(LifecycleTest, ActivationReachesTheHierarchyAsOneBatch) {
   GameObject* child = ChildOf(parent, "C");
   Add<EarlyRecorder>(child, "c-100");
   GameObject* hidden = ChildOf(child, "H");
-  hidden->SetActive(false);
+  hidden->Activate(false);
   Add(hidden, "h");
   EXPECT_EQ(Take(), Lines{});
 
-  parent->SetActive(true);
-  EXPECT_EQ(Take(), Seq("c-100:Awake c-100:OnEnable p100:Awake p100:OnEnable"));
+  parent->Activate(true);
+  EXPECT_EQ(Take(), Seq("c-100:OnWake c-100:OnEnabled p100:OnWake p100:OnEnabled"));
   Add(child, "c0");  // on an active object it wakes inside the call
-  EXPECT_EQ(Take(), Seq("c0:Awake c0:OnEnable"));
+  EXPECT_EQ(Take(), Seq("c0:OnWake c0:OnEnabled"));
 
-  parent->SetActive(false);
-  EXPECT_EQ(Take(), Seq("c-100:OnDisable c0:OnDisable p100:OnDisable"));
-  hidden->SetActive(true);  // still under an inactive parent
+  parent->Activate(false);
+  EXPECT_EQ(Take(), Seq("c-100:OnDisabled c0:OnDisabled p100:OnDisabled"));
+  hidden->Activate(true);  // still under an inactive parent
   EXPECT_EQ(Take(), Lines{});
-  parent->SetActive(true);
-  EXPECT_EQ(Take(), Seq("c-100:OnEnable c0:OnEnable h:Awake h:OnEnable p100:OnEnable"));
+  parent->Activate(true);
+  EXPECT_EQ(Take(), Seq("c-100:OnEnabled c0:OnEnabled h:OnWake h:OnEnabled p100:OnEnabled"));
 
   // Moving under an inactive parent deactivates; moving out again activates.
   GameObject* shelf = Dormant("Shelf");
   hidden->transform()->SetParent(shelf->transform());
-  EXPECT_EQ(Take(), Seq("h:OnDisable"));
+  EXPECT_EQ(Take(), Seq("h:OnDisabled"));
   hidden->transform()->SetParent(nullptr);
-  EXPECT_EQ(Take(), Seq("h:OnEnable"));
+  EXPECT_EQ(Take(), Seq("h:OnEnabled"));
 }
 
 TEST_F(LifecycleTest, FirstFrameComesBeforeTheFirstPhysicsStepAndUpdate) {
@@ -298,15 +298,15 @@ TEST_F(LifecycleTest, FirstFrameComesBeforeTheFirstPhysicsStepAndUpdate) {
     const char* frame1;
     const char* frame2;
   };
-  const char* steady = "S:FixedUpdate N:FixedUpdate S:Update N:Update S:LateUpdate N:LateUpdate";
-  const std::string late = std::string("N:Start ") + steady;
+  const char* steady = "S:OnPhysicsStep N:OnPhysicsStep S:OnFrame N:OnFrame S:OnAfterFrame N:OnAfterFrame";
+  const std::string late = std::string("N:OnFirstFrame ") + steady;
   const Case cases[] = {
-      {"Start", "S:Start N:Awake N:OnEnable N:Start S:FixedUpdate N:FixedUpdate S:Update N:Update S:LateUpdate N:LateUpdate",
+      {"OnFirstFrame", "S:OnFirstFrame N:OnWake N:OnEnabled N:OnFirstFrame S:OnPhysicsStep N:OnPhysicsStep S:OnFrame N:OnFrame S:OnAfterFrame N:OnAfterFrame",
        steady},
-      {"FixedUpdate", "S:Start S:FixedUpdate N:Awake N:OnEnable N:Start S:Update N:Update S:LateUpdate N:LateUpdate",
+      {"OnPhysicsStep", "S:OnFirstFrame S:OnPhysicsStep N:OnWake N:OnEnabled N:OnFirstFrame S:OnFrame N:OnFrame S:OnAfterFrame N:OnAfterFrame",
        steady},
-      {"Update", "S:Start S:FixedUpdate S:Update N:Awake N:OnEnable S:LateUpdate", late.c_str()},
-      {"LateUpdate", "S:Start S:FixedUpdate S:Update S:LateUpdate N:Awake N:OnEnable", late.c_str()},
+      {"OnFrame", "S:OnFirstFrame S:OnPhysicsStep S:OnFrame N:OnWake N:OnEnabled S:OnAfterFrame", late.c_str()},
+      {"OnAfterFrame", "S:OnFirstFrame S:OnPhysicsStep S:OnFrame S:OnAfterFrame N:OnWake N:OnEnabled", late.c_str()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.spawnIn);
@@ -318,7 +318,7 @@ TEST_F(LifecycleTest, FirstFrameComesBeforeTheFirstPhysicsStepAndUpdate) {
       self.hooks.erase(step);
       Add(GameObject::Create("N"));
     };
-    s->SetActive(true);
+    s->Activate(true);
     Take();
     Frames(1);
     EXPECT_EQ(Take(), Seq(c.frame1));
@@ -331,25 +331,25 @@ TEST_F(LifecycleTest, FirstFrameRunsOnceAndOnlyWhileActiveAndEnabled) {
   GameObject* go = Dormant("X");
   Recorder* r = Add(go, "x");
   r->SetEnabled(false);
-  go->SetActive(true);
+  go->Activate(true);
   Frames(2);
-  EXPECT_EQ(Take(), Seq("x:Awake"));
+  EXPECT_EQ(Take(), Seq("x:OnWake"));
 
   r->SetEnabled(true);
-  go->SetActive(false);
+  go->Activate(false);
   Frames(1);
-  EXPECT_EQ(Take(), Seq("x:OnEnable x:OnDisable"));
+  EXPECT_EQ(Take(), Seq("x:OnEnabled x:OnDisabled"));
 
-  go->SetActive(true);
+  go->Activate(true);
   Frames(1);
-  EXPECT_EQ(Take(), Seq("x:OnEnable x:Start x:FixedUpdate x:Update x:LateUpdate"));
+  EXPECT_EQ(Take(), Seq("x:OnEnabled x:OnFirstFrame x:OnPhysicsStep x:OnFrame x:OnAfterFrame"));
 
   r->SetEnabled(false);
   r->SetEnabled(true);
-  go->SetActive(false);
-  go->SetActive(true);
+  go->Activate(false);
+  go->Activate(true);
   Frames(1);
-  EXPECT_EQ(Take(), Seq("x:OnDisable x:OnEnable x:OnDisable x:OnEnable x:FixedUpdate x:Update x:LateUpdate"));
+  EXPECT_EQ(Take(), Seq("x:OnDisabled x:OnEnabled x:OnDisabled x:OnEnabled x:OnPhysicsStep x:OnFrame x:OnAfterFrame"));
 }
 
 TEST_F(LifecycleTest, ApplicationPauseReachesEveryActiveEnabledComponent) {
@@ -361,14 +361,14 @@ TEST_F(LifecycleTest, ApplicationPauseReachesEveryActiveEnabledComponent) {
   Add(Dormant("Never"), "never");
   GameObject* sleeping = GameObject::Create("Sleeping");
   Add(sleeping, "sleeping");
-  sleeping->SetActive(false);
+  sleeping->Activate(false);
   GameObject* parent = Dormant("Parent");
   Add(ChildOf(parent, "Child"), "child");
   Take();
 
-  World::Get().ApplicationPause(true);
+  World::Get().SetPaused(true);
   EXPECT_EQ(Take(), Seq("early:Pause on:Pause on100:Pause"));
-  World::Get().ApplicationPause(false);
+  World::Get().SetPaused(false);
   EXPECT_EQ(Take(), Seq("early:Resume on:Resume on100:Resume"));
 }
 
@@ -379,11 +379,11 @@ Routine NoteAfterNextFrame() {
   g_events.push_back("routine:nextFrame");
 }
 Routine NoteAfterSeconds() {
-  co_yield WaitForSeconds{0.02f};
+  co_yield WaitSeconds{0.02f};
   g_events.push_back("routine:seconds");
 }
 Routine NoteAtEndOfFrame() {
-  co_yield WaitForEndOfFrame{};
+  co_yield WaitFrameEnd{};
   g_events.push_back("routine:endOfFrame");
 }
 
@@ -410,31 +410,31 @@ TEST_F(CoreFrameTest, OneFrameRunsItsStepsInOrder) {
   w.AddSystem(Phase::EndOfFrame, [] { g_events.push_back("endOfFrame"); });
 
   GameObject* keeper = Dormant("Keeper");
-  DontDestroyOnLoad(keeper);
+  KeepAlive(keeper);
   Recorder* r = Add(keeper, "r");
   GameObject* victim = GameObject::Create("victim");
-  victim->AddComponent<Tomb>();
-  r->hooks["LateUpdate"] = [victim](Recorder& self) {
-    self.hooks.erase("LateUpdate");
+  victim->Add<Tomb>();
+  r->hooks["OnAfterFrame"] = [victim](Recorder& self) {
+    self.hooks.erase("OnAfterFrame");
     Destroy(victim);
     World::Get().LoadScene(0);
   };
-  keeper->SetActive(true);
-  r->StartCoroutine(NoteAfterNextFrame());
-  r->StartCoroutine(NoteAfterSeconds());
-  r->StartCoroutine(NoteAtEndOfFrame());
+  keeper->Activate(true);
+  r->StartRoutine(NoteAfterNextFrame());
+  r->StartRoutine(NoteAfterSeconds());
+  r->StartRoutine(NoteAtEndOfFrame());
   Take();
 
   w.Frame(0.02);
-  EXPECT_EQ(Take(), Seq("r:Start r:FixedUpdate physics input late:Awake late:OnEnable late:Start r:Update late:Update "
-                        "tweens routine:nextFrame routine:seconds animators r:LateUpdate late:LateUpdate "
-                        "victim:OnDestroy build late:OnDisable late:OnDestroy fresh:Awake fresh:OnEnable sceneLoaded "
+  EXPECT_EQ(Take(), Seq("r:OnFirstFrame r:OnPhysicsStep physics input late:OnWake late:OnEnabled late:OnFirstFrame r:OnFrame late:OnFrame "
+                        "tweens routine:nextFrame routine:seconds animators r:OnAfterFrame late:OnAfterFrame "
+                        "victim:OnDestroyed build late:OnDisabled late:OnDestroyed fresh:OnWake fresh:OnEnabled sceneLoaded "
                         "render routine:endOfFrame endOfFrame"));
 }
 
 TEST_F(CoreFrameTest, PhysicsStepsFollowTheAccumulatedScaledTime) {
   struct Case {
-    float timeScale;
+    float scale;
     std::vector<double> deltas;
     std::vector<int> steps;
   };
@@ -448,25 +448,25 @@ TEST_F(CoreFrameTest, PhysicsStepsFollowTheAccumulatedScaledTime) {
       {1, {1.0}, {16}},  // a long frame feeds at most a third of a second
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "time scale " << c.timeScale << ", first delta " << c.deltas[0]);
+    SCOPED_TRACE(::testing::Message() << "time scale " << c.scale << ", first delta " << c.deltas[0]);
     Clean();
-    Time::timeScale = c.timeScale;
-    auto* s = GameObject::Create("S")->AddComponent<Stepper>();
+    Clock::scale = c.scale;
+    auto* s = GameObject::Create("S")->Add<Stepper>();
     for (size_t i = 0; i < c.deltas.size(); ++i) {
       s->fixedSteps = 0;
       World::Get().Frame(c.deltas[i]);
       EXPECT_EQ(s->fixedSteps, c.steps[i]) << "frame " << i + 1;
-      EXPECT_FLOAT_EQ(s->updateDelta, static_cast<float>(c.deltas[i] * c.timeScale));
+      EXPECT_FLOAT_EQ(s->updateDelta, static_cast<float>(c.deltas[i] * c.scale));
     }
     EXPECT_TRUE(s->fixedClockRight);
   }
 }
 
 TEST_F(CoreFrameTest, ExceptionsInCallbacksAreLoggedAndTheFrameGoesOn) {
-  const char* all = "t:Awake t:OnEnable after:Awake after:OnEnable t:Start after:Start t:FixedUpdate after:FixedUpdate "
-                    "t:Update after:Update t:LateUpdate after:LateUpdate t:OnDisable after:OnDisable t:OnDestroy "
-                    "after:OnDestroy";
-  for (const char* step : {"Awake", "OnEnable", "Start", "FixedUpdate", "Update", "LateUpdate", "OnDisable", "OnDestroy"}) {
+  const char* all = "t:OnWake t:OnEnabled after:OnWake after:OnEnabled t:OnFirstFrame after:OnFirstFrame t:OnPhysicsStep after:OnPhysicsStep "
+                    "t:OnFrame after:OnFrame t:OnAfterFrame after:OnAfterFrame t:OnDisabled after:OnDisabled t:OnDestroyed "
+                    "after:OnDestroyed";
+  for (const char* step : {"OnWake", "OnEnabled", "OnFirstFrame", "OnPhysicsStep", "OnFrame", "OnAfterFrame", "OnDisabled", "OnDestroyed"}) {
     SCOPED_TRACE(step);
     Clean();
     LogCapture log;
@@ -474,7 +474,7 @@ TEST_F(CoreFrameTest, ExceptionsInCallbacksAreLoggedAndTheFrameGoesOn) {
     Recorder* thrower = Add(go, "t");
     Add<LateRecorder>(go, "after");
     thrower->hooks[step] = [](Recorder&) { throw std::runtime_error("boom"); };
-    go->SetActive(true);
+    go->Activate(true);
     Frames(1);
     Destroy(go);
     EXPECT_EQ(Take(), Seq(all));
@@ -495,37 +495,37 @@ TEST_F(LifecycleTest, DestroyInAFrameTakesEffectAtItsEnd) {
   Add(child, "bc");
   Ref<GameObject> bRef(b), childRef(child);
   Ref<Transform> childTransform(child->transform());
-  a->SetActive(true);
-  b->SetActive(true);
+  a->Activate(true);
+  b->Activate(true);
   Frames(1);
   Take();
 
-  ra->hooks["Update"] = [b](Recorder& self) {
-    self.hooks.erase("Update");
+  ra->hooks["OnFrame"] = [b](Recorder& self) {
+    self.hooks.erase("OnFrame");
     Destroy(b);
   };
   World::Get().AddSystem(Phase::Animation, [&] { g_events.push_back(bRef ? "b:alive" : "b:gone"); });
   World::Get().AddSystem(Phase::Render, [&] { g_events.push_back(bRef || childRef ? "b:alive" : "b:gone"); });
   Frames(1);
-  EXPECT_EQ(Take(), Seq("a:FixedUpdate b:FixedUpdate bc:FixedUpdate a:Update b:Update bc:Update b:alive a:LateUpdate "
-                        "b:LateUpdate bc:LateUpdate b:OnDisable bc:OnDisable b:OnDestroy bc:OnDestroy b:gone"));
+  EXPECT_EQ(Take(), Seq("a:OnPhysicsStep b:OnPhysicsStep bc:OnPhysicsStep a:OnFrame b:OnFrame bc:OnFrame b:alive a:OnAfterFrame "
+                        "b:OnAfterFrame bc:OnAfterFrame b:OnDisabled bc:OnDisabled b:OnDestroyed bc:OnDestroyed b:gone"));
   EXPECT_TRUE(childTransform == nullptr);
   EXPECT_EQ(World::Get().ObjectCount(), 1u);
   Frames(1);
-  EXPECT_EQ(Take(), Seq("a:FixedUpdate a:Update b:gone a:LateUpdate b:gone"));
+  EXPECT_EQ(Take(), Seq("a:OnPhysicsStep a:OnFrame b:gone a:OnAfterFrame b:gone"));
 }
 
 TEST_F(LifecycleTest, DelayedDestroyWaitsForScaledTime) {
   struct Case {
-    float timeScale;
+    float scale;
     float delay;
     int goneAfterFrame;  // -1: never
   };
   const Case cases[] = {{1, 1, 4}, {0.5f, 1, 8}, {0, 1, -1}, {1, 0, 0}, {2, 1, 2}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "time scale " << c.timeScale << ", delay " << c.delay);
+    SCOPED_TRACE(::testing::Message() << "time scale " << c.scale << ", delay " << c.delay);
     Clean();
-    Time::timeScale = c.timeScale;
+    Clock::scale = c.scale;
     GameObject* go = GameObject::Create("Doomed");
     Add(go, "d");
     Ref<GameObject> ref(go);
@@ -539,7 +539,7 @@ TEST_F(LifecycleTest, DelayedDestroyWaitsForScaledTime) {
     Lines events = Take();
     if (c.goneAfterFrame >= 0) {
       ASSERT_GE(events.size(), 2u);
-      EXPECT_EQ(Lines(events.end() - 2, events.end()), Seq("d:OnDisable d:OnDestroy"));
+      EXPECT_EQ(Lines(events.end() - 2, events.end()), Seq("d:OnDisabled d:OnDestroyed"));
     }
   }
 }
@@ -553,12 +553,12 @@ TEST_F(LifecycleTest, DestroyingOneComponentLeavesTheObject) {
   Take();
 
   Destroy(first);
-  EXPECT_EQ(Take(), Seq("first:OnDisable first:OnDestroy"));
+  EXPECT_EQ(Take(), Seq("first:OnDisabled first:OnDestroyed"));
   EXPECT_FALSE(firstRef);
-  EXPECT_EQ(go->GetComponent<LateRecorder>()->label, "second");
-  EXPECT_EQ(go->GetComponents<Recorder>().size(), 1u);
+  EXPECT_EQ(go->Find<LateRecorder>()->label, "second");
+  EXPECT_EQ(go->FindAll<Recorder>().size(), 1u);
   Frames(1);
-  EXPECT_EQ(Take(), Seq("second:FixedUpdate second:Update second:LateUpdate"));
+  EXPECT_EQ(Take(), Seq("second:OnPhysicsStep second:OnFrame second:OnAfterFrame"));
 
   LogCapture log;
   Destroy(go->transform());
@@ -608,7 +608,7 @@ TEST_F(RefTest, DestroyedObjectsTestAsAbsentAndThrowWhenReached) {
   Ref<GameObject> unset;
   EXPECT_TRUE(unset == nullptr);
   EXPECT_NE(MissingText([&] { (void)unset->name; }).find("not set"), std::string::npos);
-  EXPECT_THROW(Instantiate(unset), MissingReference);
+  EXPECT_THROW(Spawn(unset), MissingReference);
 }
 
 TEST_F(RefTest, ReachingThroughADeadReferenceInACallbackIsLogged) {
@@ -618,14 +618,14 @@ TEST_F(RefTest, ReachingThroughADeadReferenceInACallbackIsLogged) {
   GameObject* go = Dormant("Reacher");
   Recorder* r = Add(go, "r");
   Add<LateRecorder>(go, "after");
-  r->hooks["Update"] = [goneRef](Recorder&) { g_events.push_back(goneRef->name); };
-  go->SetActive(true);
+  r->hooks["OnFrame"] = [goneRef](Recorder&) { g_events.push_back(goneRef->name); };
+  go->Activate(true);
   LogCapture log;
   Frames(1);
-  EXPECT_EQ(Take(), Seq("r:Awake r:OnEnable after:Awake after:OnEnable r:Start after:Start r:FixedUpdate "
-                        "after:FixedUpdate r:Update after:Update r:LateUpdate after:LateUpdate"));
+  EXPECT_EQ(Take(), Seq("r:OnWake r:OnEnabled after:OnWake after:OnEnabled r:OnFirstFrame after:OnFirstFrame r:OnPhysicsStep "
+                        "after:OnPhysicsStep r:OnFrame after:OnFrame r:OnAfterFrame after:OnAfterFrame"));
   ASSERT_EQ(log.Lines().size(), 1u);
-  EXPECT_NE(log.Lines()[0].text.find("Update of CoreTestRecorder on 'Reacher'"), std::string::npos);
+  EXPECT_NE(log.Lines()[0].text.find("OnFrame of CoreTestRecorder on 'Reacher'"), std::string::npos);
   EXPECT_NE(log.Lines()[0].text.find("'Gone'"), std::string::npos);
 }
 
@@ -648,7 +648,7 @@ TEST_F(SceneTest, LoadingDestroysTheOldSceneBeforeTheNewOneWakes) {
   });
   GameObject* keeper = GameObject::Create("Keeper");
   Add(keeper, "keeper");
-  DontDestroyOnLoad(keeper);
+  KeepAlive(keeper);
   GameObject* held = ChildOf(keeper, "Held");
   Add(held, "held");
   Ref<GameObject> keeperRef(keeper), heldRef(held);
@@ -661,8 +661,8 @@ TEST_F(SceneTest, LoadingDestroysTheOldSceneBeforeTheNewOneWakes) {
   Take();
 
   w.LoadSceneNow(1);
-  EXPECT_EQ(Take(), Seq("oldKid:OnDisable old:OnDisable oldKid:OnDestroy old:OnDestroy spawned:OnDisable "
-                        "spawned:OnDestroy newKid:Awake newKid:OnEnable new:Awake new:OnEnable sceneLoaded:1,1"));
+  EXPECT_EQ(Take(), Seq("oldKid:OnDisabled old:OnDisabled oldKid:OnDestroyed old:OnDestroyed spawned:OnDisabled "
+                        "spawned:OnDestroyed newKid:OnWake newKid:OnEnabled new:OnWake new:OnEnabled sceneLoaded:1,1"));
   EXPECT_FALSE(oldRef);
   EXPECT_FALSE(spawnedRef);
   EXPECT_TRUE(keeperRef && heldRef);
@@ -684,8 +684,8 @@ TEST_F(SceneTest, LoadInsideAFrameHappensAtItsEndAndTheLastRequestWins) {
   w.sceneLoaded.Add([](int index) { g_events.push_back("sceneLoaded:" + std::to_string(index)); });
   w.LoadSceneNow(0);
   Frames(1);
-  Recorder* zero = Named("zero")->GetComponent<Recorder>();
-  zero->hooks["Update"] = [](Recorder&) {
+  Recorder* zero = Named("zero")->Find<Recorder>();
+  zero->hooks["OnFrame"] = [](Recorder&) {
     World::Get().LoadScene(1);
     World::Get().LoadScene(2);
     g_events.push_back("requested:" + std::to_string(World::Get().ActiveSceneIndex()));
@@ -694,10 +694,10 @@ TEST_F(SceneTest, LoadInsideAFrameHappensAtItsEndAndTheLastRequestWins) {
   Take();
 
   Frames(1);
-  EXPECT_EQ(Take(), Seq("zero:FixedUpdate zero:Update requested:0 zero:LateUpdate build:2 zero:OnDisable zero:OnDestroy "
-                        "two:Awake two:OnEnable sceneLoaded:2 render:2"));
+  EXPECT_EQ(Take(), Seq("zero:OnPhysicsStep zero:OnFrame requested:0 zero:OnAfterFrame build:2 zero:OnDisabled zero:OnDestroyed "
+                        "two:OnWake two:OnEnabled sceneLoaded:2 render:2"));
   Frames(1);
-  EXPECT_EQ(Take(), Seq("two:Start two:FixedUpdate two:Update two:LateUpdate render:2"));
+  EXPECT_EQ(Take(), Seq("two:OnFirstFrame two:OnPhysicsStep two:OnFrame two:OnAfterFrame render:2"));
 }
 
 TEST_F(SceneTest, KeepAliveCopyThatDestroysItselfOnWakeLeavesExactlyOne) {
@@ -713,7 +713,7 @@ TEST_F(SceneTest, KeepAliveCopyThatDestroysItselfOnWakeLeavesExactlyOne) {
     w.SetSceneBuilder(
         [&builds](int) {
           GameObject* go = World::NewDetached("Manager#" + std::to_string(++builds));
-          go->AddComponent<Singleton>();
+          go->Add<Singleton>();
           GameObject* other = World::NewDetached("Level");
           Add(other, "level");
           return std::vector<GameObject*>{go, other};
@@ -721,8 +721,8 @@ TEST_F(SceneTest, KeepAliveCopyThatDestroysItselfOnWakeLeavesExactlyOne) {
         1);
     w.LoadSceneNow(0);
     Frames(1);
-    EXPECT_EQ(Take(), Seq("Manager#1:Awake level:Awake level:OnEnable Manager#1:Start level:Start level:FixedUpdate "
-                          "level:Update level:LateUpdate"));
+    EXPECT_EQ(Take(), Seq("Manager#1:OnWake level:OnWake level:OnEnabled Manager#1:OnFirstFrame level:OnFirstFrame level:OnPhysicsStep "
+                          "level:OnFrame level:OnAfterFrame"));
 
     bool once = false;
     if (c.insideFrame) {
@@ -734,7 +734,7 @@ TEST_F(SceneTest, KeepAliveCopyThatDestroysItselfOnWakeLeavesExactlyOne) {
       w.LoadSceneNow(0);
     }
     int managers = 0;
-    for (const auto& o : w.Objects()) managers += o->GetComponent<Singleton>() != nullptr;
+    for (const auto& o : w.Objects()) managers += o->Find<Singleton>() != nullptr;
     EXPECT_EQ(managers, 1);
     ASSERT_TRUE(Singleton::instance);
     EXPECT_EQ(Singleton::instance->name(), "Manager#1");
@@ -742,7 +742,7 @@ TEST_F(SceneTest, KeepAliveCopyThatDestroysItselfOnWakeLeavesExactlyOne) {
     Lines events;
     for (const std::string& e : Take())
       if (e.rfind("Manager", 0) == 0) events.push_back(e);
-    EXPECT_EQ(events, Seq("Manager#2:Awake Manager#2:OnDestroy"));
+    EXPECT_EQ(events, Seq("Manager#2:OnWake Manager#2:OnDestroyed"));
   }
 }
 
@@ -772,7 +772,7 @@ TEST_F(SceneTest, BadLoadsLeaveTheSceneAsItWas) {
   w.AddSystem(Phase::Input, [] { World::Get().LoadScene(1); });
   Frames(1);
   EXPECT_EQ(log.Count(LogLevel::Error, "scene 1 failed to load: broken scene"), 1);
-  EXPECT_EQ(Take(), Seq("home:FixedUpdate home:Update home:LateUpdate"));
+  EXPECT_EQ(Take(), Seq("home:OnPhysicsStep home:OnFrame home:OnAfterFrame"));
   EXPECT_EQ(w.ActiveSceneIndex(), 0);
   EXPECT_NE(Named("Home"), nullptr);
 }
@@ -783,8 +783,8 @@ TEST_F(CoreInstantiateTest, ReferencesInsideTheCopyPointIntoItAndOthersStay) {
   GameObject* outside = GameObject::Create("Outside");
   GameObject* root = Dormant("Root");
   GameObject* child = ChildOf(root, "Child");
-  auto* rootLinker = root->AddComponent<Linker>();
-  auto* childLinker = child->AddComponent<Linker>();
+  auto* rootLinker = root->Add<Linker>();
+  auto* childLinker = child->Add<Linker>();
   rootLinker->target = child;
   rootLinker->peer = childLinker;
   rootLinker->anchor = outside->transform();
@@ -793,15 +793,15 @@ TEST_F(CoreInstantiateTest, ReferencesInsideTheCopyPointIntoItAndOthersStay) {
   childLinker->target = root;
   childLinker->peer = rootLinker;
   childLinker->anchor = child->transform();
-  root->SetActive(true);
-  EXPECT_EQ(Take(), Seq("Root:Awake>Child Child:Awake>Root"));
+  root->Activate(true);
+  EXPECT_EQ(Take(), Seq("Root:OnWake>Child Child:OnWake>Root"));
 
-  GameObject* copy = Instantiate(root);
-  EXPECT_EQ(Take(), Seq("Root(Clone):Awake>Child Child:Awake>Root(Clone)"));  // woke inside the call
+  GameObject* copy = Spawn(root);
+  EXPECT_EQ(Take(), Seq("Root(Clone):OnWake>Child Child:OnWake>Root(Clone)"));  // woke inside the call
   ASSERT_EQ(copy->transform()->childCount(), 1);
   GameObject* copyChild = copy->transform()->GetChild(0)->gameObject();
-  auto* copyLinker = copy->GetComponent<Linker>();
-  auto* copyChildLinker = copyChild->GetComponent<Linker>();
+  auto* copyLinker = copy->Find<Linker>();
+  auto* copyChildLinker = copyChild->Find<Linker>();
   ASSERT_TRUE(copyLinker && copyChildLinker);
   EXPECT_NE(copyChild, child);
   EXPECT_TRUE(copyLinker->target == copyChild);
@@ -820,29 +820,29 @@ TEST_F(CoreInstantiateTest, ReferencesInsideTheCopyPointIntoItAndOthersStay) {
   EXPECT_TRUE(childLinker->peer == rootLinker);
 
   // A copy of a component is the same component of the copied object.
-  Linker* third = Instantiate(childLinker);
+  Linker* third = Spawn(childLinker);
   EXPECT_EQ(third->name(), "Child(Clone)");
   EXPECT_TRUE(third->target == root);  // outside the copied hierarchy
   EXPECT_TRUE(third->anchor == third->transform());
-  EXPECT_EQ(Take(), Seq("Child(Clone):Awake>Root"));
+  EXPECT_EQ(Take(), Seq("Child(Clone):OnWake>Root"));
 }
 
 TEST_F(CoreInstantiateTest, ACopyWakesOnlyWhenActive) {
   GameObject* original = Dormant("Original");
   Add(original, "o");
   GameObject* parent = Dormant("Parent");
-  GameObject* asleep = Instantiate(original);
-  GameObject* underInactive = Instantiate(GameObject::Create("Loose"), parent->transform());
+  GameObject* asleep = Spawn(original);
+  GameObject* underInactive = Spawn(GameObject::Create("Loose"), parent->transform());
   Add(underInactive, "under");
-  EXPECT_FALSE(asleep->activeSelf());
+  EXPECT_FALSE(asleep->IsActivated());
   EXPECT_EQ(Take(), Lines{});
 
-  asleep->SetActive(true);
-  EXPECT_EQ(Take(), Seq("Original(Clone):Awake Original(Clone):OnEnable"));
-  Instantiate(asleep);
-  EXPECT_EQ(Take(), Seq("Original(Clone)(Clone):Awake Original(Clone)(Clone):OnEnable"));
-  parent->SetActive(true);
-  EXPECT_EQ(Take(), Seq("under:Awake under:OnEnable"));
+  asleep->Activate(true);
+  EXPECT_EQ(Take(), Seq("Original(Clone):OnWake Original(Clone):OnEnabled"));
+  Spawn(asleep);
+  EXPECT_EQ(Take(), Seq("Original(Clone)(Clone):OnWake Original(Clone)(Clone):OnEnabled"));
+  parent->Activate(true);
+  EXPECT_EQ(Take(), Seq("under:OnWake under:OnEnabled"));
 }
 
 }  // namespace

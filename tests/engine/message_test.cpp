@@ -82,9 +82,9 @@ class MessageTest : public ::testing::Test {
     g_calls.clear();
     target = GameObject::Create("Target");
     r1 = Receive(target, "r1");
-    target->AddComponent<Bystander>();
+    target->Add<Bystander>();
     Receive(target, "off")->SetEnabled(false);
-    target->AddComponent<Echo>();
+    target->Add<Echo>();
     r2 = Receive(target, "r2");
     GameObject* child = GameObject::Create("Child");
     child->transform()->SetParent(target->transform());
@@ -97,7 +97,7 @@ class MessageTest : public ::testing::Test {
     g_calls.clear();
   }
   static Receiver* Receive(GameObject* go, const std::string& label) {
-    auto* r = go->AddComponent<Receiver>();
+    auto* r = go->Add<Receiver>();
     r->label = label;
     return r;
   }
@@ -130,12 +130,12 @@ TEST_F(MessageTest, EveryEnabledReceiverOfThatObjectGetsTheArgument) {
     SCOPED_TRACE(::testing::Message() << c.method << " with " << ArgKindName(c.arg));
     LogCapture log;
     g_calls.clear();
-    EXPECT_TRUE(target->SendMessage(c.method, c.arg));
+    EXPECT_TRUE(target->Send(c.method, c.arg));
     EXPECT_EQ(g_calls, c.expected);
     EXPECT_TRUE(log.Lines().empty());
   }
   g_calls.clear();
-  EXPECT_TRUE(r1->SendMessage("SetText", "from a component"));
+  EXPECT_TRUE(r1->Send("SetText", "from a component"));
   EXPECT_EQ(g_calls, (Lines{"r1:SetText=from a component", "r2:SetText=from a component"}));
 }
 
@@ -158,7 +158,7 @@ TEST_F(MessageTest, AWrongArgumentKindIsLoggedAndNotCalled) {
     SCOPED_TRACE(::testing::Message() << c.method << " with " << ArgKindName(c.arg));
     LogCapture log;
     g_calls.clear();
-    EXPECT_FALSE(target->SendMessage(c.method, c.arg));
+    EXPECT_FALSE(target->Send(c.method, c.arg));
     EXPECT_FALSE(InvokeMethod(r1, c.method, c.arg));
     EXPECT_EQ(g_calls, Lines{});
     const std::string line = std::string("method ") + c.method + " of CoreTestReceiver on 'Target' " + c.complaint;
@@ -169,16 +169,16 @@ TEST_F(MessageTest, AWrongArgumentKindIsLoggedAndNotCalled) {
 
 TEST_F(MessageTest, NothingReceivesWhenNoEnabledReceiverIsThere) {
   LogCapture log;
-  EXPECT_FALSE(target->SendMessage("Nobody"));
+  EXPECT_FALSE(target->Send("Nobody"));
   EXPECT_FALSE(InvokeMethod(r1, "Nobody", {}));
   EXPECT_FALSE(InvokeMethod(nullptr, "Ping", {}));
   r1->SetEnabled(false);
   r2->SetEnabled(false);
-  EXPECT_FALSE(target->SendMessage("SetInt", 1));
+  EXPECT_FALSE(target->Send("SetInt", 1));
   r1->SetEnabled(true);
-  target->SetActive(false);
-  EXPECT_FALSE(target->SendMessage("Ping"));
-  EXPECT_FALSE(target->transform()->GetChild(0)->gameObject()->SendMessage("Ping"));
+  target->Activate(false);
+  EXPECT_FALSE(target->Send("Ping"));
+  EXPECT_FALSE(target->transform()->GetChild(0)->gameObject()->Send("Ping"));
   EXPECT_EQ(g_calls, Lines{});
   EXPECT_TRUE(log.Lines().empty());
   EXPECT_TRUE(InvokeMethod(r1, "SetInt", 4));  // direct calls do not ask about activity
@@ -187,17 +187,17 @@ TEST_F(MessageTest, NothingReceivesWhenNoEnabledReceiverIsThere) {
 
 TEST_F(MessageTest, AReceiverThatThrowsOrLeavesDoesNotStopTheOthers) {
   LogCapture log;
-  EXPECT_TRUE(target->SendMessage("Fail"));
+  EXPECT_TRUE(target->Send("Fail"));
   EXPECT_EQ(g_calls, (Lines{"r1:Fail", "r2:Fail"}));
   EXPECT_EQ(log.Count(LogLevel::Error, "Fail of CoreTestReceiver on 'Target': receiver broke"), 2);
 
   g_calls.clear();
   Ref<Receiver> first(r1), second(r2), third(Receive(target, "r3"));
-  EXPECT_TRUE(target->SendMessage("Leave"));
+  EXPECT_TRUE(target->Send("Leave"));
   EXPECT_EQ(g_calls, (Lines{"r1:Leave", "r2:Leave", "r3:Leave"}));
   EXPECT_FALSE(first || second || third);
   g_calls.clear();
-  EXPECT_TRUE(target->SendMessage("Ping"));
+  EXPECT_TRUE(target->Send("Ping"));
   EXPECT_EQ(g_calls, Lines{"echo:Ping"});
 }
 

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "engine/core/log.h"
-#include "engine/core/time.h"
+#include "engine/core/clock.h"
 #include "engine/core/world.h"
 #include "engine/data/loader.h"
 #include "engine/nav/nav_mesh.h"
-#include "engine/nav/nav_mesh_agent.h"
+#include "engine/nav/nav_walker.h"
 #include "engine/physics/physics.h"
 
 namespace engine {
@@ -22,7 +22,7 @@ namespace {
 // only covers x in [-2, 2], z in [15, 25] when both are applied.
 const char* kLevel = R"({ "objects": [
   { "id": "level", "name": "Level",
-    "components": [ { "type": "NavMeshSurface", "fields": { "layerMask": -513 } } ] },
+    "components": [ { "type": "NavMeshBaker", "fields": { "layerMask": -513 } } ] },
   { "id": "start", "parent": "level", "position": [0, -0.5, 0],
     "components": [ { "type": "BoxCollider", "fields": { "size": [10, 1, 10] } } ] },
   { "id": "finish", "parent": "level", "position": [0, -0.5, 20], "rotation": [0, 90, 0], "scale": [2, 1, 1],
@@ -39,24 +39,24 @@ const char* kLevel = R"({ "objects": [
 
 const char* kRunner = R"({ "objects": [
   { "id": "runner", "name": "DataRunner",
-    "components": [ { "type": "NavMeshAgent", "fields": { "speed": 6, "acceleration": 40, "stoppingDistance": 0.5,
+    "components": [ { "type": "NavWalker", "fields": { "speed": 6, "acceleration": 40, "stoppingDistance": 0.5,
       "radius": 0.3, "autoBraking": false, "updateRotation": false } } ] }
 ] })";
 
 constexpr double kDt = 1.0 / 60.0;
-const Vector3 kStart{3, 0, 0};
-const Vector3 kGoal{-1, 0, 20};
+const vec3 kStart{3, 0, 0};
+const vec3 kGoal{-1, 0, 20};
 
 GameObject* Spawn(const char* text, const char* file) {
   std::vector<GameObject*> roots = LoadObjectsFromText(text, file);
-  GameObject* copy = Instantiate(roots.at(0));
+  GameObject* copy = Spawn(roots.at(0));
   for (GameObject* r : roots) World::DeleteDetached(r);
   return copy;
 }
 
-float Flat(const Vector3& a, const Vector3& b) { return glm::length(Vector2(a.x - b.x, a.z - b.z)); }
+float Flat(const vec3& a, const vec3& b) { return glm::length(vec2(a.x - b.x, a.z - b.z)); }
 
-float Length(const std::vector<Vector3>& corners) {
+float Length(const std::vector<vec3>& corners) {
   float total = 0;
   for (size_t i = 1; i < corners.size(); ++i) total += glm::length(corners[i] - corners[i - 1]);
   return total;
@@ -69,7 +69,7 @@ class NavTest : public ::testing::Test {
     NavMesh::Clear();
     NavMesh::Install();
     level = Spawn(kLevel, "nav_level.json");
-    surface = level->GetComponent<NavMeshSurface>();
+    surface = level->Find<NavMeshBaker>();
   }
   void TearDown() override {
     World::Get().Reset();
@@ -80,10 +80,10 @@ class NavTest : public ::testing::Test {
     surface->BuildNavMesh();
     ASSERT_TRUE(NavMesh::HasMesh());
   }
-  static NavMeshAgent* Agent(const std::string& name, const Vector3& at) {
+  static NavWalker* Agent(const std::string& name, const vec3& at) {
     GameObject* go = GameObject::Create(name);
     go->transform()->SetPosition(at);
-    return go->AddComponent<NavMeshAgent>();
+    return go->Add<NavWalker>();
   }
   static void Frames(int n) {
     for (int i = 0; i < n; ++i) World::Get().Frame(kDt);
@@ -99,7 +99,7 @@ class NavTest : public ::testing::Test {
   }
 
   GameObject* level = nullptr;
-  NavMeshSurface* surface = nullptr;
+  NavMeshBaker* surface = nullptr;
 };
 
 // ---- building and queries ----
@@ -115,7 +115,7 @@ TEST_F(NavTest, BuildsFromTheChosenBoxesAndSamples) {
 
   struct Case {
     const char* what;
-    Vector3 p;
+    vec3 p;
     bool onMesh;
   };
   const Case cases[] = {
@@ -140,14 +140,14 @@ TEST_F(NavTest, BuildsFromTheChosenBoxesAndSamples) {
   // Sampling finds the nearest point, also from off the mesh, and honours the distance.
   NavMeshHit hit;
   ASSERT_TRUE(NavMesh::SamplePosition({0, 2, 0}, hit, 3));
-  EXPECT_LT(glm::length(hit.position - Vector3(0, 0, 0)), 0.25f);
+  EXPECT_LT(glm::length(hit.position - vec3(0, 0, 0)), 0.25f);
   EXPECT_FALSE(NavMesh::SamplePosition({0, 2, 0}, hit, 1));
   EXPECT_FALSE(NavMesh::SamplePosition({0, 0, 0}, hit, -1));
 }
 
 TEST_F(NavTest, PathCrossesTheGapOnlyOverTheBridge) {
   Build();
-  std::vector<Vector3> corners;
+  std::vector<vec3> corners;
   ASSERT_TRUE(NavMesh::CalculatePath(kStart, kGoal, corners));
   ASSERT_GE(corners.size(), 2u);
   EXPECT_LT(glm::length(corners.front() - kStart), 0.25f);
@@ -155,7 +155,7 @@ TEST_F(NavTest, PathCrossesTheGapOnlyOverTheBridge) {
   // The straight line would leave the bridge; every point of the path over the gap is on it.
   for (size_t i = 1; i < corners.size(); ++i)
     for (float t = 0; t <= 1.0f; t += 0.02f) {
-      Vector3 p = corners[i - 1] + (corners[i] - corners[i - 1]) * t;
+      vec3 p = corners[i - 1] + (corners[i] - corners[i - 1]) * t;
       if (p.z > 5.1f && p.z < 14.9f) {
         ASSERT_LE(std::fabs(p.x), 1.25f) << "at z " << p.z;
       }
@@ -167,7 +167,7 @@ TEST_F(NavTest, PathCrossesTheGapOnlyOverTheBridge) {
 
   // Without the bridge the finish pad is an island.
   LogCapture quiet;
-  level->transform()->Find("bridge")->gameObject()->SetActive(false);
+  level->transform()->Find("bridge")->gameObject()->Activate(false);
   surface->BuildNavMesh();
   NavMeshHit hit;
   EXPECT_FALSE(NavMesh::SamplePosition({0, 0, 10}, hit, 0.5f));
@@ -178,11 +178,11 @@ TEST_F(NavTest, PathCrossesTheGapOnlyOverTheBridge) {
 TEST_F(NavTest, OneMeshAtATime) {
   Build();
   GameObject* other = GameObject::Create("Other");
-  auto* otherSurface = other->AddComponent<NavMeshSurface>();
+  auto* otherSurface = other->Add<NavMeshBaker>();
   GameObject* pad = GameObject::Create("Pad");
   pad->transform()->SetParent(other->transform());
   pad->transform()->SetPosition({100, -0.5f, 0});
-  pad->AddComponent<BoxCollider>()->size = {6, 1, 6};
+  pad->Add<BoxCollider>()->size = {6, 1, 6};
 
   LogCapture log;
   otherSurface->BuildNavMesh();
@@ -200,27 +200,27 @@ TEST_F(NavTest, OneMeshAtATime) {
   Frames(1);
   EXPECT_FALSE(NavMesh::HasMesh());
   EXPECT_FALSE(NavMesh::SamplePosition({100, 0, 0}, hit, 0.5f));
-  std::vector<Vector3> corners;
+  std::vector<vec3> corners;
   EXPECT_FALSE(NavMesh::CalculatePath({100, 0, 0}, {101, 0, 0}, corners)) << "no mesh";
 }
 
 TEST_F(NavTest, NothingToBuildFromOrBadSettingsLeaveNoMesh) {
   struct Case {
     const char* what;
-    void (*set)(NavMeshSurface&);
+    void (*set)(NavMeshBaker&);
     LogLevel level;
     const char* message;
   };
   const Case cases[] = {
       {"no boxes",
-       [](NavMeshSurface& s) {
+       [](NavMeshBaker& s) {
          s.layerMask = 0;
-         s.GetComponentInChildren<NavMeshWalkable>()->SetEnabled(false);
+         s.FindInChildren<NavMeshWalkable>()->SetEnabled(false);
        },
        LogLevel::Warning, "nothing to build"},
-      {"zero cell size", [](NavMeshSurface& s) { s.cellSize = 0; }, LogLevel::Error, "cellSize"},
-      {"vertical slope", [](NavMeshSurface& s) { s.maxSlope = 90; }, LogLevel::Error, "maxSlope"},
-      {"agent wider than every box", [](NavMeshSurface& s) { s.agentRadius = 6; }, LogLevel::Warning,
+      {"zero cell size", [](NavMeshBaker& s) { s.cellSize = 0; }, LogLevel::Error, "cellSize"},
+      {"vertical slope", [](NavMeshBaker& s) { s.maxSlope = 90; }, LogLevel::Error, "maxSlope"},
+      {"agent wider than every box", [](NavMeshBaker& s) { s.agentRadius = 6; }, LogLevel::Warning,
        "no walkable area"},
   };
   for (const Case& c : cases) {
@@ -232,9 +232,9 @@ TEST_F(NavTest, NothingToBuildFromOrBadSettingsLeaveNoMesh) {
     EXPECT_FALSE(NavMesh::HasMesh());
     EXPECT_EQ(log.Count(c.level, c.message), 1);
     EXPECT_EQ(log.Count(LogLevel::Info, "polygons"), 0);
-    DestroyImmediate(level);
+    DestroyNow(level);
     level = Spawn(kLevel, "nav_level.json");
-    surface = level->GetComponent<NavMeshSurface>();
+    surface = level->Find<NavMeshBaker>();
   }
 }
 
@@ -242,7 +242,7 @@ TEST_F(NavTest, NothingToBuildFromOrBadSettingsLeaveNoMesh) {
 
 TEST_F(NavTest, AgentReachesItsDestinationAndStops) {
   Build();
-  std::vector<Vector3> corners;
+  std::vector<vec3> corners;
   ASSERT_TRUE(NavMesh::CalculatePath(kStart, kGoal, corners));
   const float pathLength = Length(corners);
 
@@ -255,7 +255,7 @@ TEST_F(NavTest, AgentReachesItsDestinationAndStops) {
   for (const Case c : {Case{0, true, 8}, Case{1.5f, true, 8}, Case{0, false, 8}, Case{0, true, 2147483648.0f}}) {
     SCOPED_TRACE("stoppingDistance " + std::to_string(c.stoppingDistance) + " autoBraking " +
                  std::to_string(c.autoBraking) + " acceleration " + std::to_string(c.acceleration));
-    NavMeshAgent* agent = Agent("Walker", kStart);
+    NavWalker* agent = Agent("Walker", kStart);
     agent->stoppingDistance = c.stoppingDistance;
     agent->autoBraking = c.autoBraking;
     agent->acceleration = c.acceleration;
@@ -268,7 +268,7 @@ TEST_F(NavTest, AgentReachesItsDestinationAndStops) {
     bool facedAlongBridge = false;
     int frames = FramesUntil(
         [&] {
-          Vector3 p = agent->transform()->position();
+          vec3 p = agent->transform()->position();
           if (p.z > 7 && p.z < 13) facedAlongBridge |= agent->transform()->forward().z > 0.9f;
           EXPECT_LE(glm::length(agent->velocity()), agent->speed + 1e-3f);
           return !agent->hasPath();
@@ -279,7 +279,7 @@ TEST_F(NavTest, AgentReachesItsDestinationAndStops) {
     EXPECT_GE(frames, static_cast<int>((pathLength - c.stoppingDistance) / agent->speed / kDt) - 1);
     EXPECT_TRUE(facedAlongBridge);
 
-    Vector3 stoppedAt = agent->transform()->position();
+    vec3 stoppedAt = agent->transform()->position();
     EXPECT_LE(Flat(stoppedAt, kGoal), c.stoppingDistance + 0.05f);
     EXPECT_GE(Flat(stoppedAt, kGoal), c.stoppingDistance - 0.1f) << "stopped at its stopping distance";
     EXPECT_LE(agent->remainingDistance(), c.stoppingDistance + 0.05f);
@@ -296,7 +296,7 @@ TEST_F(NavTest, AskingForTheSameDestinationEveryFrameArrivesAsSoon) {
   Build();
   enum class Ask { Once, SamePointEveryFrame, JitteredEveryFrame };
   auto run = [&](Ask ask) {
-    NavMeshAgent* agent = Agent("Asker", kStart);
+    NavWalker* agent = Agent("Asker", kStart);
     EXPECT_TRUE(agent->SetDestination(kGoal));
     int frame = 0;
     int arrived = FramesUntil(
@@ -305,13 +305,13 @@ TEST_F(NavTest, AskingForTheSameDestinationEveryFrameArrivesAsSoon) {
           if (ask == Ask::SamePointEveryFrame) {
             EXPECT_TRUE(agent->SetDestination(kGoal));
           } else if (ask == Ask::JitteredEveryFrame) {
-            EXPECT_TRUE(agent->SetDestination(kGoal + Vector3(frame % 2 ? 0.02f : -0.02f, 0, 0)));
+            EXPECT_TRUE(agent->SetDestination(kGoal + vec3(frame % 2 ? 0.02f : -0.02f, 0, 0)));
           }
           return !agent->hasPath();
         },
         1200);
     // Asking again after arriving does not set it off again.
-    Vector3 at = agent->transform()->position();
+    vec3 at = agent->transform()->position();
     for (int i = 0; i < 10; ++i) {
       agent->SetDestination(kGoal);
       Frames(1);
@@ -332,7 +332,7 @@ TEST_F(NavTest, AgentsAvoidEachOther) {
   Build();
   struct Case {
     const char* what;
-    Vector3 fromA, toA, fromB, toB;
+    vec3 fromA, toA, fromB, toB;
   };
   const Case cases[] = {
       {"head-on crossing", {-4, 0, 0}, {4, 0, 0}, {4, 0, 0}, {-4, 0, 0}},
@@ -340,8 +340,8 @@ TEST_F(NavTest, AgentsAvoidEachOther) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    NavMeshAgent* a = Agent("A", c.fromA);
-    NavMeshAgent* b = Agent("B", c.fromB);
+    NavWalker* a = Agent("A", c.fromA);
+    NavWalker* b = Agent("B", c.fromB);
     ASSERT_TRUE(a->SetDestination(c.toA));
     ASSERT_TRUE(b->SetDestination(c.toB));
     const float touching = a->radius + b->radius;
@@ -368,14 +368,14 @@ TEST_F(NavTest, DisabledAgentStandsStillAndComesBackOnTheMesh) {
   Build();
   for (bool wholeObject : {false, true}) {
     SCOPED_TRACE(wholeObject ? "object deactivated" : "component disabled");
-    NavMeshAgent* agent = Agent("Pausing", kStart);
+    NavWalker* agent = Agent("Pausing", kStart);
     ASSERT_TRUE(agent->SetDestination(kGoal));
     Frames(60);
-    Vector3 at = agent->transform()->position();
+    vec3 at = agent->transform()->position();
     ASSERT_GT(glm::length(at - kStart), 1.0f);
     auto setOn = [&](bool on) {
       if (wholeObject)
-        agent->gameObject()->SetActive(on);
+        agent->gameObject()->Activate(on);
       else
         agent->SetEnabled(on);
     };
@@ -398,16 +398,16 @@ TEST_F(NavTest, DisabledAgentStandsStillAndComesBackOnTheMesh) {
 
 TEST_F(NavTest, TimeScaleZeroFreezesAgents) {
   Build();
-  NavMeshAgent* agent = Agent("Frozen", kStart);
+  NavWalker* agent = Agent("Frozen", kStart);
   ASSERT_TRUE(agent->SetDestination(kGoal));
   Frames(30);
-  Time::timeScale = 0;
-  Vector3 at = agent->transform()->position();
+  Clock::scale = 0;
+  vec3 at = agent->transform()->position();
   float left = agent->remainingDistance();
   Frames(60);
   EXPECT_LT(glm::length(agent->transform()->position() - at), 1e-5f);
   EXPECT_NEAR(agent->remainingDistance(), left, 1e-4f);
-  Time::timeScale = 1;
+  Clock::scale = 1;
   Frames(10);
   EXPECT_GT(glm::length(agent->transform()->position() - at), 0.1f);
 }
@@ -416,14 +416,14 @@ TEST_F(NavTest, AgentOffTheMeshWarnsOnceAndStaysPut) {
   struct Case {
     const char* what;
     bool withMesh;
-    Vector3 at;
+    vec3 at;
   };
   for (const Case& c : {Case{"far from the mesh", true, {50, 0, 50}}, Case{"no mesh yet", false, {0, 0, 0}}}) {
     SCOPED_TRACE(c.what);
     NavMesh::Clear();
     if (c.withMesh) Build();
     LogCapture log;
-    NavMeshAgent* agent = Agent("Stray", c.at);
+    NavWalker* agent = Agent("Stray", c.at);
     EXPECT_FALSE(agent->isOnNavMesh());
     EXPECT_FALSE(agent->SetDestination({0, 0, 0}));
     EXPECT_FALSE(agent->Warp({60, 0, 60}));
@@ -437,7 +437,7 @@ TEST_F(NavTest, AgentOffTheMeshWarnsOnceAndStaysPut) {
     EXPECT_EQ(log.Count(LogLevel::Warning, "Stray"), 1);
     EXPECT_EQ(agent->transform()->position(), c.at);
     EXPECT_FALSE(agent->hasPath());
-    EXPECT_EQ(agent->velocity(), Vector3(0));
+    EXPECT_EQ(agent->velocity(), vec3(0));
     if (!c.withMesh) {
       // Building the mesh afterwards puts the waiting agent on it.
       surface->BuildNavMesh();
@@ -451,10 +451,10 @@ TEST_F(NavTest, AgentOffTheMeshWarnsOnceAndStaysPut) {
 
 TEST_F(NavTest, AgentKeepsGoingWhenTheMeshIsRebuilt) {
   Build();
-  NavMeshAgent* agent = Agent("Rebuilt", kStart);
+  NavWalker* agent = Agent("Rebuilt", kStart);
   ASSERT_TRUE(agent->SetDestination(kGoal));
   Frames(60);
-  Vector3 at = agent->transform()->position();
+  vec3 at = agent->transform()->position();
   Build();
   EXPECT_TRUE(agent->isOnNavMesh());
   EXPECT_TRUE(agent->hasPath());
@@ -465,21 +465,21 @@ TEST_F(NavTest, AgentKeepsGoingWhenTheMeshIsRebuilt) {
 
 TEST_F(NavTest, ResetPathStopsAndWarpPlacesOnlyOnTheMesh) {
   Build();
-  NavMeshAgent* agent = Agent("Warped", kStart);
+  NavWalker* agent = Agent("Warped", kStart);
   ASSERT_TRUE(agent->SetDestination(kGoal));
   Frames(60);
   agent->ResetPath();
   EXPECT_FALSE(agent->hasPath());
   Frames(60);
   EXPECT_LT(glm::length(agent->velocity()), 1e-3f);
-  Vector3 at = agent->transform()->position();
+  vec3 at = agent->transform()->position();
   Frames(10);
   EXPECT_LT(glm::length(agent->transform()->position() - at), 1e-3f);
 
   EXPECT_FALSE(agent->Warp({40, 0, 40}));
   EXPECT_EQ(agent->transform()->position(), at);
   ASSERT_TRUE(agent->Warp({0, 0.5f, 22}));
-  EXPECT_LT(glm::length(agent->transform()->position() - Vector3(0, 0, 22)), 0.25f);
+  EXPECT_LT(glm::length(agent->transform()->position() - vec3(0, 0, 22)), 0.25f);
   EXPECT_TRUE(agent->isOnNavMesh());
   // Moving the object by script puts the agent where it was put.
   agent->transform()->SetPosition({0, 0, 0});
@@ -494,13 +494,13 @@ TEST_F(NavTest, AgentFromDataUsesItsSettings) {
   Build();
   GameObject* runner = Spawn(kRunner, "nav_runner.json");
   runner->transform()->SetPosition(kStart);
-  auto* agent = runner->GetComponent<NavMeshAgent>();
+  auto* agent = runner->Find<NavWalker>();
   ASSERT_NE(agent, nullptr);
   EXPECT_EQ(agent->speed, 6);
   EXPECT_EQ(agent->stoppingDistance, 0.5f);
   EXPECT_FALSE(agent->autoBraking);
   ASSERT_TRUE(agent->Warp(kStart));
-  Quaternion facing = runner->transform()->rotation();
+  quat facing = runner->transform()->rotation();
   ASSERT_TRUE(agent->SetDestination(kGoal));
   float fastest = 0;
   ASSERT_GE(FramesUntil(
@@ -518,18 +518,18 @@ TEST_F(NavTest, AgentFromDataUsesItsSettings) {
 TEST_F(NavTest, ManyAgentsAllGetOnTheMeshAndMove) {
   Build();
   // More than the crowd starts with room for, packed on the start pad, each stepping aside a little.
-  std::vector<NavMeshAgent*> agents;
-  std::vector<Vector3> goals;
+  std::vector<NavWalker*> agents;
+  std::vector<vec3> goals;
   for (int i = 0; i < 17; ++i)
     for (int j = 0; j < 16; ++j) {
-      Vector3 at{-4.2f + i * 0.52f, 0, -4.2f + j * 0.55f};
-      NavMeshAgent* a = Agent("Crowd", at);
+      vec3 at{-4.2f + i * 0.52f, 0, -4.2f + j * 0.55f};
+      NavWalker* a = Agent("Crowd", at);
       a->radius = 0.2f;
       agents.push_back(a);
-      goals.push_back(at + Vector3(0.3f, 0, 0));
+      goals.push_back(at + vec3(0.3f, 0, 0));
     }
   ASSERT_GT(agents.size(), 256u);
-  for (NavMeshAgent* a : agents) ASSERT_TRUE(a->isOnNavMesh());
+  for (NavWalker* a : agents) ASSERT_TRUE(a->isOnNavMesh());
   for (size_t i = 0; i < agents.size(); ++i) ASSERT_TRUE(agents[i]->SetDestination(goals[i]));
   Frames(120);
   int there = 0;

@@ -9,7 +9,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
-#include "engine/core/time.h"
+#include "engine/core/clock.h"
 #include "engine/core/world.h"
 #include "engine/physics/physics.h"
 
@@ -23,13 +23,13 @@ class Probe : public Component {
   VESKO_COMPONENT(Probe, Component)
  public:
   Collision lastEnter;
-  void OnTriggerEnter(Collider* other) override { Note("TriggerEnter", other->gameObject()->name); }
-  void OnTriggerExit(Collider* other) override { Note("TriggerExit", other->gameObject()->name); }
-  void OnCollisionEnter(const Collision& c) override {
+  void OnOverlapBegin(Collider* other) override { Note("TriggerEnter", other->gameObject()->name); }
+  void OnOverlapEnd(Collider* other) override { Note("TriggerExit", other->gameObject()->name); }
+  void OnContactBegin(const Collision& c) override {
     lastEnter = c;
     Note("CollisionEnter", c.collider->gameObject()->name + "/" + c.gameObject->name);
   }
-  void OnCollisionExit(const Collision& c) override {
+  void OnContactEnd(const Collision& c) override {
     Note("CollisionExit", c.collider->gameObject()->name + "/" + c.gameObject->name);
   }
 
@@ -60,26 +60,26 @@ class PhysicsTest : public ::testing::Test {
   }
 
   static void Step(int frames = 1) {
-    for (int i = 0; i < frames; ++i) World::Get().Frame(Time::fixedDeltaTime);
+    for (int i = 0; i < frames; ++i) World::Get().Frame(Clock::physicsStep);
   }
 
   // An object with a probe, a box collider and, unless static, a body.
-  static GameObject* Box(const std::string& name, Vector3 at, Kind kind, Vector3 size = Vector3(1),
+  static GameObject* Box(const std::string& name, vec3 at, Kind kind, vec3 size = vec3(1),
                          bool trigger = false) {
     GameObject* go = GameObject::Create(name);
     go->transform()->SetPosition(at);
-    go->AddComponent<Probe>();
-    auto* box = go->AddComponent<BoxCollider>();
+    go->Add<Probe>();
+    auto* box = go->Add<BoxCollider>();
     box->size = size;
     box->isTrigger = trigger;
-    if (kind != Kind::Static) go->AddComponent<Rigidbody>()->isKinematic = kind == Kind::Kinematic;
+    if (kind != Kind::Static) go->Add<Rigidbody>()->isKinematic = kind == Kind::Kinematic;
     return go;
   }
   static GameObject* Child(GameObject* parent, const std::string& name, bool trigger) {
     GameObject* go = GameObject::Create(name);
     go->transform()->SetParent(parent->transform(), false);
-    go->AddComponent<Probe>();
-    go->AddComponent<BoxCollider>()->isTrigger = trigger;
+    go->Add<Probe>();
+    go->Add<BoxCollider>()->isTrigger = trigger;
     return go;
   }
   static GameObject* Floor() { return Box("Floor", {0, -0.5f, 0}, Kind::Static, {40, 1, 40}); }
@@ -92,7 +92,7 @@ TEST_F(PhysicsTest, ContactsAndTriggersBeginAndEndForEveryPairKind) {
     const char* what;
     // Builds the scene; returns the mover, which is then placed at `touch`, and later taken far away.
     std::function<GameObject*()> build;
-    Vector3 touch;
+    vec3 touch;
     std::vector<std::string> enter;
     std::vector<std::string> exit;
   };
@@ -133,7 +133,7 @@ TEST_F(PhysicsTest, ContactsAndTriggersBeginAndEndForEveryPairKind) {
        {"K2:CollisionExit:K/K", "K:CollisionExit:K2/K2"}},
       {"kinematic into static trigger",
        [] {
-         Box("T", {0, 0, 0}, Kind::Static, Vector3(2), true);
+         Box("T", {0, 0, 0}, Kind::Static, vec3(2), true);
          return Box("K", {-20, 0, 0}, Kind::Kinematic);
        },
        {0, 0, 0},
@@ -141,9 +141,9 @@ TEST_F(PhysicsTest, ContactsAndTriggersBeginAndEndForEveryPairKind) {
        {"K:TriggerExit:T", "T:TriggerExit:K"}},
       {"dynamic into static trigger",
        [] {
-         Box("T", {0, 0, 0}, Kind::Static, Vector3(2), true);
+         Box("T", {0, 0, 0}, Kind::Static, vec3(2), true);
          GameObject* d = Box("D", {-20, 0, 0}, Kind::Dynamic);
-         d->GetComponent<Rigidbody>()->useGravity = false;
+         d->Find<Rigidbody>()->useGravity = false;
          return d;
        },
        {0, 0, 0},
@@ -154,8 +154,8 @@ TEST_F(PhysicsTest, ContactsAndTriggersBeginAndEndForEveryPairKind) {
          Box("S", {0, 0, 0}, Kind::Static);
          GameObject* body = GameObject::Create("Body");
          body->transform()->SetPosition({-20, 0, 0});
-         body->AddComponent<Probe>();
-         body->AddComponent<Rigidbody>()->isKinematic = true;
+         body->Add<Probe>();
+         body->Add<Rigidbody>()->isKinematic = true;
          Child(body, "Sensor", true);
          return body;
        },
@@ -167,8 +167,8 @@ TEST_F(PhysicsTest, ContactsAndTriggersBeginAndEndForEveryPairKind) {
          Box("S", {0, 0, 0}, Kind::Static);
          GameObject* body = GameObject::Create("Body");
          body->transform()->SetPosition({-20, 0, 0});
-         body->AddComponent<Probe>();
-         body->AddComponent<Rigidbody>()->isKinematic = true;
+         body->Add<Probe>();
+         body->Add<Rigidbody>()->isKinematic = true;
          Child(body, "Hull", false);
          return body;
        },
@@ -187,7 +187,7 @@ TEST_F(PhysicsTest, ContactsAndTriggersBeginAndEndForEveryPairKind) {
        {"Body:CollisionExit:S/S", "S:CollisionExit:Hull/Body"}},
       {"static into static trigger: nothing",
        [] {
-         Box("T", {0, 0, 0}, Kind::Static, Vector3(2), true);
+         Box("T", {0, 0, 0}, Kind::Static, vec3(2), true);
          return Box("S", {-20, 0, 0}, Kind::Static);
        },
        {0, 0, 0},
@@ -216,11 +216,11 @@ TEST_F(PhysicsTest, CollisionTellsTheOtherSideWithNormalsPointingAtTheReceiver) 
   GameObject* box = Box("D", {0, 3, 0}, Kind::Dynamic);
   GameObject* floor = World::Get().FindObject("Floor");
   Step(60);
-  const Collision& onBox = box->GetComponent<Probe>()->lastEnter;
-  const Collision& onFloor = floor->GetComponent<Probe>()->lastEnter;
+  const Collision& onBox = box->Find<Probe>()->lastEnter;
+  const Collision& onFloor = floor->Find<Probe>()->lastEnter;
   EXPECT_EQ(onBox.gameObject, floor);
   EXPECT_EQ(onBox.rigidbody, nullptr);
-  EXPECT_EQ(onFloor.rigidbody, box->GetComponent<Rigidbody>());
+  EXPECT_EQ(onFloor.rigidbody, box->Find<Rigidbody>());
   EXPECT_EQ(onFloor.transform, box->transform());
   ASSERT_FALSE(onBox.contacts.empty());
   ASSERT_EQ(onBox.contacts.size(), onFloor.contacts.size());
@@ -242,17 +242,17 @@ TEST_F(PhysicsTest, ContactsEndWhenASideIsDisabledDestroyedOrDeactivated) {
     std::function<void(GameObject*)> remove;
   };
   const std::vector<Case> cases = {
-      {"mover's collider disabled", true, [](GameObject* g) { g->GetComponent<BoxCollider>()->SetEnabled(false); }},
-      {"mover deactivated", true, [](GameObject* g) { g->SetActive(false); }},
+      {"mover's collider disabled", true, [](GameObject* g) { g->Find<BoxCollider>()->SetEnabled(false); }},
+      {"mover deactivated", true, [](GameObject* g) { g->Activate(false); }},
       {"mover destroyed", true, [](GameObject* g) { Destroy(g); }},
-      {"mover's body destroyed", true, [](GameObject* g) { Destroy(g->GetComponent<Rigidbody>()); }},
+      {"mover's body destroyed", true, [](GameObject* g) { Destroy(g->Find<Rigidbody>()); }},
       {"trigger destroyed", false, [](GameObject* g) { Destroy(g); }},
-      {"trigger's collider destroyed", false, [](GameObject* g) { Destroy(g->GetComponent<BoxCollider>()); }},
+      {"trigger's collider destroyed", false, [](GameObject* g) { Destroy(g->Find<BoxCollider>()); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     World::Get().Reset();
-    GameObject* trigger = Box("T", {0, 0, 0}, Kind::Static, Vector3(2), true);
+    GameObject* trigger = Box("T", {0, 0, 0}, Kind::Static, vec3(2), true);
     GameObject* mover = Box("K", {0, 0, 0}, Kind::Kinematic);
     Step(2);
     EXPECT_EQ(TakeLog(), Sorted({"K:TriggerEnter:T", "T:TriggerEnter:K"}));
@@ -297,7 +297,7 @@ TEST_F(PhysicsTest, IgnoredLayersAndPairsNeitherCollideNorReport) {
     g_log.clear();
 
     // Ignoring a pair that rests together ends the contact and lets it fall through.
-    c.ignore(ignored->GetComponent<Collider>(), floor->GetComponent<Collider>());
+    c.ignore(ignored->Find<Collider>(), floor->Find<Collider>());
     Step(30);
     EXPECT_EQ(TakeLog(), Sorted({"D:CollisionExit:Floor/Floor", "Floor:CollisionExit:D/D"}));
     EXPECT_LT(ignored->transform()->position().y, -0.5f);
@@ -306,7 +306,7 @@ TEST_F(PhysicsTest, IgnoredLayersAndPairsNeitherCollideNorReport) {
     // A new one of the same kind never begins.
     GameObject* late = Box("L", {-5, 3, 0}, Kind::Dynamic);
     late->layer = 8;
-    if (std::string(c.what) == "pair") Physics::IgnoreCollision(late->GetComponent<Collider>(), floor->GetComponent<Collider>());
+    if (std::string(c.what) == "pair") Physics::IgnoreCollision(late->Find<Collider>(), floor->Find<Collider>());
     Step(60);
     EXPECT_EQ(TakeLog(), std::vector<std::string>{});
     EXPECT_LT(late->transform()->position().y, -0.5f);
@@ -324,7 +324,7 @@ TEST_F(PhysicsTest, IgnoredLayersAndPairsNeitherCollideNorReport) {
 
 TEST_F(PhysicsTest, IgnoredLayersKeepTriggersQuiet) {
   Physics::IgnoreLayerCollision(8, 9);
-  GameObject* trigger = Box("T", {0, 0, 0}, Kind::Static, Vector3(2), true);
+  GameObject* trigger = Box("T", {0, 0, 0}, Kind::Static, vec3(2), true);
   trigger->layer = 9;
   GameObject* mover = Box("K", {-20, 0, 0}, Kind::Kinematic);
   mover->layer = 8;
@@ -345,14 +345,14 @@ TEST_F(PhysicsTest, RaycastsHonourMasksTriggersAndDistance) {
     go->layer = layer;
     return go;
   };
-  onLayer(Box("T", {3, 0, 0}, Kind::Static, Vector3(1), true), 0);
+  onLayer(Box("T", {3, 0, 0}, Kind::Static, vec3(1), true), 0);
   onLayer(Box("A", {5, 0, 0}, Kind::Static), 0);
   onLayer(Box("B", {10, 0, 0}, Kind::Static), 1);
   onLayer(Box("C", {15, 0, 0}, Kind::Static), 2);
   // A body's child collider: hits name the child's collider and the body.
   GameObject* body = onLayer(GameObject::Create("Body"), 3);
   body->transform()->SetPosition({20, 0, 0});
-  body->AddComponent<Rigidbody>()->isKinematic = true;
+  body->Add<Rigidbody>()->isKinematic = true;
   GameObject* hull = onLayer(Child(body, "Hull", false), 3);
   onLayer(Child(body, "Fin", false), 3)->transform()->SetLocalPosition({0, 0, 5});  // a compound, off the ray
   Box("Behind", {-5, 0, 0}, Kind::Static);
@@ -361,15 +361,15 @@ TEST_F(PhysicsTest, RaycastsHonourMasksTriggersAndDistance) {
   struct Case {
     const char* what;
     int mask;
-    QueryTriggerInteraction triggers;
+    TriggerHits triggers;
     bool globalTriggers;
     float maxDistance;
     const char* closest;  // "" for no hit
     std::vector<std::string> all;
   };
-  constexpr auto Global = QueryTriggerInteraction::UseGlobal;
-  constexpr auto Ignore = QueryTriggerInteraction::Ignore;
-  constexpr auto Collide = QueryTriggerInteraction::Collide;
+  constexpr auto Global = TriggerHits::Default;
+  constexpr auto Ignore = TriggerHits::Skip;
+  constexpr auto Collide = TriggerHits::Include;
   const std::vector<Case> cases = {
       {"everything", Physics::kAllLayers, Global, true, Physics::kInfinity, "T", {"T", "A", "B", "C", "Hull"}},
       {"triggers ignored", Physics::kAllLayers, Ignore, true, Physics::kInfinity, "A", {"A", "B", "C", "Hull"}},
@@ -382,11 +382,11 @@ TEST_F(PhysicsTest, RaycastsHonourMasksTriggersAndDistance) {
       {"short ray", Physics::kAllLayers, Collide, true, 6, "T", {"T", "A"}},
       {"too short", Physics::kAllLayers, Collide, true, 2, "", {}},
   };
-  const Vector3 origin(0, 0, 0), direction(2, 0, 0);  // not unit: it is normalised
+  const vec3 origin(0, 0, 0), direction(2, 0, 0);  // not unit: it is normalised
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Physics::queriesHitTriggers = c.globalTriggers;
-    RaycastHit hit;
+    Physics::raysHitTriggers = c.globalTriggers;
+    RayHit hit;
     bool any = Physics::Raycast(origin, direction, hit, c.maxDistance, c.mask, c.triggers);
     EXPECT_EQ(any, std::string(c.closest) != "");
     if (any) {
@@ -398,19 +398,19 @@ TEST_F(PhysicsTest, RaycastsHonourMasksTriggersAndDistance) {
     }
     std::vector<std::string> names;
     float last = 0;
-    for (const RaycastHit& h : Physics::RaycastAll(origin, direction, c.maxDistance, c.mask, c.triggers)) {
+    for (const RayHit& h : Physics::RaycastAll(origin, direction, c.maxDistance, c.mask, c.triggers)) {
       names.push_back(h.collider->gameObject()->name);
       EXPECT_GE(h.distance, last) << "nearest first";
       last = h.distance;
     }
     EXPECT_EQ(names, c.all);
   }
-  Physics::queriesHitTriggers = true;
-  RaycastHit hit;
+  Physics::raysHitTriggers = true;
+  RayHit hit;
   ASSERT_TRUE(Physics::Raycast(origin, direction, hit, Physics::kInfinity, 1 << 3));
-  EXPECT_EQ(hit.rigidbody(), body->GetComponent<Rigidbody>());
+  EXPECT_EQ(hit.rigidbody(), body->Find<Rigidbody>());
   EXPECT_EQ(hit.transform(), hull->transform());
-  EXPECT_FALSE(Physics::Raycast(origin, Vector3(0), hit));
+  EXPECT_FALSE(Physics::Raycast(origin, vec3(0), hit));
   EXPECT_FALSE(Physics::Raycast(origin, {0, 1, 0}));
 }
 
@@ -418,27 +418,27 @@ TEST_F(PhysicsTest, ShapesScaleWithTheTransform) {
   struct Case {
     const char* what;
     std::function<void(GameObject*)> shape;
-    Vector3 parentScale, scale;
+    vec3 parentScale, scale;
     float surface;  // distance from the centre along -x where a ray from -x meets it
   };
   const std::vector<Case> cases = {
-      {"box", [](GameObject* g) { g->AddComponent<BoxCollider>()->size = {1, 1, 1}; }, {1, 1, 1}, {2, 1, 1}, 1},
-      {"box under a scaled parent", [](GameObject* g) { g->AddComponent<BoxCollider>()->size = {2, 1, 1}; },
+      {"box", [](GameObject* g) { g->Add<BoxCollider>()->size = {1, 1, 1}; }, {1, 1, 1}, {2, 1, 1}, 1},
+      {"box under a scaled parent", [](GameObject* g) { g->Add<BoxCollider>()->size = {2, 1, 1}; },
        {1.5f, 1, 1}, {2, 1, 1}, 3},
       {"box offset by its centre",
        [](GameObject* g) {
-         auto* b = g->AddComponent<BoxCollider>();
+         auto* b = g->Add<BoxCollider>();
          b->center = {1, 0, 0};
        },
        {1, 1, 1}, {2, 2, 2}, -1.0f},
-      {"sphere takes the largest axis", [](GameObject* g) { g->AddComponent<SphereCollider>()->radius = 0.5f; },
+      {"sphere takes the largest axis", [](GameObject* g) { g->Add<SphereCollider>()->radius = 0.5f; },
        {1, 1, 1}, {1, 3, 1}, 1.5f},
       {"capsule along x: height", [](GameObject* g) {
-         auto* c = g->AddComponent<CapsuleCollider>();
+         auto* c = g->Add<CapsuleCollider>();
          c->direction = 0;
          c->height = 4;
        }, {1, 1, 1}, {1.5f, 1, 1}, 3},
-      {"capsule along y: radius", [](GameObject* g) { g->AddComponent<CapsuleCollider>(); }, {1, 1, 1}, {2, 5, 1},
+      {"capsule along y: radius", [](GameObject* g) { g->Add<CapsuleCollider>(); }, {1, 1, 1}, {2, 5, 1},
        1},
   };
   for (const Case& c : cases) {
@@ -451,7 +451,7 @@ TEST_F(PhysicsTest, ShapesScaleWithTheTransform) {
     go->transform()->SetLocalScale(c.scale);
     c.shape(go);
     Step(1);
-    RaycastHit hit;
+    RayHit hit;
     ASSERT_TRUE(Physics::Raycast({-20, 0, 0}, {1, 0, 0}, hit));
     EXPECT_NEAR(hit.point.x, -c.surface, 1e-3f);
     // A later change of scale reshapes it at the next step.
@@ -467,16 +467,16 @@ TEST_F(PhysicsTest, ShapesScaleWithTheTransform) {
 TEST_F(PhysicsTest, DynamicBoxFallsOntoTheFloorAndItsTransformFollows) {
   Floor();
   GameObject* box = Box("D", {0, 5, 0}, Kind::Dynamic);
-  auto* rb = box->GetComponent<Rigidbody>();
+  auto* rb = box->Find<Rigidbody>();
   Step(25);
   // Free fall for half a second (the integrator lags the exact curve by under one step).
-  const float t = 25 * Time::fixedDeltaTime;
-  EXPECT_NEAR(box->transform()->position().y, 5 - 0.5f * 9.81f * t * t, 9.81f * t * Time::fixedDeltaTime);
+  const float t = 25 * Clock::physicsStep;
+  EXPECT_NEAR(box->transform()->position().y, 5 - 0.5f * 9.81f * t * t, 9.81f * t * Clock::physicsStep);
   EXPECT_NEAR(rb->velocity().y, -9.81f * t, 1e-3f);
   Step(100);
   EXPECT_NEAR(box->transform()->position().y, 0.5f, 0.02f);
   EXPECT_NEAR(box->transform()->position().x, 0, 1e-3f);
-  EXPECT_GT(std::fabs(glm::dot(box->transform()->rotation(), Quaternion(1, 0, 0, 0))), 0.9999f);
+  EXPECT_GT(std::fabs(glm::dot(box->transform()->rotation(), quat(1, 0, 0, 0))), 0.9999f);
   EXPECT_NEAR(glm::length(rb->velocity()), 0, 0.05f);
 }
 
@@ -489,9 +489,9 @@ TEST_F(PhysicsTest, BodyOfSeveralCollidersBalancesOnItsCentreOfMass) {
   Step(100);
   EXPECT_NEAR(body->transform()->position().y, 1.5f, 0.02f);
   EXPECT_NEAR(body->transform()->position().x, 0, 0.02f);
-  EXPECT_GT(std::fabs(glm::dot(body->transform()->rotation(), Quaternion(1, 0, 0, 0))), 0.9999f);
+  EXPECT_GT(std::fabs(glm::dot(body->transform()->rotation(), quat(1, 0, 0, 0))), 0.9999f);
   // Moved so the centre of mass is off the pillar, it tips over.
-  body->transform()->SetPositionAndRotation({-0.3f, 1.5f, 0}, Quaternion(1, 0, 0, 0));
+  body->transform()->SetPositionAndRotation({-0.3f, 1.5f, 0}, quat(1, 0, 0, 0));
   Step(50);
   EXPECT_LT(body->transform()->position().y, 1.3f);
 }
@@ -501,33 +501,33 @@ TEST_F(PhysicsTest, BodiesSleepAtRestButNotWhileAScriptMovesThem) {
   GameObject* resting = Box("Rest", {0, 0.5f, 0}, Kind::Dynamic);
   GameObject* nudged = Box("Nudged", {5, 0.5f, 0}, Kind::Dynamic);
   for (int i = 0; i < 200; ++i) {
-    nudged->transform()->SetPosition(nudged->transform()->position() + Vector3(0, 0, 0.001f));
+    nudged->transform()->SetPosition(nudged->transform()->position() + vec3(0, 0, 0.001f));
     Step(1);
-    EXPECT_FALSE(nudged->GetComponent<Rigidbody>()->IsSleeping()) << "frame " << i;
+    EXPECT_FALSE(nudged->Find<Rigidbody>()->IsSleeping()) << "frame " << i;
   }
-  auto* rb = resting->GetComponent<Rigidbody>();
+  auto* rb = resting->Find<Rigidbody>();
   EXPECT_TRUE(rb->IsSleeping());
   rb->WakeUp();
   EXPECT_FALSE(rb->IsSleeping());
-  rb->AddForce({0, 10, 0}, ForceMode::VelocityChange);
+  rb->AddForce({0, 10, 0}, PushKind::Velocity);
   Step(5);
   EXPECT_GT(resting->transform()->position().y, 1);
 }
 
 TEST_F(PhysicsTest, ForcesChangeVelocityByTheirMode) {
   struct Case {
-    ForceMode mode;
+    PushKind mode;
     float expected;  // velocity change along x after one step, for 4 units on 2 kg
   };
-  const float dt = Time::fixedDeltaTime;
+  const float dt = Clock::physicsStep;
   const std::vector<Case> cases = {
-      {ForceMode::Impulse, 4.0f / 2}, {ForceMode::VelocityChange, 4}, {ForceMode::Force, 4.0f / 2 * dt},
-      {ForceMode::Acceleration, 4 * dt}};
+      {PushKind::Impulse, 4.0f / 2}, {PushKind::Velocity, 4}, {PushKind::Force, 4.0f / 2 * dt},
+      {PushKind::Acceleration, 4 * dt}};
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.mode));
     World::Get().Reset();
     GameObject* go = Box("D", {0, 0, 0}, Kind::Dynamic);
-    auto* rb = go->GetComponent<Rigidbody>();
+    auto* rb = go->Find<Rigidbody>();
     rb->useGravity = false;
     rb->mass = 2;
     Step(1);
@@ -539,18 +539,18 @@ TEST_F(PhysicsTest, ForcesChangeVelocityByTheirMode) {
   }
   // Frozen axes hold against forces and set velocities alike.
   World::Get().Reset();
-  auto* rb = Box("F", {0, 0, 0}, Kind::Dynamic)->GetComponent<Rigidbody>();
-  rb->constraints = kFreezePositionY | kFreezeRotation;
+  auto* rb = Box("F", {0, 0, 0}, Kind::Dynamic)->Find<Rigidbody>();
+  rb->constraints = kLockMoveY | kLockTurn;
   rb->SetVelocity({0, 3, 0});
-  rb->AddForce({1, 0, 0}, ForceMode::Impulse);
+  rb->AddForce({1, 0, 0}, PushKind::Impulse);
   Step(10);
   EXPECT_NEAR(rb->transform()->position().y, 0, 1e-5f);
   EXPECT_GT(rb->transform()->position().x, 0.1f);
   // A kinematic body ignores them.
   rb->isKinematic = true;
   Step(1);
-  Vector3 at = rb->transform()->position();
-  rb->AddForce({100, 0, 0}, ForceMode::Impulse);
+  vec3 at = rb->transform()->position();
+  rb->AddForce({100, 0, 0}, PushKind::Impulse);
   Step(5);
   EXPECT_EQ(rb->transform()->position(), at);
 }
@@ -567,15 +567,15 @@ TEST_F(PhysicsTest, KinematicBodyMovedByItsTransformPushesADynamicOneAlong) {
     pusher->transform()->SetPosition({-2 + speed * i, 0.5f, 0});
     Step(1);
     // Never pushed into the floor, thrown up or sideways, nor left inside the pusher.
-    Vector3 p = pushed->transform()->position();
+    vec3 p = pushed->transform()->position();
     ASSERT_NEAR(p.y, 0.5f, 0.02f) << "frame " << i;
     ASSERT_NEAR(p.z, 0, 0.02f) << "frame " << i;
     ASSERT_GT(p.x - pusher->transform()->position().x, 1 - speed) << "frame " << i;
   }
   // The pusher went exactly where its script put it; the pushed one keeps just ahead at its pace.
-  EXPECT_EQ(pusher->transform()->position(), Vector3(-2 + speed * frames, 0.5f, 0));
+  EXPECT_EQ(pusher->transform()->position(), vec3(-2 + speed * frames, 0.5f, 0));
   EXPECT_NEAR(pushed->transform()->position().x, -2 + speed * frames + 1, 0.05f);
-  EXPECT_NEAR(pushed->GetComponent<Rigidbody>()->velocity().x, speed / Time::fixedDeltaTime, 0.5f);
+  EXPECT_NEAR(pushed->Find<Rigidbody>()->velocity().x, speed / Clock::physicsStep, 0.5f);
   std::vector<std::string> log = TakeLog();
   EXPECT_EQ(std::count(log.begin(), log.end(), "D:CollisionEnter:K/K"), 1);
 
@@ -586,7 +586,7 @@ TEST_F(PhysicsTest, KinematicBodyMovedByItsTransformPushesADynamicOneAlong) {
   float fastest = 0;
   for (int i = 0; i < 20; ++i) {
     Step(1);
-    fastest = std::max(fastest, glm::length(bystander->GetComponent<Rigidbody>()->velocity()));
+    fastest = std::max(fastest, glm::length(bystander->Find<Rigidbody>()->velocity()));
   }
   EXPECT_LT(fastest, 5.0f);
   EXPECT_LT(bystander->transform()->position().x, 10.3f - 0.9f) << "out of the pusher, on its own side";
@@ -594,14 +594,14 @@ TEST_F(PhysicsTest, KinematicBodyMovedByItsTransformPushesADynamicOneAlong) {
 
 TEST_F(PhysicsTest, MovePositionSweepsAKinematicBodyToItsTarget) {
   GameObject* go = Box("K", {0, 0, 0}, Kind::Kinematic);
-  auto* rb = go->GetComponent<Rigidbody>();
+  auto* rb = go->Find<Rigidbody>();
   Step(1);
   rb->MovePosition({0.5f, 0, 0});
   rb->MoveRotation(math::Euler({0, 90, 0}));
   Step(1);
   EXPECT_NEAR(go->transform()->position().x, 0.5f, 1e-5f);
   EXPECT_GT(std::fabs(glm::dot(go->transform()->rotation(), math::Euler({0, 90, 0}))), 0.9999f);
-  EXPECT_NEAR(rb->velocity().x, 0.5f / Time::fixedDeltaTime, 1e-2f);
+  EXPECT_NEAR(rb->velocity().x, 0.5f / Clock::physicsStep, 1e-2f);
   Step(1);
   EXPECT_NEAR(go->transform()->position().x, 0.5f, 1e-5f) << "stays once there";
 }
@@ -609,7 +609,7 @@ TEST_F(PhysicsTest, MovePositionSweepsAKinematicBodyToItsTarget) {
 TEST_F(PhysicsTest, SwitchingIsKinematicAtRunTime) {
   Floor();
   GameObject* go = Box("D", {0, 5, 0}, Kind::Dynamic);
-  auto* rb = go->GetComponent<Rigidbody>();
+  auto* rb = go->Find<Rigidbody>();
   Step(10);
   const float falling = go->transform()->position().y;
   ASSERT_LT(falling, 5);
@@ -619,7 +619,7 @@ TEST_F(PhysicsTest, SwitchingIsKinematicAtRunTime) {
   EXPECT_NEAR(go->transform()->position().y, falling, 1e-5f);
   go->transform()->SetPosition({1, 4, 0});
   Step(10);
-  EXPECT_EQ(go->transform()->position(), Vector3(1, 4, 0));
+  EXPECT_EQ(go->transform()->position(), vec3(1, 4, 0));
   // Dynamic again: it falls and lands.
   rb->isKinematic = false;
   Step(100);
@@ -631,7 +631,7 @@ TEST_F(PhysicsTest, InstallIsIdempotentAndObjectsMayComeAndGo) {
   Physics::Install();  // a second install adds no second step
   GameObject* go = Box("D", {0, 0, 0}, Kind::Dynamic);
   Step(1);
-  EXPECT_NEAR(go->GetComponent<Rigidbody>()->velocity().y, -9.81f * Time::fixedDeltaTime, 1e-4f);
+  EXPECT_NEAR(go->Find<Rigidbody>()->velocity().y, -9.81f * Clock::physicsStep, 1e-4f);
   // Objects gone between steps leave nothing behind; colliders made during a frame join at the next step.
   Destroy(go);
   World::Get().AddSystem(Phase::Input, [] {

@@ -1,4 +1,4 @@
-#include "engine/prefs/player_prefs.h"
+#include "engine/prefs/preferences.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -56,22 +56,22 @@ struct stat StatOf(const fs::path& path) {
 class PlayerPrefsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    PlayerPrefs::Close();
+    Preferences::Close();
     char pattern[] = "/tmp/vesko-prefs-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     dir_ = pattern;
   }
   void TearDown() override {
-    PlayerPrefs::Close();
+    Preferences::Close();
     std::error_code ec;
     fs::remove_all(dir_, ec);
   }
 
   fs::path File() const { return dir_ / "prefs.json"; }
   void Restart() {
-    PlayerPrefs::EndOfFrame();
-    PlayerPrefs::Close();
-    PlayerPrefs::Open(dir_);
+    Preferences::EndOfFrame();
+    Preferences::Close();
+    Preferences::Open(dir_);
   }
 
   fs::path dir_;
@@ -89,13 +89,13 @@ struct Expect {
 void CheckValues(const std::vector<Expect>& expects) {
   for (const auto& e : expects) {
     SCOPED_TRACE("key \"" + e.key + "\"");
-    EXPECT_EQ(PlayerPrefs::HasKey(e.key), e.has);
-    EXPECT_EQ(PlayerPrefs::GetInt(e.key, kIntDefault), e.asInt);
+    EXPECT_EQ(Preferences::HasKey(e.key), e.has);
+    EXPECT_EQ(Preferences::GetInt(e.key, kIntDefault), e.asInt);
     // Bitwise, so -0.0 and 0.0 differ.
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(PlayerPrefs::GetFloat(e.key, kFloatDefault)),
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(Preferences::GetFloat(e.key, kFloatDefault)),
               std::bit_cast<std::uint32_t>(e.asFloat))
-        << PlayerPrefs::GetFloat(e.key, kFloatDefault) << " vs " << e.asFloat;
-    EXPECT_EQ(PlayerPrefs::GetString(e.key, kTextDefault), e.asText);
+        << Preferences::GetFloat(e.key, kFloatDefault) << " vs " << e.asFloat;
+    EXPECT_EQ(Preferences::GetString(e.key, kTextDefault), e.asText);
   }
 }
 
@@ -113,7 +113,7 @@ struct RoundTripCase {
 };
 
 TEST_F(PlayerPrefsTest, ValuesAndKindsSurviveRestart) {
-  using P = PlayerPrefs;
+  using P = Preferences;
   const std::string withZero("a\0b", 3);
   const std::vector<RoundTripCase> cases = {
       {"ints", [] { P::SetInt("lives", -7); P::SetInt("min", INT_MIN); P::SetInt("max", INT_MAX); },
@@ -173,8 +173,8 @@ TEST_F(PlayerPrefsTest, ValuesAndKindsSurviveRestart) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    PlayerPrefs::Open(dir_);
-    PlayerPrefs::DeleteAll();
+    Preferences::Open(dir_);
+    Preferences::DeleteAll();
     c.write();
     {
       SCOPED_TRACE("in memory");
@@ -185,55 +185,55 @@ TEST_F(PlayerPrefsTest, ValuesAndKindsSurviveRestart) {
       SCOPED_TRACE("after restart");
       CheckValues(c.expect);
     }
-    PlayerPrefs::Close();
+    Preferences::Close();
   }
 }
 
 TEST_F(PlayerPrefsTest, DeletesOfFlushedValuesReachDisk) {
   const std::vector<std::pair<const char*, std::function<void()>>> deletes = {
-      {"DeleteKey", [] { PlayerPrefs::DeleteKey("a"); }},
-      {"DeleteAll", PlayerPrefs::DeleteAll},
+      {"DeleteKey", [] { Preferences::DeleteKey("a"); }},
+      {"DeleteAll", Preferences::DeleteAll},
   };
   for (const auto& [name, erase] : deletes) {
     SCOPED_TRACE(name);
-    PlayerPrefs::Open(dir_);
-    PlayerPrefs::SetInt("a", 1);
-    PlayerPrefs::EndOfFrame();
+    Preferences::Open(dir_);
+    Preferences::SetInt("a", 1);
+    Preferences::EndOfFrame();
     erase();
     Restart();
     CheckValues({Absent("a")});
-    PlayerPrefs::Close();
+    Preferences::Close();
   }
 }
 
 TEST_F(PlayerPrefsTest, InMemoryWithoutFolder) {
-  EXPECT_TRUE(PlayerPrefs::FilePath().empty());
-  PlayerPrefs::SetInt("a", 5);
-  PlayerPrefs::EndOfFrame();
+  EXPECT_TRUE(Preferences::FilePath().empty());
+  Preferences::SetInt("a", 5);
+  Preferences::EndOfFrame();
   CheckValues({Int("a", 5)});
-  PlayerPrefs::Close();
+  Preferences::Close();
   CheckValues({Absent("a")});
 }
 
 TEST_F(PlayerPrefsTest, FileKeepsEachKindAsItsJsonKind) {
-  PlayerPrefs::Open(dir_);
-  PlayerPrefs::SetInt("i", 3);
-  PlayerPrefs::SetFloat("f", 1.0f);
-  PlayerPrefs::SetString("s", "x");
-  PlayerPrefs::Save();
-  EXPECT_EQ(PlayerPrefs::FilePath(), File());
+  Preferences::Open(dir_);
+  Preferences::SetInt("i", 3);
+  Preferences::SetFloat("f", 1.0f);
+  Preferences::SetString("s", "x");
+  Preferences::Save();
+  EXPECT_EQ(Preferences::FilePath(), File());
   auto doc = nlohmann::json::parse(ReadFile(File()));
   ASSERT_TRUE(doc.is_object());
   EXPECT_EQ(doc.size(), 3u);
   EXPECT_TRUE(doc["i"].is_number_integer());
   EXPECT_TRUE(doc["f"].is_number_float());
   EXPECT_TRUE(doc["s"].is_string());
-  PlayerPrefs::Close();
+  Preferences::Close();
 
   // A file written by hand: positive integers parse as unsigned, exponents as floats.
   WriteFile(File(), R"({"pos": 12, "neg": -4, "exp": 2e2, "frac": 0.5, "s": "t"})");
   LogCapture log;
-  PlayerPrefs::Open(dir_);
+  Preferences::Open(dir_);
   EXPECT_TRUE(log.Lines().empty());
   CheckValues({Int("pos", 12), Int("neg", -4), Float("exp", 200.0f), Float("frac", 0.5f),
                Text("s", "t")});
@@ -242,81 +242,81 @@ TEST_F(PlayerPrefsTest, FileKeepsEachKindAsItsJsonKind) {
 TEST_F(PlayerPrefsTest, MissingFileIsAnEmptyStoreWithoutWarning) {
   const fs::path nested = dir_ / "a" / "b";
   LogCapture log;
-  PlayerPrefs::Open(nested);
+  Preferences::Open(nested);
   EXPECT_TRUE(fs::is_directory(nested));
-  EXPECT_EQ(PlayerPrefs::FilePath(), nested / "prefs.json");
-  EXPECT_FALSE(PlayerPrefs::HasKey("a"));
+  EXPECT_EQ(Preferences::FilePath(), nested / "prefs.json");
+  EXPECT_FALSE(Preferences::HasKey("a"));
   EXPECT_TRUE(log.Lines().empty());
 }
 
 TEST_F(PlayerPrefsTest, WritesReachDiskOnlyWhenFlushed) {
   const std::vector<std::pair<const char*, std::function<void()>>> flushes = {
-      {"EndOfFrame", PlayerPrefs::EndOfFrame},
-      {"Save", PlayerPrefs::Save},
-      {"Close", PlayerPrefs::Close},
+      {"EndOfFrame", Preferences::EndOfFrame},
+      {"Save", Preferences::Save},
+      {"Close", Preferences::Close},
   };
   for (const auto& [name, flush] : flushes) {
     SCOPED_TRACE(name);
     fs::remove(File());
-    PlayerPrefs::Open(dir_);
-    PlayerPrefs::SetInt("a", 1);
-    PlayerPrefs::SetString("b", "x");
+    Preferences::Open(dir_);
+    Preferences::SetInt("a", 1);
+    Preferences::SetString("b", "x");
     EXPECT_FALSE(fs::exists(File()));
     flush();
     ASSERT_TRUE(fs::exists(File()));
-    PlayerPrefs::Close();
-    PlayerPrefs::Open(dir_);
+    Preferences::Close();
+    Preferences::Open(dir_);
     CheckValues({Int("a", 1), Text("b", "x")});
-    PlayerPrefs::Close();
+    Preferences::Close();
   }
 }
 
 TEST_F(PlayerPrefsTest, FrameWithoutWritesLeavesFileAlone) {
-  PlayerPrefs::Open(dir_);
-  PlayerPrefs::SetInt("a", 1);
-  PlayerPrefs::EndOfFrame();
+  Preferences::Open(dir_);
+  Preferences::SetInt("a", 1);
+  Preferences::EndOfFrame();
   // Each flush renames a fresh file into place, so an unchanged inode means no rewrite.
   const auto before = StatOf(File());
   const std::string bytes = ReadFile(File());
-  PlayerPrefs::GetInt("a");
-  PlayerPrefs::HasKey("b");
-  PlayerPrefs::DeleteKey("b");  // nothing to delete
-  PlayerPrefs::EndOfFrame();
-  PlayerPrefs::Save();
-  PlayerPrefs::Close();
+  Preferences::GetInt("a");
+  Preferences::HasKey("b");
+  Preferences::DeleteKey("b");  // nothing to delete
+  Preferences::EndOfFrame();
+  Preferences::Save();
+  Preferences::Close();
   EXPECT_EQ(StatOf(File()).st_ino, before.st_ino);
   EXPECT_EQ(ReadFile(File()), bytes);
 
   // Writing the same value again is still a change.
-  PlayerPrefs::Open(dir_);
-  PlayerPrefs::SetInt("a", 1);
-  PlayerPrefs::EndOfFrame();
+  Preferences::Open(dir_);
+  Preferences::SetInt("a", 1);
+  Preferences::EndOfFrame();
   EXPECT_NE(StatOf(File()).st_ino, before.st_ino);
   EXPECT_FALSE(fs::exists(dir_ / "prefs.json.tmp"));
 }
 
 TEST_F(PlayerPrefsTest, RefusesValuesTheFileCannotHold) {
   const std::vector<std::pair<const char*, std::function<void()>>> cases = {
-      {"nan", [] { PlayerPrefs::SetFloat("k", std::nanf("")); }},
-      {"infinity", [] { PlayerPrefs::SetFloat("k", -INFINITY); }},
-      {"broken text", [] { PlayerPrefs::SetString("k", "ok\xc3"); }},
-      {"surrogate in text", [] { PlayerPrefs::SetString("k", "\xed\xa0\x80"); }},
-      {"overlong text", [] { PlayerPrefs::SetString("k", "\xc0\xaf"); }},
-      {"broken key", [] { PlayerPrefs::SetInt("\xff", 1); }},
+      {"nan", [] { Preferences::SetFloat("k", std::nanf("")); }},
+      {"infinity", [] { Preferences::SetFloat("k", -INFINITY); }},
+      {"broken text", [] { Preferences::SetString("k", "ok\xc3"); }},
+      {"surrogate in text", [] { Preferences::SetString("k", "\xed\xa0\x80"); }},
+      {"overlong text", [] { Preferences::SetString("k", "\xc0\xaf"); }},
+      {"broken key", [] { Preferences::SetInt("\xff", 1); }},
   };
   for (const auto& [name, write] : cases) {
     SCOPED_TRACE(name);
-    PlayerPrefs::Open(dir_);
-    PlayerPrefs::SetString("k", "old");
-    PlayerPrefs::EndOfFrame();
+    Preferences::Open(dir_);
+    Preferences::SetString("k", "old");
+    Preferences::EndOfFrame();
     LogCapture log;
     write();
     EXPECT_EQ(log.Count(LogLevel::Warning, "refused"), 1);
-    EXPECT_FALSE(PlayerPrefs::HasKey("\xff"));
+    EXPECT_FALSE(Preferences::HasKey("\xff"));
     Restart();
-    EXPECT_EQ(PlayerPrefs::GetString("k"), "old");
+    EXPECT_EQ(Preferences::GetString("k"), "old");
     EXPECT_EQ(log.Count(LogLevel::Warning, "damaged"), 0);
-    PlayerPrefs::Close();
+    Preferences::Close();
   }
 }
 
@@ -342,23 +342,23 @@ TEST_F(PlayerPrefsTest, DamagedFileIsKeptAsideAndStoreStartsEmpty) {
     fs::create_directory(dir_);
     WriteFile(File(), bytes);
     LogCapture log;
-    PlayerPrefs::Open(dir_);
+    Preferences::Open(dir_);
     ASSERT_EQ(log.Lines().size(), 1u);
     const LogLine& line = log.Lines()[0];
     EXPECT_EQ(line.level, LogLevel::Warning);
     EXPECT_NE(line.text.find(File().string()), std::string::npos) << line.text;
     EXPECT_NE(line.text.find(reason), std::string::npos) << line.text;
     EXPECT_NE(line.text.find("prefs.json.damaged-1"), std::string::npos) << line.text;
-    EXPECT_FALSE(PlayerPrefs::HasKey("a"));
+    EXPECT_FALSE(Preferences::HasKey("a"));
     EXPECT_FALSE(fs::exists(File()));
     EXPECT_EQ(ReadFile(dir_ / "prefs.json.damaged-1"), bytes);
 
     // The store is usable and writes a sound file again.
-    PlayerPrefs::SetInt("a", 9);
+    Preferences::SetInt("a", 9);
     Restart();
-    EXPECT_EQ(PlayerPrefs::GetInt("a"), 9);
+    EXPECT_EQ(Preferences::GetInt("a"), 9);
     EXPECT_EQ(log.Lines().size(), 1u);
-    PlayerPrefs::Close();
+    Preferences::Close();
   }
 }
 
@@ -366,12 +366,12 @@ TEST_F(PlayerPrefsTest, LaterDamagedFileDoesNotOverwriteEarlierCopy) {
   WriteFile(File(), "first");
   {
     LogCapture quiet;
-    PlayerPrefs::Open(dir_);
+    Preferences::Open(dir_);
   }
-  PlayerPrefs::Close();
+  Preferences::Close();
   WriteFile(File(), "[\"second\"]");
   LogCapture log;
-  PlayerPrefs::Open(dir_);
+  Preferences::Open(dir_);
   EXPECT_TRUE(log.Contains("prefs.json.damaged-2"));
   EXPECT_EQ(ReadFile(dir_ / "prefs.json.damaged-1"), "first");
   EXPECT_EQ(ReadFile(dir_ / "prefs.json.damaged-2"), "[\"second\"]");
@@ -381,26 +381,26 @@ TEST_F(PlayerPrefsTest, LaterDamagedFileDoesNotOverwriteEarlierCopy) {
 // unusable by putting a plain file where it should be.
 TEST_F(PlayerPrefsTest, WriteFailureKeepsValuesAndRetries) {
   const fs::path folder = dir_ / "save";
-  PlayerPrefs::Open(folder);
-  PlayerPrefs::SetInt("a", 1);
-  PlayerPrefs::SetString("b", "x");
+  Preferences::Open(folder);
+  Preferences::SetInt("a", 1);
+  Preferences::SetString("b", "x");
   fs::remove_all(folder);
   WriteFile(folder, "in the way");
 
   LogCapture log;
-  PlayerPrefs::EndOfFrame();
+  Preferences::EndOfFrame();
   EXPECT_EQ(log.Count(LogLevel::Error, "cannot save " + (folder / "prefs.json").string() + " "), 1);
   CheckValues({Int("a", 1), Text("b", "x")});
-  PlayerPrefs::SetInt("c", 2);
-  PlayerPrefs::EndOfFrame();
+  Preferences::SetInt("c", 2);
+  Preferences::EndOfFrame();
   EXPECT_EQ(log.Count(LogLevel::Error, ""), 1) << "a failing write is reported once, not every frame";
 
   // Once the folder is back, the next flush writes everything still pending.
   fs::remove(folder);
   fs::create_directory(folder);
-  PlayerPrefs::EndOfFrame();
-  PlayerPrefs::Close();
-  PlayerPrefs::Open(folder);
+  Preferences::EndOfFrame();
+  Preferences::Close();
+  Preferences::Open(folder);
   CheckValues({Int("a", 1), Text("b", "x"), Int("c", 2)});
 }
 
@@ -408,13 +408,13 @@ TEST_F(PlayerPrefsTest, FolderThatCannotBeCreatedLeavesStoreInMemory) {
   WriteFile(dir_ / "file", "");
   const fs::path folder = dir_ / "file" / "save";
   LogCapture log;
-  PlayerPrefs::Open(folder);
+  Preferences::Open(folder);
   EXPECT_GE(log.Count(LogLevel::Error, folder.string()), 1);
-  PlayerPrefs::SetFloat("a", 1.5f);
-  PlayerPrefs::EndOfFrame();
+  Preferences::SetFloat("a", 1.5f);
+  Preferences::EndOfFrame();
   CheckValues({Float("a", 1.5f)});
   log.Clear();
-  PlayerPrefs::Close();
+  Preferences::Close();
   EXPECT_TRUE(log.Contains("could not be written"));
 }
 
@@ -432,16 +432,16 @@ std::string CrashText(int round, int i) {
 }
 
 void WriteGeneration(int round) {
-  for (int i = 0; i < kCrashKeys; ++i) PlayerPrefs::SetString(CrashKey(i), CrashText(round, i));
-  PlayerPrefs::SetInt("round", round);
-  PlayerPrefs::EndOfFrame();
+  for (int i = 0; i < kCrashKeys; ++i) Preferences::SetString(CrashKey(i), CrashText(round, i));
+  Preferences::SetInt("round", round);
+  Preferences::EndOfFrame();
 }
 
 // Child side: continues from the stored generation and flushes a new one every frame until
 // killed, sending a byte once loaded and after each flush.
 [[noreturn]] void WriteGenerationsForever(const fs::path& dir, int progressFd) {
-  PlayerPrefs::Open(dir);
-  int round = PlayerPrefs::GetInt("round", -1);
+  Preferences::Open(dir);
+  int round = Preferences::GetInt("round", -1);
   const char tick = 1;
   for (;;) {
     (void)!::write(progressFd, &tick, 1);
@@ -472,9 +472,9 @@ bool TickArrived(int fd) {
 
 TEST_F(PlayerPrefsTest, KilledWriterLeavesOneWholeGeneration) {
   // Start from a complete generation so every check below has a file to judge.
-  PlayerPrefs::Open(dir_);
+  Preferences::Open(dir_);
   WriteGeneration(0);
-  PlayerPrefs::Close();
+  Preferences::Close();
 
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));
@@ -519,18 +519,18 @@ TEST_F(PlayerPrefsTest, KilledWriterLeavesOneWholeGeneration) {
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "writer ended by itself";
 
     LogCapture log;
-    PlayerPrefs::Open(dir_);
+    Preferences::Open(dir_);
     ASSERT_TRUE(log.Lines().empty()) << log.Lines()[0].text;
-    const int round = PlayerPrefs::GetInt("round", -1);
+    const int round = Preferences::GetInt("round", -1);
     EXPECT_GT(round, lastRound) << "the first flush of the writer is missing";
     for (int i = 0; i < kCrashKeys; ++i) {
-      if (PlayerPrefs::GetString(CrashKey(i)) != CrashText(round, i)) {
+      if (Preferences::GetString(CrashKey(i)) != CrashText(round, i)) {
         ADD_FAILURE() << CrashKey(i) << " is not from round " << round;
         break;
       }
     }
     lastRound = round;
-    PlayerPrefs::Close();
+    Preferences::Close();
   }
 }
 

@@ -31,8 +31,8 @@
 #include "engine/render/gl/primitive_meshes.h"
 #include "engine/render/gl/screen_capture.h"
 #include "engine/render/gl/sprites.h"
-#include "engine/render/mesh_renderer.h"
-#include "engine/render/render_settings.h"
+#include "engine/render/drawer.h"
+#include "engine/render/scene_look.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/rect_transform.h"
 #include "game/foundation/game_behaviour.h"
@@ -47,7 +47,7 @@
 
 namespace fs = std::filesystem;
 using engine::Color;
-using engine::Vector3;
+using engine::vec3;
 using engine::gl::CapturedImage;
 using engine::gl::Lighting;
 
@@ -72,7 +72,7 @@ std::unique_ptr<engine::Window> OpenOffscreen(std::string& why) {
   if (!window) GTEST_SKIP() << "no OpenGL context could be made: " << why_
 
 // The shade the fixed light gives colour `c` on a surface facing `normal`.
-Color Shaded(const Color& c, const Vector3& normal) {
+Color Shaded(const Color& c, const vec3& normal) {
   float k = Lighting::kAmbient + Lighting::kDiffuse * std::max(0.0f, glm::dot(glm::normalize(normal), Lighting::ToLight()));
   return {c.r * k, c.g * k, c.b * k, 1};
 }
@@ -113,14 +113,14 @@ TEST(PrimitiveMeshTest, ShapesAreClosedFaceOutwardAndHaveTheUsualSizes) {
   constexpr float kPi = 3.14159265f;
   struct Case {
     const char* name;
-    Vector3 min, max;
+    vec3 min, max;
     float volume;  // closed solids; 0 for flat ones
-    Vector3 faces;  // flat ones: the side they show
+    vec3 faces;  // flat ones: the side they show
     float area;
   };
   const Case cases[] = {
-      {"cube", Vector3(-0.5f), Vector3(0.5f), 1, {}, 0},
-      {"sphere", Vector3(-0.5f), Vector3(0.5f), 4.0f / 3 * kPi * 0.125f, {}, 0},
+      {"cube", vec3(-0.5f), vec3(0.5f), 1, {}, 0},
+      {"sphere", vec3(-0.5f), vec3(0.5f), 4.0f / 3 * kPi * 0.125f, {}, 0},
       {"capsule", {-0.5f, -1, -0.5f}, {0.5f, 1, 0.5f}, kPi * 0.25f + 4.0f / 3 * kPi * 0.125f, {}, 0},
       {"cylinder", {-0.5f, -1, -0.5f}, {0.5f, 1, 0.5f}, kPi * 0.25f * 2, {}, 0},
       {"plane", {-5, 0, -5}, {5, 0, 5}, 0, {0, 1, 0}, 100},
@@ -133,7 +133,7 @@ TEST(PrimitiveMeshTest, ShapesAreClosedFaceOutwardAndHaveTheUsualSizes) {
     engine::gl::MeshData m = engine::gl::BuildPrimitive(which);
     ASSERT_FALSE(m.indices.empty());
     ASSERT_EQ(m.indices.size() % 3, 0u);
-    Vector3 lo(1e9f), hi(-1e9f);
+    vec3 lo(1e9f), hi(-1e9f);
     for (const auto& v : m.vertices) {
       lo = glm::min(lo, v.position);
       hi = glm::max(hi, v.position);
@@ -142,27 +142,27 @@ TEST(PrimitiveMeshTest, ShapesAreClosedFaceOutwardAndHaveTheUsualSizes) {
     EXPECT_LT(glm::length(lo - c.min), 1e-4f);
     EXPECT_LT(glm::length(hi - c.max), 1e-4f);
     // Texture coordinates span the whole picture and stay inside it.
-    engine::Vector2 uvLo(1e9f), uvHi(-1e9f);
+    engine::vec2 uvLo(1e9f), uvHi(-1e9f);
     for (const auto& v : m.vertices) {
       uvLo = glm::min(uvLo, v.uv);
       uvHi = glm::max(uvHi, v.uv);
     }
-    EXPECT_LT(glm::length(uvLo - engine::Vector2(0)), 1e-5f);
-    EXPECT_LT(glm::length(uvHi - engine::Vector2(1)), 1e-5f);
+    EXPECT_LT(glm::length(uvLo - engine::vec2(0)), 1e-5f);
+    EXPECT_LT(glm::length(uvHi - engine::vec2(1)), 1e-5f);
     // Signed volume (divergence theorem) is positive only if every triangle winds outward; the flat
     // ones show their area on the expected side.
     double volume = 0;
-    Vector3 areaVector(0);
+    vec3 areaVector(0);
     int inward = 0, mirrored = 0;
     for (size_t i = 0; i < m.indices.size(); i += 3) {
       const auto& a = m.vertices[m.indices[i]];
       const auto& b = m.vertices[m.indices[i + 1]];
       const auto& d = m.vertices[m.indices[i + 2]];
-      Vector3 face = glm::cross(b.position - a.position, d.position - a.position);
+      vec3 face = glm::cross(b.position - a.position, d.position - a.position);
       if (glm::dot(face, a.normal + b.normal + d.normal) <= 0) ++inward;
       // Outward triangles show clockwise in the scene's left-handed view; an unmirrored picture turns
       // the same way in u, v.
-      engine::Vector2 e1 = b.uv - a.uv, e2 = d.uv - a.uv;
+      engine::vec2 e1 = b.uv - a.uv, e2 = d.uv - a.uv;
       if (e1.x * e2.y - e1.y * e2.x > 1e-7f) ++mirrored;
       volume += glm::dot(a.position, glm::cross(b.position, d.position)) / 6.0;
       areaVector += face * 0.5f;
@@ -219,7 +219,7 @@ TEST_F(RenderRaceTest, RaceFrameShowsSkyGroundRunnerAndWater) {
       << "the fade panel covers the first frame";
 
   PlayerView& player = *Controller::self->playerController->selfPlayer;
-  auto* body = player.GetComponentInChildren<engine::SkinnedMeshRenderer>();
+  auto* body = player.FindInChildren<engine::SkinnedMeshDrawer>();
   ASSERT_TRUE(body && body->DrawnMaterial());
   const Color bodyColor = body->DrawnMaterial()->color();  // as the skin view chose it at start
   Color groundColor = engine::LoadSharedMaterial("Materials/World1")->color();
@@ -268,14 +268,14 @@ TEST_F(RenderRaceTest, RaceFrameShowsSkyGroundRunnerAndWater) {
   // wears (the dress covers most of the body). At least two different ones show around its body.
   engine::Camera* camera = engine::Camera::main();
   ASSERT_TRUE(camera);
-  Vector3 onScreen = camera->WorldToScreenPoint(body->transform()->position());
+  vec3 onScreen = camera->WorldToScreen(body->transform()->position());
   int px = static_cast<int>(onScreen.x), py = H - 1 - static_cast<int>(onScreen.y);
   EXPECT_GT(onScreen.z, 0);
   EXPECT_GT(px, W / 4);
   EXPECT_LT(px, W * 3 / 4);
   EXPECT_GT(py, H / 2) << "the runner is in the lower half";
   std::vector<Color> runnerColors{bodyColor};
-  for (auto* part : player.gameObject()->GetComponentsInChildren<engine::MeshRenderer>())
+  for (auto* part : player.gameObject()->FindAllInChildren<engine::MeshDrawer>())
     if (const engine::Material* m = part->DrawnMaterial();
         m && std::find(runnerColors.begin(), runnerColors.end(), m->color()) == runnerColors.end())
       runnerColors.push_back(m->color());
@@ -299,11 +299,11 @@ TEST_F(RenderRaceTest, RaceFrameShowsSkyGroundRunnerAndWater) {
 
 class RenderSceneTest : public testing_support::GameSceneTest {
  protected:
-  engine::GameObject* Mesh(const char* name, const char* mesh, Vector3 at, Vector3 scale, Color color) {
+  engine::GameObject* Mesh(const char* name, const char* mesh, vec3 at, vec3 scale, Color color) {
     engine::GameObject* go = engine::GameObject::Create(name);
     go->transform()->SetPosition(at);
     go->transform()->SetLocalScale(scale);
-    auto* r = go->AddComponent<engine::MeshRenderer>();
+    auto* r = go->Add<engine::MeshDrawer>();
     r->mesh = mesh;
     r->material().SetMainColor(color);
     return go;
@@ -314,8 +314,8 @@ TEST_F(RenderSceneTest, TransparentQuadsBlendBackToFrontAndMirroredSolidsShowThe
   OPEN_WINDOW_OR_SKIP(window);
   const Color background{0.1f, 0.2f, 0.3f, 1};
   engine::GameObject* cam = engine::GameObject::Create("Camera");
-  auto* camera = cam->AddComponent<engine::Camera>();
-  camera->clearFlags = engine::CameraClearFlags::SolidColor;
+  auto* camera = cam->Add<engine::Camera>();
+  camera->background = engine::CameraBackground::PlainColour;
   camera->backgroundColor = background;
   const Color green{0, 0.8f, 0, 1}, red{1, 0, 0, 0.5f}, blue{0, 0, 1, 0.5f};
   // A wall across the middle, and in front of it two half-clear quads, the nearer one made first.
@@ -333,15 +333,15 @@ TEST_F(RenderSceneTest, TransparentQuadsBlendBackToFrontAndMirroredSolidsShowThe
   std::string error;
   ASSERT_TRUE(engine::gl::WritePng((OutputDir() / "blend.png").string(), frame, error)) << error;
 
-  auto pixelAt = [&](Vector3 world) {
-    Vector3 s = camera->WorldToScreenPoint(world);
+  auto pixelAt = [&](vec3 world) {
+    vec3 s = camera->WorldToScreen(world);
     return frame.At(static_cast<int>(s.x), frame.height - 1 - static_cast<int>(s.y));
   };
   Color wall = Shaded(green, {0, 0, -1});
   Color behind = Mix(Shaded(blue, {0, 0, -1}), 0.5f, wall);
   struct Case {
     const char* what;
-    Vector3 at;
+    vec3 at;
     Color expected;
   };
   const Case cases[] = {
@@ -376,11 +376,11 @@ TEST_F(RenderSceneTest, MaterialsThatSayTransparentAreDrawnBlended) {
       {"a half-clear colour", [](engine::Material& m) { m.SetMainColor({1, 1, 1, 0.5f}); }, true},
   };
   engine::GameObject* cam = engine::GameObject::Create("Camera");
-  auto* camera = cam->AddComponent<engine::Camera>();
+  auto* camera = cam->Add<engine::Camera>();
   std::vector<engine::GameObject*> objects;
   for (const Case& c : cases) {
-    objects.push_back(Mesh(c.what, "cube", {0, 0, 5}, Vector3(1), {0.5f, 0.5f, 0.5f, 1}));
-    c.set(objects.back()->GetComponent<engine::MeshRenderer>()->material());
+    objects.push_back(Mesh(c.what, "cube", {0, 0, 5}, vec3(1), {0.5f, 0.5f, 0.5f, 1}));
+    c.set(objects.back()->Find<engine::MeshDrawer>()->material());
   }
   engine::gl::DrawList list;
   list.Gather();
@@ -433,27 +433,27 @@ TEST_F(RenderSceneTest, MaterialTexturesShowTheirCellsTintedAndLit) {
       {"an unknown name draws plain", [](engine::Material& m) { m.SetTexture("_BaseMap", "marble"); }, 0, 0, 1},
   };
   engine::GameObject* cam = engine::GameObject::Create("Camera");
-  auto* camera = cam->AddComponent<engine::Camera>();
-  camera->clearFlags = engine::CameraClearFlags::SolidColor;
+  auto* camera = cam->Add<engine::Camera>();
+  camera->background = engine::CameraBackground::PlainColour;
   camera->backgroundColor = {0, 0, 0, 1};
   const Color tint{0.9f, 0.6f, 0.3f, 1};
   const Color lit = Shaded(tint, {0, 0, -1});
   auto luma = [](const Color& c) { return c.r + c.g + c.b; };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    engine::GameObject* cube = Mesh(c.what, "cube", {0, 0, 5}, Vector3(2), tint);
-    c.set(cube->GetComponent<engine::MeshRenderer>()->material());
+    engine::GameObject* cube = Mesh(c.what, "cube", {0, 0, 5}, vec3(2), tint);
+    c.set(cube->Find<engine::MeshDrawer>()->material());
     testing_support::Step(1);
     for (int frame = 0; frame < 2; ++frame) window->renderer().Render();
     CapturedImage frame = window->renderer().Capture();
     ASSERT_FALSE(frame.empty());
     // The front face's corners on screen, 5% in from its edges (rows from the top).
-    Vector3 a = camera->WorldToScreenPoint({-0.95f, -0.95f, 4}), b = camera->WorldToScreenPoint({0.95f, 0.95f, 4});
+    vec3 a = camera->WorldToScreen({-0.95f, -0.95f, 4}), b = camera->WorldToScreen({0.95f, 0.95f, 4});
     int x0 = static_cast<int>(a.x), x1 = static_cast<int>(b.x);
     int y0 = frame.height - 1 - static_cast<int>(b.y), y1 = frame.height - 1 - static_cast<int>(a.y);
     ASSERT_GT(x1 - x0, 100);
     // The row and column run through cell middles (a tenth in from the face's middle), not along edges.
-    Vector3 m = camera->WorldToScreenPoint({-0.2f, -0.2f, 4});
+    vec3 m = camera->WorldToScreen({-0.2f, -0.2f, 4});
     int mx = static_cast<int>(m.x), my = frame.height - 1 - static_cast<int>(m.y);
     std::vector<Color> row, column;
     for (int x = x0; x <= x1; ++x) row.push_back(frame.At(x, my));
@@ -475,7 +475,7 @@ TEST_F(RenderSceneTest, MaterialTexturesShowTheirCellsTintedAndLit) {
     };
     EXPECT_EQ(changes(row), c.across);
     EXPECT_EQ(changes(column), c.down);
-    cube->SetActive(false);
+    cube->Activate(false);
   }
   EXPECT_EQ(log.Count(engine::LogLevel::Warning, "\"marble\""), 1) << "an unknown texture is logged once";
   EXPECT_EQ(log.Count(engine::LogLevel::Warning, "_Tiling"), 1);
@@ -492,26 +492,26 @@ TEST_F(RenderSceneTest, SkyPictureShowsBehindTheScene) {
   struct Case {
     const char* what;
     std::string texture;
-    engine::CameraClearFlags clears;
+    engine::CameraBackground clears;
     Color top, bottom;
   };
   const Case cases[] = {
-      {"gradient", "gradient", engine::CameraClearFlags::Skybox, sky, haze},
-      {"no picture", "", engine::CameraClearFlags::Skybox, sky, sky},
-      {"an unknown picture", "SkyMarble", engine::CameraClearFlags::Skybox, sky, sky},
-      {"a solid-colour camera", "gradient", engine::CameraClearFlags::SolidColor, solid, solid},
+      {"gradient", "gradient", engine::CameraBackground::Sky, sky, haze},
+      {"no picture", "", engine::CameraBackground::Sky, sky, sky},
+      {"an unknown picture", "SkyMarble", engine::CameraBackground::Sky, sky, sky},
+      {"a solid-colour camera", "gradient", engine::CameraBackground::PlainColour, solid, solid},
   };
   engine::GameObject* cam = engine::GameObject::Create("Camera");
-  auto* camera = cam->AddComponent<engine::Camera>();
+  auto* camera = cam->Add<engine::Camera>();
   camera->backgroundColor = solid;
   // A wall across the middle stays in front of the sky.
   Mesh("Wall", "cube", {0, 0, 10}, {20, 1, 1}, wall);
   testing_support::Step(1);
-  engine::RenderSettings::skyColor = sky;
+  engine::SceneLook::skyColor = sky;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    engine::RenderSettings::skyboxTexture = c.texture;
-    camera->clearFlags = c.clears;
+    engine::SceneLook::skyboxTexture = c.texture;
+    camera->background = c.clears;
     for (int frame = 0; frame < 2; ++frame) window->renderer().Render();
     CapturedImage frame = window->renderer().Capture();
     ASSERT_FALSE(frame.empty());
@@ -522,7 +522,7 @@ TEST_F(RenderSceneTest, SkyPictureShowsBehindTheScene) {
     EXPECT_TRUE(IsShadeOf(middle, wall)) << "the wall in front: " << Describe(middle);
   }
   EXPECT_EQ(log.Count(engine::LogLevel::Warning, "\"SkyMarble\""), 1);
-  engine::RenderSettings::Reset();
+  engine::SceneLook::Reset();
 }
 
 // ---- the interface ----
@@ -534,7 +534,7 @@ class RenderInterfaceTest : public testing_support::GameSceneTest {
   static engine::GameObject* Ui(const char* name, engine::GameObject* parent, engine::Rect r) {
     engine::GameObject* go = engine::GameObject::Create(name);
     go->transform()->SetParent(parent->transform(), false);
-    auto* rt = go->AddComponent<engine::RectTransform>();
+    auto* rt = go->Add<engine::RectTransform>();
     rt->anchorMin = rt->anchorMax = rt->pivot = {0, 0};
     rt->anchoredPosition = {r.x, r.y};
     rt->sizeDelta = {r.width, r.height};
@@ -542,14 +542,14 @@ class RenderInterfaceTest : public testing_support::GameSceneTest {
   }
   static engine::Image* Panel(const char* name, engine::GameObject* parent, engine::Rect r, Color c,
                               const char* sprite = "") {
-    auto* image = Ui(name, parent, r)->AddComponent<engine::Image>();
+    auto* image = Ui(name, parent, r)->Add<engine::Image>();
     image->color = c;
     image->sprite = sprite;
     return image;
   }
   static engine::GameObject* MakeCanvas(const char* name, int sortingOrder) {
     engine::GameObject* go = engine::GameObject::Create(name);
-    go->AddComponent<engine::Canvas>()->sortingOrder = sortingOrder;
+    go->Add<engine::Canvas>()->sortingOrder = sortingOrder;
     return go;
   }
 };
@@ -598,8 +598,8 @@ TEST(SpriteTest, NamedPicturesHaveTheirShapes) {
 TEST_F(RenderInterfaceTest, CanvasesDrawOverTheSceneInOrderWithMasksFillsTextAndGroups) {
   OPEN_WINDOW_OR_SKIP(window);
   const Color background{0.1f, 0.1f, 0.1f, 1};
-  auto* camera = engine::GameObject::Create("Camera")->AddComponent<engine::Camera>();
-  camera->clearFlags = engine::CameraClearFlags::SolidColor;
+  auto* camera = engine::GameObject::Create("Camera")->Add<engine::Camera>();
+  camera->background = engine::CameraBackground::PlainColour;
   camera->backgroundColor = background;
   const Color red{0.9f, 0.1f, 0.1f, 1}, blue{0.1f, 0.2f, 0.9f, 1}, green{0.1f, 0.8f, 0.2f, 1},
       yellow{1, 0.9f, 0.1f, 1}, white{1, 1, 1, 1}, violet{0.6f, 0.2f, 0.8f, 1};
@@ -610,10 +610,10 @@ TEST_F(RenderInterfaceTest, CanvasesDrawOverTheSceneInOrderWithMasksFillsTextAnd
   Panel("Blue", top, {300, 200, 400, 300}, blue);
   // The mask's child reaches far past it on every side; only the mask's rectangle shows it.
   engine::GameObject* mask = Ui("Mask", base, {100, 800, 300, 200});
-  mask->AddComponent<engine::RectMask2D>();
+  mask->Add<engine::RectClip>();
   Panel("Clipped", mask, {-100, -100, 500, 400}, green);
   // Text in its own rectangle.
-  auto* label = Ui("Label", base, {600, 1300, 400, 300})->AddComponent<engine::Text>();
+  auto* label = Ui("Label", base, {600, 1300, 400, 300})->Add<engine::Text>();
   label->text = "HELLO";
   label->fontSize = 120;
   label->color = yellow;
@@ -623,7 +623,7 @@ TEST_F(RenderInterfaceTest, CanvasesDrawOverTheSceneInOrderWithMasksFillsTextAnd
   fill->fillAmount = 0.5f;
   Panel("Circle", base, {750, 200, 300, 300}, violet, "circle");
   engine::GameObject* group = Ui("Group", base, {600, 700, 300, 300});
-  group->AddComponent<engine::CanvasGroup>()->alpha = 0.5f;
+  group->Add<engine::PanelGroup>()->alpha = 0.5f;
   Panel("Faded", group, {0, 0, 300, 300}, white);
   testing_support::Step(1);
   window->renderer().Render();
@@ -632,7 +632,7 @@ TEST_F(RenderInterfaceTest, CanvasesDrawOverTheSceneInOrderWithMasksFillsTextAnd
   std::string error;
   ASSERT_TRUE(engine::gl::WritePng((OutputDir() / "interface.png").string(), frame, error)) << error;
 
-  const float k = top->GetComponent<engine::Canvas>()->scaleFactor();
+  const float k = top->Find<engine::Canvas>()->scaleFactor();
   ASSERT_GT(k, 0);
   // The share of pixels in a canvas-unit rectangle (shrunk by 2 pixels on each side) matching `c`.
   auto share = [&](engine::Rect r, const Color& c) {
@@ -673,7 +673,7 @@ TEST_F(RenderInterfaceTest, CanvasesDrawOverTheSceneInOrderWithMasksFillsTextAnd
   EXPECT_EQ(stats.overlays, 0);
 
   // Turning the base canvas off leaves its place to the scene; its panel's object off hides it alone.
-  base->GetComponent<engine::Canvas>()->SetEnabled(false);
+  base->Find<engine::Canvas>()->SetEnabled(false);
   window->renderer().Render();
   frame = window->renderer().Capture();
   EXPECT_EQ(share({100, 200, 200, 300}, background), 1);
@@ -683,11 +683,11 @@ TEST_F(RenderInterfaceTest, CanvasesDrawOverTheSceneInOrderWithMasksFillsTextAnd
 TEST_F(RenderInterfaceTest, SlicedRoundedImagesKeepTheirCornersWhateverTheRectangle) {
   OPEN_WINDOW_OR_SKIP(window);
   const Color background{0.1f, 0.1f, 0.1f, 1}, colour{0.9f, 0.7f, 0.2f, 1};
-  auto* camera = engine::GameObject::Create("Camera")->AddComponent<engine::Camera>();
-  camera->clearFlags = engine::CameraClearFlags::SolidColor;
+  auto* camera = engine::GameObject::Create("Camera")->Add<engine::Camera>();
+  camera->background = engine::CameraBackground::PlainColour;
   camera->backgroundColor = background;
   engine::GameObject* canvas = MakeCanvas("Canvas", 0);
-  const float k = canvas->GetComponent<engine::Canvas>()->scaleFactor();
+  const float k = canvas->Find<engine::Canvas>()->scaleFactor();
   ASSERT_GT(k, 0);
   // The picture's corner radius and border, in its pixels.
   const float border = static_cast<float>(engine::gl::SpriteBorder("rounded"));
@@ -714,7 +714,7 @@ TEST_F(RenderInterfaceTest, SlicedRoundedImagesKeepTheirCornersWhateverTheRectan
   };
   engine::Image* image = Panel("Box", canvas, {100, 100, 240, 240}, colour, "rounded");
   image->type = engine::ImageType::Sliced;
-  auto* rt = image->gameObject()->GetComponent<engine::RectTransform>();
+  auto* rt = image->gameObject()->Find<engine::RectTransform>();
   // How much of the colour a pixel shows (0 background, 1 colour), from its red.
   auto coverage = [&](const Color& p) { return std::clamp((p.r - background.r) / (colour.r - background.r), 0.0f, 1.0f); };
   std::map<float, float> squareCorner;  // by the multiplier drawn
@@ -800,14 +800,14 @@ TEST_F(RenderInterfaceTest, SlicedRoundedImagesKeepTheirCornersWhateverTheRectan
 
 TEST_F(RenderInterfaceTest, FullCanvasPanelAndWorldGraphicsFacingTheCameraBehindWalls) {
   OPEN_WINDOW_OR_SKIP(window);
-  engine::RenderSettings::Reset();
-  auto* camera = engine::GameObject::Create("Camera")->AddComponent<engine::Camera>();  // clears to the sky
+  engine::SceneLook::Reset();
+  auto* camera = engine::GameObject::Create("Camera")->Add<engine::Camera>();  // clears to the sky
   // Two tags 5 units ahead, one of them behind a wall; and a label in the world.
   const Color tagColour{0.95f, 0.3f, 0.6f, 1}, wall{0.2f, 0.7f, 0.3f, 1};
-  auto tag = [&](const char* name, Vector3 at) {
+  auto tag = [&](const char* name, vec3 at) {
     engine::GameObject* go = engine::GameObject::Create(name);
     go->transform()->SetPosition(at);
-    go->AddComponent<engine::Image>()->color = tagColour;
+    go->Add<engine::Image>()->color = tagColour;
     return go;
   };
   tag("Seen", {-0.8f, 0, 5});
@@ -815,12 +815,12 @@ TEST_F(RenderInterfaceTest, FullCanvasPanelAndWorldGraphicsFacingTheCameraBehind
   engine::GameObject* block = engine::GameObject::Create("Wall");
   block->transform()->SetPosition({1, 0, 3});
   block->transform()->SetLocalScale({2, 2, 2});
-  auto* r = block->AddComponent<engine::MeshRenderer>();
+  auto* r = block->Add<engine::MeshDrawer>();
   r->mesh = "cube";
   r->material().SetMainColor(wall);
   engine::GameObject* label = engine::GameObject::Create("WorldLabel");
   label->transform()->SetPosition({-0.8f, 1.2f, 5});
-  auto* text = label->AddComponent<engine::Text>();
+  auto* text = label->Add<engine::Text>();
   text->text = "+3";
   text->fontSize = 80;
   text->color = Color{1, 1, 0, 1};
@@ -829,62 +829,62 @@ TEST_F(RenderInterfaceTest, FullCanvasPanelAndWorldGraphicsFacingTheCameraBehind
   CapturedImage frame = window->renderer().Capture();
   ASSERT_FALSE(frame.empty());
   std::string error;
-  auto at = [&](Vector3 world) {
-    Vector3 s = camera->WorldToScreenPoint(world);
+  auto at = [&](vec3 world) {
+    vec3 s = camera->WorldToScreen(world);
     return frame.At(static_cast<int>(s.x), frame.height - 1 - static_cast<int>(s.y));
   };
   EXPECT_TRUE(Near(at({-0.8f, 0, 5}), tagColour)) << Describe(at({-0.8f, 0, 5}));
   EXPECT_TRUE(IsShadeOf(at({0.8f, 0, 5}), wall)) << "the wall hides the tag behind it: " << Describe(at({0.8f, 0, 5}));
   // The tag is a square of one world unit: just past its edge the sky shows.
-  EXPECT_TRUE(Near(at({-0.8f, 0.6f, 5}), engine::RenderSettings::skyColor)) << Describe(at({-0.8f, 0.6f, 5}));
+  EXPECT_TRUE(Near(at({-0.8f, 0.6f, 5}), engine::SceneLook::skyColor)) << Describe(at({-0.8f, 0.6f, 5}));
   EXPECT_TRUE(Near(at({-0.8f, 0.45f, 5}), tagColour)) << Describe(at({-0.8f, 0.45f, 5}));
-  Vector3 textAt = camera->WorldToScreenPoint({-0.8f, 1.2f, 5});
+  vec3 textAt = camera->WorldToScreen({-0.8f, 1.2f, 5});
   int tx = static_cast<int>(textAt.x), ty = frame.height - 1 - static_cast<int>(textAt.y);
   EXPECT_GT(Count(frame, tx - 40, ty - 40, tx + 40, ty + 40, [](const Color& c) { return Near(c, {1, 1, 0, 1}); }), 20);
   EXPECT_EQ(window->renderer().stats().worldUi, 3);
 
   // A sky of the scene's settings, and a panel with no rectangle of its own covering the whole canvas.
-  engine::RenderSettings::skyColor = {0.3f, 0.1f, 0.5f, 1};
+  engine::SceneLook::skyColor = {0.3f, 0.1f, 0.5f, 1};
   engine::GameObject* canvas = MakeCanvas("Fade", 100);
   engine::GameObject* panel = engine::GameObject::Create("Panel");
   panel->transform()->SetParent(canvas->transform(), false);
-  panel->AddComponent<engine::Image>()->color = Color{0, 0, 0, 0.5f};
+  panel->Add<engine::Image>()->color = Color{0, 0, 0, 0.5f};
   window->renderer().Render();
   frame = window->renderer().Capture();
   ASSERT_TRUE(engine::gl::WritePng((OutputDir() / "world.png").string(), frame, error)) << error;
-  const Color half = Mix(Color{0, 0, 0, 1}, 0.5f, engine::RenderSettings::skyColor);
+  const Color half = Mix(Color{0, 0, 0, 1}, 0.5f, engine::SceneLook::skyColor);
   EXPECT_EQ(Count(frame, 0, 0, frame.width, 40, [&](const Color& c) { return Near(c, half); }), frame.width * 40);
   EXPECT_EQ(window->renderer().stats().overlays, 1);
-  engine::RenderSettings::Reset();
+  engine::SceneLook::Reset();
 }
 
 TEST_F(RenderInterfaceTest, EnvironmentSkyReachesTheMainCameraAndTheSky) {
   OPEN_WINDOW_OR_SKIP(window);
   engine::GameObject* go = engine::GameObject::Create("Main");
   go->tag = "MainCamera";
-  auto* camera = go->AddComponent<engine::Camera>();
+  auto* camera = go->Add<engine::Camera>();
   struct Case {
     const char* what;
     Color sky;
     std::string texture;
-    engine::CameraClearFlags clears;
+    engine::CameraBackground clears;
   };
   const Case cases[] = {
-      {"no sky texture: a solid colour", {0.8f, 0.4f, 0.2f, 1}, "", engine::CameraClearFlags::SolidColor},
+      {"no sky texture: a solid colour", {0.8f, 0.4f, 0.2f, 1}, "", engine::CameraBackground::PlainColour},
       {"a sky texture: the sky, in the environment's colour", {0.2f, 0.6f, 0.3f, 1}, "SkyDunes",
-       engine::CameraClearFlags::Skybox},
+       engine::CameraBackground::Sky},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ApplyEnvironmentSky(c.sky, c.texture);
-    EXPECT_EQ(camera->clearFlags, c.clears);
-    EXPECT_EQ(engine::RenderSettings::skyboxTexture, c.texture);
+    EXPECT_EQ(camera->background, c.clears);
+    EXPECT_EQ(engine::SceneLook::skyboxTexture, c.texture);
     window->renderer().Render();
     CapturedImage frame = window->renderer().Capture();
     ASSERT_FALSE(frame.empty());
     EXPECT_TRUE(Near(frame.At(frame.width / 2, frame.height / 2), c.sky)) << Describe(frame.At(frame.width / 2, frame.height / 2));
   }
-  engine::RenderSettings::Reset();
+  engine::SceneLook::Reset();
 }
 
 // ---- the window's events ----
@@ -893,7 +893,7 @@ TEST(WindowTest, PumpTurnsSdlEventsIntoInputAndScreenSizes) {
   engine::Input::Reset();
   OPEN_WINDOW_OR_SKIP(window);
   using engine::Input;
-  using engine::KeyCode;
+  using engine::Key;
   const int H = engine::Screen::height;
   auto send = [](SDL_Event e) { SDL_PushEvent(&e); };
   auto frame = [&] {
@@ -925,21 +925,21 @@ TEST(WindowTest, PumpTurnsSdlEventsIntoInputAndScreenSizes) {
   const Case cases[] = {
       {"left button is the primary pointer, origin bottom-left",
        {mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 10, 20)},
-       [&] { return Input::GetMouseButtonDown(0) && Input::mousePosition() == Vector3(10, H - 1 - 20, 0); }},
+       [&] { return Input::PointerPressed(0) && Input::PointerPosition() == vec3(10, H - 1 - 20, 0); }},
       {"release", {mouse(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 30, 40)},
-       [&] { return Input::GetMouseButtonUp(0) && !Input::GetMouseButton(0); }},
+       [&] { return Input::PointerReleased(0) && !Input::PointerHeld(0); }},
       {"right button", {mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 1, 1)},
-       [&] { return Input::GetMouseButtonDown(1) && !Input::GetMouseButtonDown(0); }},
+       [&] { return Input::PointerPressed(1) && !Input::PointerPressed(0); }},
       {"a touch's mouse echo is not a second press",
        {mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 5, 5, SDL_TOUCH_MOUSEID)},
-       [&] { return !Input::GetMouseButtonDown(0); }},
-      {"Escape is the back key", {key(SDL_KEYDOWN, SDLK_ESCAPE)}, [&] { return Input::GetBackKeyDown(); }},
+       [&] { return !Input::PointerPressed(0); }},
+      {"Escape is the back key", {key(SDL_KEYDOWN, SDLK_ESCAPE)}, [&] { return Input::BackPressed(); }},
       {"the device's back key", {key(SDL_KEYDOWN, SDLK_AC_BACK)},
-       [&] { return Input::GetKeyDown(KeyCode::Back) && Input::GetBackKeyDown(); }},
+       [&] { return Input::KeyPressed(Key::Back) && Input::BackPressed(); }},
       {"letters and repeats", {key(SDL_KEYDOWN, SDLK_t), key(SDL_KEYDOWN, SDLK_t, 1)},
-       [&] { return Input::GetKeyDown(KeyCode::T); }},
+       [&] { return Input::KeyPressed(Key::T); }},
       {"held after a repeat-only frame", {key(SDL_KEYDOWN, SDLK_t, 1)},
-       [&] { return Input::GetKey(KeyCode::T) && !Input::GetKeyDown(KeyCode::T); }},
+       [&] { return Input::KeyHeld(Key::T) && !Input::KeyPressed(Key::T); }},
   };
   for (const Case& c : cases) {
     for (const SDL_Event& e : c.events) send(e);
@@ -956,15 +956,15 @@ TEST(WindowTest, PumpTurnsSdlEventsIntoInputAndScreenSizes) {
   down.tfinger.y = 0.25f;
   send(down);
   frame();
-  ASSERT_EQ(Input::touchCount(), 1);
-  EXPECT_EQ(Input::GetTouch(0).fingerId, 0);
-  EXPECT_TRUE(Input::GetMouseButtonDown(0));
-  EXPECT_EQ(Input::mousePosition(), Vector3(engine::Screen::width * 0.5f, H * 0.75f, 0));
+  ASSERT_EQ(Input::TouchCount(), 1);
+  EXPECT_EQ(Input::TouchAt(0).fingerId, 0);
+  EXPECT_TRUE(Input::PointerPressed(0));
+  EXPECT_EQ(Input::PointerPosition(), vec3(engine::Screen::width * 0.5f, H * 0.75f, 0));
   SDL_Event up = down;
   up.type = SDL_FINGERUP;
   send(up);
   frame();
-  EXPECT_TRUE(Input::GetMouseButtonUp(0));
+  EXPECT_TRUE(Input::PointerReleased(0));
 
   // A resize reaches Screen and the next frame's size; closing asks to quit.
   SDL_SetWindowSize(static_cast<SDL_Window*>(window->nativeHandle()), 300, 500);

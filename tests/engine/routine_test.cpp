@@ -7,7 +7,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
-#include "engine/core/time.h"
+#include "engine/core/clock.h"
 #include "engine/core/world.h"
 
 namespace engine {
@@ -21,13 +21,13 @@ class Host : public Component {
 VESKO_REGISTER(Host, "CoreTestRoutineHost", [](auto&) {})
 
 // "what@frame"
-std::string At(const char* what) { return std::string(what) + "@" + std::to_string(Time::frameCount); }
+std::string At(const char* what) { return std::string(what) + "@" + std::to_string(Clock::frame); }
 
 class RoutineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Clean();
-    host = GameObject::Create("Host")->AddComponent<Host>();
+    host = GameObject::Create("Host")->Add<Host>();
   }
   void TearDown() override { Clean(); }
   static void Clean() {
@@ -51,7 +51,7 @@ Routine Steps(Lines* log) {
 
 TEST_F(RoutineTest, FirstStepRunsInsideStartAndEachYieldWaitsAFrame) {
   Lines log;
-  Coroutine running = host->StartCoroutine(Steps(&log));
+  RoutineHandle running = host->StartRoutine(Steps(&log));
   EXPECT_EQ(log, Lines{"first@0"});
   EXPECT_TRUE(running.Running());
   Frames(3);
@@ -64,12 +64,12 @@ enum class Wait { NextFrame, Seconds, Realtime, EndOfFrame, Until };
 Routine WaitOnce(Wait kind, float seconds, const bool* flag, int64_t* resumedIn) {
   switch (kind) {
     case Wait::NextFrame: co_yield nullptr; break;
-    case Wait::Seconds: co_yield WaitForSeconds{seconds}; break;
-    case Wait::Realtime: co_yield WaitForSecondsRealtime{seconds}; break;
-    case Wait::EndOfFrame: co_yield WaitForEndOfFrame{}; break;
-    case Wait::Until: co_yield WaitUntil{[flag] { return *flag; }}; break;
+    case Wait::Seconds: co_yield WaitSeconds{seconds}; break;
+    case Wait::Realtime: co_yield WaitRealSeconds{seconds}; break;
+    case Wait::EndOfFrame: co_yield WaitFrameEnd{}; break;
+    case Wait::Until: co_yield WaitFor{[flag] { return *flag; }}; break;
   }
-  *resumedIn = Time::frameCount;
+  *resumedIn = Clock::frame;
 }
 
 TEST_F(RoutineTest, EachWaitResumesInTheRightFrame) {
@@ -77,7 +77,7 @@ TEST_F(RoutineTest, EachWaitResumesInTheRightFrame) {
     const char* name;
     Wait kind;
     float seconds;
-    float timeScale;
+    float scale;
     int64_t resumedIn;  // -1: not within 100 frames
   };
   const Case cases[] = {
@@ -97,11 +97,11 @@ TEST_F(RoutineTest, EachWaitResumesInTheRightFrame) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
-    Time::timeScale = c.timeScale;
+    Clock::scale = c.scale;
     bool flag = false;
-    World::Get().AddSystem(Phase::Input, [&flag] { flag = Time::frameCount >= 3; });
+    World::Get().AddSystem(Phase::Input, [&flag] { flag = Clock::frame >= 3; });
     int64_t resumedIn = -1;
-    host->StartCoroutine(WaitOnce(c.kind, c.seconds, &flag, &resumedIn));
+    host->StartRoutine(WaitOnce(c.kind, c.seconds, &flag, &resumedIn));
     for (int i = 0; i < 100 && resumedIn < 0; ++i) Frames(1);
     EXPECT_EQ(resumedIn, c.resumedIn);
   }
@@ -110,7 +110,7 @@ TEST_F(RoutineTest, EachWaitResumesInTheRightFrame) {
 Routine NoteEachStep(const char* name, Wait kind, Lines* log) {
   for (int i = 0; i < 2; ++i) {
     if (kind == Wait::EndOfFrame)
-      co_yield WaitForEndOfFrame{};
+      co_yield WaitFrameEnd{};
     else
       co_yield nullptr;
     log->push_back(At(name));
@@ -124,8 +124,8 @@ TEST_F(RoutineTest, RoutinesResumeAfterUpdateAndAtTheEndOfTheFrame) {
   w.AddSystem(Phase::Animation, [&log] { log.push_back(At("animators")); });
   w.AddSystem(Phase::Render, [&log] { log.push_back(At("render")); });
   w.AddSystem(Phase::EndOfFrame, [&log] { log.push_back(At("flush")); });
-  host->StartCoroutine(NoteEachStep("endOfFrame", Wait::EndOfFrame, &log));
-  host->StartCoroutine(NoteEachStep("nextFrame", Wait::NextFrame, &log));
+  host->StartRoutine(NoteEachStep("endOfFrame", Wait::EndOfFrame, &log));
+  host->StartRoutine(NoteEachStep("nextFrame", Wait::NextFrame, &log));
   Frames(2);
   EXPECT_EQ(log, (Lines{"tweens@1", "nextFrame@1", "animators@1", "render@1", "endOfFrame@1", "flush@1", "tweens@2",
                         "nextFrame@2", "animators@2", "render@2", "endOfFrame@2", "flush@2"}));
@@ -141,7 +141,7 @@ Routine OuterNested(int frames, Lines* log) {
   log->push_back(At("outer:resumes"));
 }
 Routine OuterOnHandle(Host* host, int frames, Lines* log) {
-  Coroutine inner = host->StartCoroutine(Inner(frames, log));
+  RoutineHandle inner = host->StartRoutine(Inner(frames, log));
   log->push_back(At("outer:waits"));
   co_yield inner;
   log->push_back(At("outer:resumes"));
@@ -165,8 +165,8 @@ TEST_F(RoutineTest, AWaiterResumesInTheFrameTheRoutineItWaitsForEnds) {
     SCOPED_TRACE(::testing::Message() << (c.onHandle ? "handle, " : "nested, ") << c.frames << " frames");
     SetUp();
     Lines log;
-    Coroutine outer = c.onHandle ? host->StartCoroutine(OuterOnHandle(host, c.frames, &log))
-                                 : host->StartCoroutine(OuterNested(c.frames, &log));
+    RoutineHandle outer = c.onHandle ? host->StartRoutine(OuterOnHandle(host, c.frames, &log))
+                                 : host->StartRoutine(OuterNested(c.frames, &log));
     Frames(5);
     EXPECT_EQ(log, c.expected);
     EXPECT_FALSE(outer.Running());
@@ -203,25 +203,25 @@ TEST_F(RoutineTest, RoutinesStopForGood) {
     SCOPED_TRACE(c.name);
     SetUp();
     int outerSteps = 0, innerTicks = 0, otherTicks = 0;
-    Coroutine outer = host->StartCoroutine(WaitsOnTicker(&outerSteps, &innerTicks));
-    Host* bystander = GameObject::Create("Bystander")->AddComponent<Host>();
-    bystander->StartCoroutine(Ticker(&otherTicks));
+    RoutineHandle outer = host->StartRoutine(WaitsOnTicker(&outerSteps, &innerTicks));
+    Host* bystander = GameObject::Create("Bystander")->Add<Host>();
+    bystander->StartRoutine(Ticker(&otherTicks));
     Frames(2);
     ASSERT_EQ(innerTicks, 3);
     switch (c.act) {
       case Act::DestroyComponent: Destroy(host); break;
       case Act::DestroyObject: Destroy(host->gameObject()); break;
-      case Act::DeactivateAndReactivate: host->gameObject()->SetActive(false); break;
-      case Act::StopAll: host->StopAllCoroutines(); break;
-      case Act::StopOuter: host->StopCoroutine(outer); break;
+      case Act::DeactivateAndReactivate: host->gameObject()->Activate(false); break;
+      case Act::StopAll: host->StopAllRoutines(); break;
+      case Act::StopOuter: host->StopRoutine(outer); break;
       case Act::StopOuterInAFrame: {
         Host* h = host;
-        World::Get().AddSystem(Phase::Input, [h, outer] { h->StopCoroutine(outer); });
+        World::Get().AddSystem(Phase::Input, [h, outer] { h->StopRoutine(outer); });
         break;
       }
     }
     Frames(2);
-    if (c.act == Act::DeactivateAndReactivate) host->gameObject()->SetActive(true);
+    if (c.act == Act::DeactivateAndReactivate) host->gameObject()->Activate(true);
     Frames(2);
     EXPECT_FALSE(outer.Running());
     EXPECT_EQ(outerSteps, 1);
@@ -231,17 +231,17 @@ TEST_F(RoutineTest, RoutinesStopForGood) {
 }
 
 Routine SleepThenNote(Lines* log) {
-  co_yield WaitForSeconds{0.5f};
+  co_yield WaitSeconds{0.5f};
   log->push_back(At("woke"));
 }
 
 TEST_F(RoutineTest, ARoutineDeactivatedDuringItsWaitNeverComesBack) {
   Lines log;
-  host->StartCoroutine(SleepThenNote(&log));
+  host->StartRoutine(SleepThenNote(&log));
   Frames(2);
-  host->gameObject()->SetActive(false);
+  host->gameObject()->Activate(false);
   Frames(5);
-  host->gameObject()->SetActive(true);
+  host->gameObject()->Activate(true);
   Frames(10);
   EXPECT_EQ(log, Lines{});
 }
@@ -251,16 +251,16 @@ TEST_F(RoutineTest, StartingOnAnInactiveObjectIsRefused) {
     SCOPED_TRACE(everActive ? "deactivated" : "never active");
     SetUp();
     GameObject* go = GameObject::Create("Sleeper");
-    if (!everActive) go->SetActive(false);
-    Host* h = go->AddComponent<Host>();
-    if (everActive) go->SetActive(false);
+    if (!everActive) go->Activate(false);
+    Host* h = go->Add<Host>();
+    if (everActive) go->Activate(false);
     LogCapture capture;
     Lines log;
-    Coroutine refused = h->StartCoroutine(Steps(&log));
+    RoutineHandle refused = h->StartRoutine(Steps(&log));
     EXPECT_FALSE(refused);
     EXPECT_FALSE(refused.Running());
     EXPECT_EQ(capture.Count(LogLevel::Warning, "'Sleeper' is inactive"), 1);
-    go->SetActive(true);
+    go->Activate(true);
     Frames(3);
     EXPECT_EQ(log, Lines{});
   }
@@ -273,9 +273,9 @@ Routine ThrowsOnSecondStep() {
 
 TEST_F(RoutineTest, AnExceptionEndsOnlyThatRoutineAndIsLogged) {
   LogCapture log;
-  Coroutine bad = host->StartCoroutine(ThrowsOnSecondStep());
+  RoutineHandle bad = host->StartRoutine(ThrowsOnSecondStep());
   int ticks = 0;
-  Coroutine good = host->StartCoroutine(Ticker(&ticks));
+  RoutineHandle good = host->StartRoutine(Ticker(&ticks));
   Frames(3);
   EXPECT_FALSE(bad.Running());
   EXPECT_TRUE(good.Running());
@@ -295,7 +295,7 @@ Routine DestroysItsOwner(Host* host, Lines* log) {
 TEST_F(RoutineTest, DestroyingItsOwnObjectTakesEffectAfterTheStep) {
   Ref<Host> ref(host);
   Lines log;
-  Coroutine routine = host->StartCoroutine(DestroysItsOwner(host, &log));
+  RoutineHandle routine = host->StartRoutine(DestroysItsOwner(host, &log));
   EXPECT_FALSE(ref);
   EXPECT_FALSE(routine.Running());
   Frames(2);

@@ -7,7 +7,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
-#include "engine/core/time.h"
+#include "engine/core/clock.h"
 #include "engine/core/world.h"
 #include "engine/data/loader.h"
 #include "engine/input/input.h"
@@ -30,15 +30,15 @@ constexpr float kNear = 1e-4f;
 
 #define EXPECT_VEC_NEAR(a, b, tol)                                                             \
   do {                                                                                         \
-    Vector3 a_ = (a), b_ = (b);                                                                \
+    vec3 a_ = (a), b_ = (b);                                                                \
     EXPECT_LT(glm::length(a_ - b_), (tol)) << "(" << a_.x << ", " << a_.y << ", " << a_.z << ") vs (" \
                                            << b_.x << ", " << b_.y << ", " << b_.z << ")";     \
   } while (0)
 
 struct Placement {
-  Vector3 position{0};
-  Vector3 euler{0};
-  Vector3 scale{1};
+  vec3 position{0};
+  vec3 euler{0};
+  vec3 scale{1};
 };
 
 void Place(Transform* t, const Placement& p) {
@@ -56,7 +56,7 @@ class SplineTest : public ::testing::Test {
   void TearDown() override { World::Get().Reset(); }
 
   // A rail as the level data builds one: children "RailPoint0".. at `local`, or the `points` list.
-  Spline* MakeRail(const std::vector<Vector3>& local, bool asList = false, const Placement& at = {},
+  Spline* MakeRail(const std::vector<vec3>& local, bool asList = false, const Placement& at = {},
                    Transform* parent = nullptr) {
     GameObject* rail = GameObject::Create("Rail");
     if (parent) rail->transform()->SetParent(parent, false);
@@ -66,26 +66,26 @@ class SplineTest : public ::testing::Test {
       point->transform()->SetParent(rail->transform(), false);
       point->transform()->SetLocalPosition(local[i]);
     }
-    auto* spline = rail->AddComponent<Spline>();
+    auto* spline = rail->Add<Spline>();
     if (asList) spline->points = local;
     return spline;
   }
 
-  static std::vector<Vector3> WorldPoints(const Spline* s, const std::vector<Vector3>& local) {
-    std::vector<Vector3> out;
-    for (const Vector3& p : local) out.push_back(s->transform()->TransformPoint(p));
+  static std::vector<vec3> WorldPoints(const Spline* s, const std::vector<vec3>& local) {
+    std::vector<vec3> out;
+    for (const vec3& p : local) out.push_back(s->transform()->TransformPoint(p));
     return out;
   }
 
   LogCapture log;
 };
 
-const std::vector<Vector3> kWinding{{0, 0, 0}, {2, 0, 5}, {-1, 1, 9}, {3, 0, 14}, {3, 0, 20}};
+const std::vector<vec3> kWinding{{0, 0, 0}, {2, 0, 5}, {-1, 1, 9}, {3, 0, 14}, {3, 0, 20}};
 
 TEST_F(SplineTest, PassesEachControlPointAtItsPercent) {
   struct Case {
     const char* what;
-    std::vector<Vector3> points;
+    std::vector<vec3> points;
     bool asList;
     Placement at;
   };
@@ -99,7 +99,7 @@ TEST_F(SplineTest, PassesEachControlPointAtItsPercent) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Spline* s = MakeRail(c.points, c.asList, c.at);
-    const std::vector<Vector3> expected = WorldPoints(s, c.points);
+    const std::vector<vec3> expected = WorldPoints(s, c.points);
     ASSERT_EQ(s->PointCount(), static_cast<int>(expected.size()));
     EXPECT_EQ(s->GetPointPercent(0), 0.0);
     EXPECT_NEAR(s->GetPointPercent(s->PointCount() - 1), 1.0, 1e-12);
@@ -130,7 +130,7 @@ TEST_F(SplineTest, PassesEachControlPointAtItsPercent) {
 }
 
 TEST_F(SplineTest, StraightTwoPointSpline) {
-  const std::vector<std::pair<Vector3, Vector3>> cases{
+  const std::vector<std::pair<vec3, vec3>> cases{
       {{0, 0, 0}, {0, 0, 10}}, {{1, 2, 3}, {-4, 2, 15}}, {{0, 5, 0}, {0, -3, 0}}, {{2, 0, 0}, {2.5f, 0, 0}}};
   for (const auto& [a, b] : cases) {
     SCOPED_TRACE(testing::Message() << a.x << "," << a.y << "," << a.z << " -> " << b.x << "," << b.y << "," << b.z);
@@ -141,7 +141,7 @@ TEST_F(SplineTest, StraightTwoPointSpline) {
       EXPECT_VEC_NEAR(s->Evaluate(p), a + (b - a) * static_cast<float>(p), kNear);
       EXPECT_VEC_NEAR(s->EvaluateTangent(p), glm::normalize(b - a), kNear);
     }
-    Vector3 beside = a + (b - a) * 0.3f + glm::normalize(glm::cross(b - a, Vector3(1, 1, 1))) * 2.0f;
+    vec3 beside = a + (b - a) * 0.3f + glm::normalize(glm::cross(b - a, vec3(1, 1, 1))) * 2.0f;
     EXPECT_NEAR(s->Project(beside), 0.3, 1e-4);
     EXPECT_EQ(s->Project(a - (b - a)), 0.0);
     EXPECT_EQ(s->Project(b + (b - a)), 1.0);
@@ -151,11 +151,11 @@ TEST_F(SplineTest, StraightTwoPointSpline) {
 TEST_F(SplineTest, CurvedSplineIsEvenlyPacedAlongItsLength) {
   // Seven points on a quarter circle: the centripetal curve hugs the arc.
   const float r = 10;
-  const Vector3 centre{0, 0, 0};
-  std::vector<Vector3> arc;
+  const vec3 centre{0, 0, 0};
+  std::vector<vec3> arc;
   for (int i = 0; i <= 6; ++i) {
     float a = static_cast<float>(i) / 6 * 90 * kDeg2Rad;
-    arc.push_back(centre + Vector3(r * std::cos(a), 0, r * std::sin(a)));
+    arc.push_back(centre + vec3(r * std::cos(a), 0, r * std::sin(a)));
   }
   Spline* s = MakeRail(arc);
   const double quarter = 3.14159265358979 * r / 2;
@@ -166,13 +166,13 @@ TEST_F(SplineTest, CurvedSplineIsEvenlyPacedAlongItsLength) {
   double walked = 0;
   for (int i = 0; i < steps; ++i) {
     double p = static_cast<double>(i) / steps, q = static_cast<double>(i + 1) / steps;
-    Vector3 a = s->Evaluate(p), b = s->Evaluate(q);
+    vec3 a = s->Evaluate(p), b = s->Evaluate(q);
     walked += glm::length(b - a);
     EXPECT_NEAR(glm::length(b - a), chord, chord * 0.01) << p;
     // The tangent is the direction the curve actually goes.
-    Vector3 t = s->EvaluateTangent(p);
+    vec3 t = s->EvaluateTangent(p);
     EXPECT_NEAR(glm::length(t), 1, 1e-5);
-    Vector3 ahead = glm::normalize(s->Evaluate(std::min(1.0, p + 1e-4)) - s->Evaluate(std::max(0.0, p - 1e-4)));
+    vec3 ahead = glm::normalize(s->Evaluate(std::min(1.0, p + 1e-4)) - s->Evaluate(std::max(0.0, p - 1e-4)));
     EXPECT_GT(glm::dot(t, ahead), 0.9999f) << p;
     // Away from the free ends (which straighten out) it runs around the circle.
     if (p >= s->GetPointPercent(1) && p <= s->GetPointPercent(5)) {
@@ -210,13 +210,13 @@ TEST_F(SplineTest, FollowsItsPointsWhenTheyMove) {
   list->points.push_back({0, 0, 9});
   EXPECT_NEAR(list->Length(), 9, 1e-5);
   list->points[2] = {0, 0, 6};
-  EXPECT_VEC_NEAR(list->Evaluate(1), Vector3(0, 0, 6), kNear);
+  EXPECT_VEC_NEAR(list->Evaluate(1), vec3(0, 0, 6), kNear);
 }
 
 TEST_F(SplineTest, BadPointListsNeverBreakTheCurve) {
   struct Case {
     const char* what;
-    std::vector<Vector3> points;
+    std::vector<vec3> points;
     int distinct;
     bool warns;
   };
@@ -232,7 +232,7 @@ TEST_F(SplineTest, BadPointListsNeverBreakTheCurve) {
     Spline* s = MakeRail(c.points, true, {{7, 0, 7}, {}, {1, 1, 1}});
     EXPECT_EQ(s->PointCount(), c.distinct);
     for (double p : {0.0, 0.3, 1.0}) {
-      Vector3 v = s->Evaluate(p), t = s->EvaluateTangent(p);
+      vec3 v = s->Evaluate(p), t = s->EvaluateTangent(p);
       EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
       EXPECT_TRUE(std::isfinite(t.x) && std::isfinite(t.y) && std::isfinite(t.z));
     }
@@ -244,7 +244,7 @@ TEST_F(SplineTest, BadPointListsNeverBreakTheCurve) {
     if (c.distinct == 1) {
       EXPECT_EQ(s->Length(), 0.0);
       EXPECT_VEC_NEAR(s->Evaluate(0.5), s->transform()->TransformPoint(c.points[0]), kNear);
-      EXPECT_EQ(s->EvaluateTangent(0.5), Vector3(0));
+      EXPECT_EQ(s->EvaluateTangent(0.5), vec3(0));
     }
     if (c.distinct > 1) {
       EXPECT_VEC_NEAR(s->Evaluate(1), s->transform()->TransformPoint(c.points.back()), kNear);
@@ -270,8 +270,8 @@ class SplineFollowerTest : public SplineTest {
     Ride r;
     r.runner = GameObject::Create("Runner");
     if (parent) r.runner->transform()->SetParent(parent, false);
-    r.follower = r.runner->AddComponent<SplineFollower>();
-    r.probe = r.runner->AddComponent<RailEndProbe>();
+    r.follower = r.runner->Add<SplineFollower>();
+    r.probe = r.runner->Add<RailEndProbe>();
     if (rail) r.follower->SetSpline(rail);
     int* ends = &ends_;
     r.follower->onEndReached.Add([ends] { ++*ends; });
@@ -296,8 +296,8 @@ TEST_F(SplineFollowerTest, RidesAStraightRailToTheEndOnTime) {
     ends_ = 0;
     GameObject* level = GameObject::Create("Level");
     Place(level->transform(), kLevelPlacement);
-    const Vector3 start{1, 0, 2}, dir = glm::normalize(Vector3(1, 0.2f, 3));
-    const Vector3 end = start + dir * static_cast<float>(c.length);
+    const vec3 start{1, 0, 2}, dir = glm::normalize(vec3(1, 0.2f, 3));
+    const vec3 end = start + dir * static_cast<float>(c.length);
     Spline* rail = MakeRail({start, end});
     Ride r = MakeRunner(rail, c.parented ? level->transform() : nullptr);
     r.follower->followSpeed = static_cast<float>(c.speed);
@@ -311,7 +311,7 @@ TEST_F(SplineFollowerTest, RidesAStraightRailToTheEndOnTime) {
       if (endedAt < 0 && ends_ > 0) endedAt = frame;
       if (endedAt < 0) {
         // Before the end: exactly speed x time along the rail, facing along it.
-        Vector3 at = r.runner->transform()->position();
+        vec3 at = r.runner->transform()->position();
         EXPECT_NEAR(glm::dot(at - start, dir), c.speed * c.dt * frame, 1e-3) << frame;
         EXPECT_VEC_NEAR(at, rail->Evaluate(r.follower->result().percent), 1e-3f);
         EXPECT_VEC_NEAR(r.runner->transform()->forward(), dir, kNear);
@@ -331,14 +331,14 @@ TEST_F(SplineFollowerTest, MovesOnlyWhileFollowIsSetAndEnabled) {
   Spline* rail = MakeRail({{0, 0, 0}, {0, 0, 20}});
   Ride r = MakeRunner(rail);
   r.runner->transform()->SetPosition({5, 5, 5});
-  const Vector3 parked = r.runner->transform()->position();
+  const vec3 parked = r.runner->transform()->position();
   for (int i = 0; i < 30; ++i) World::Get().Frame(0.02);
   EXPECT_EQ(r.runner->transform()->position(), parked);
 
   r.follower->follow = true;
   for (int i = 0; i < 10; ++i) World::Get().Frame(0.02);
-  Vector3 riding = r.runner->transform()->position();
-  EXPECT_VEC_NEAR(riding, Vector3(0, 0, 10 * 0.02f * 10), 1e-3f);
+  vec3 riding = r.runner->transform()->position();
+  EXPECT_VEC_NEAR(riding, vec3(0, 0, 10 * 0.02f * 10), 1e-3f);
 
   r.follower->follow = false;
   for (int i = 0; i < 10; ++i) World::Get().Frame(0.02);
@@ -351,7 +351,7 @@ TEST_F(SplineFollowerTest, MovesOnlyWhileFollowIsSetAndEnabled) {
 
   // Paused game time holds it too.
   r.follower->SetEnabled(true);
-  Time::timeScale = 0;
+  Clock::scale = 0;
   for (int i = 0; i < 10; ++i) World::Get().Frame(0.02);
   EXPECT_VEC_NEAR(r.runner->transform()->position(), riding, 1e-5f);
   EXPECT_EQ(ends_, 0);
@@ -369,7 +369,7 @@ TEST_F(SplineFollowerTest, FacesAlongTheRail) {
       Ride r = MakeRunner(rail, parented ? level->transform() : nullptr);
       r.follower->applyRotation = applyRotation;
       r.runner->transform()->SetRotation(math::Euler({0, 200, 0}));
-      const Quaternion before = r.runner->transform()->rotation();
+      const quat before = r.runner->transform()->rotation();
       r.follower->Restart();
       while (ends_ == 0) {
         World::Get().Frame(1.0 / 60);
@@ -378,7 +378,7 @@ TEST_F(SplineFollowerTest, FacesAlongTheRail) {
         EXPECT_VEC_NEAR(t->position(), rail->Evaluate(p), 1e-3f);
         if (applyRotation) {
           EXPECT_GT(glm::dot(t->forward(), rail->EvaluateTangent(p)), 0.9999f) << p;
-          EXPECT_NEAR(glm::dot(t->right(), Vector3(0, 1, 0)), 0, 1e-4) << p;  // no roll
+          EXPECT_NEAR(glm::dot(t->right(), vec3(0, 1, 0)), 0, 1e-4) << p;  // no roll
         } else {
           EXPECT_GT(std::fabs(glm::dot(t->rotation(), before)), 0.99999f);
         }
@@ -398,18 +398,18 @@ TEST_F(SplineFollowerTest, OffsetRestartAndSetPercent) {
     Spline* rail = MakeRail({{0, 0, 0}, {0, 0, 12}}, false, {{0, 0, 0}, {0, turn, 0}, {1, 1, 1}});
     Ride r = MakeRunner(rail);
     r.follower->offset = {1, 2, 0};
-    const Quaternion frame = rail->transform()->rotation();
+    const quat frame = rail->transform()->rotation();
 
     r.follower->SetPercent(0.25);
     EXPECT_FALSE(r.follower->follow);
-    EXPECT_VEC_NEAR(r.runner->transform()->position(), rail->Evaluate(0.25) + frame * Vector3(1, 2, 0), 1e-4f);
+    EXPECT_VEC_NEAR(r.runner->transform()->position(), rail->Evaluate(0.25) + frame * vec3(1, 2, 0), 1e-4f);
 
     r.follower->Restart(0.5);
     EXPECT_TRUE(r.follower->follow);
-    EXPECT_VEC_NEAR(r.runner->transform()->position(), rail->Evaluate(0.5) + frame * Vector3(1, 2, 0), 1e-4f);
+    EXPECT_VEC_NEAR(r.runner->transform()->position(), rail->Evaluate(0.5) + frame * vec3(1, 2, 0), 1e-4f);
     for (int i = 0; i < 120 && ends_ == 0; ++i) World::Get().Frame(0.1);
     EXPECT_EQ(ends_, 1);
-    EXPECT_VEC_NEAR(r.runner->transform()->position(), rail->Evaluate(1) + frame * Vector3(1, 2, 0), 1e-3f);
+    EXPECT_VEC_NEAR(r.runner->transform()->position(), rail->Evaluate(1) + frame * vec3(1, 2, 0), 1e-3f);
 
     // Following again without a restart rides nothing and ends nothing twice.
     r.follower->follow = true;
@@ -442,13 +442,13 @@ TEST_F(SplineFollowerTest, RidesARailBuiltFromData) {
   ] })";
   std::vector<GameObject*> roots = LoadObjectsFromText(text, "rail.json");
   ASSERT_EQ(roots.size(), 1u);
-  GameObject* level = Instantiate(roots[0]);
+  GameObject* level = Spawn(roots[0]);
   World::DeleteDetached(roots[0]);
 
-  Spline* rail = level->transform()->Find("Rail")->gameObject()->GetComponent<Spline>();
-  Spline* listed = level->transform()->Find("Listed")->gameObject()->GetComponent<Spline>();
+  Spline* rail = level->transform()->Find("Rail")->gameObject()->Find<Spline>();
+  Spline* listed = level->transform()->Find("Listed")->gameObject()->Find<Spline>();
   GameObject* runner = level->transform()->Find("Runner")->gameObject();
-  auto* follower = runner->GetComponent<SplineFollower>();
+  auto* follower = runner->Find<SplineFollower>();
   ASSERT_TRUE(rail && listed && follower);
   EXPECT_NEAR(listed->Length(), 3, 1e-5);
   ASSERT_EQ(rail->PointCount(), 3);
@@ -457,12 +457,12 @@ TEST_F(SplineFollowerTest, RidesARailBuiltFromData) {
   EXPECT_EQ(follower->spline.TryGet(), rail);  // the copy rides the copy's rail
 
   int frames = 0;
-  while (runner->GetComponent<RailEndProbe>()->received == 0 && frames < 1000) {
+  while (runner->Find<RailEndProbe>()->received == 0 && frames < 1000) {
     World::Get().Frame(1.0 / 60);
     ++frames;
   }
   EXPECT_EQ(frames, static_cast<int>(std::ceil(rail->Length() / (6.0 / 60) - 1e-6)));
-  EXPECT_VEC_NEAR(runner->transform()->position(), rail->GetPoint(2) + Vector3(0, 0.5f, 0), 1e-3f);
+  EXPECT_VEC_NEAR(runner->transform()->position(), rail->GetPoint(2) + vec3(0, 0.5f, 0), 1e-3f);
 }
 
 TEST_F(SplineFollowerTest, BrokenRidesEndCleanly) {
@@ -472,7 +472,7 @@ TEST_F(SplineFollowerTest, BrokenRidesEndCleanly) {
   none.follower->Restart();
   for (int i = 0; i < 5; ++i) World::Get().Frame(0.1);
   EXPECT_FALSE(none.follower->follow);
-  EXPECT_EQ(none.runner->transform()->position(), Vector3(1, 2, 3));
+  EXPECT_EQ(none.runner->transform()->position(), vec3(1, 2, 3));
   EXPECT_EQ(log.Count(LogLevel::Warning, "SplineFollower on 'Runner' has no spline to follow"), 1);
 
   // The rail destroyed mid-ride: it stays where it was, without an end.
@@ -483,7 +483,7 @@ TEST_F(SplineFollowerTest, BrokenRidesEndCleanly) {
   for (int i = 0; i < 5; ++i) World::Get().Frame(0.1);
   Destroy(rail->gameObject());
   World::Get().Frame(0.1);
-  const Vector3 there = cut.runner->transform()->position();
+  const vec3 there = cut.runner->transform()->position();
   for (int i = 0; i < 5; ++i) World::Get().Frame(0.1);
   EXPECT_EQ(cut.runner->transform()->position(), there);
   EXPECT_FALSE(cut.follower->follow);
@@ -499,7 +499,7 @@ TEST_F(SplineFollowerTest, BrokenRidesEndCleanly) {
   World::Get().Frame(0.1);
   EXPECT_EQ(ends_, 1);
   EXPECT_EQ(stuck.probe->received, 1);
-  EXPECT_EQ(stuck.runner->transform()->position(), Vector3(4, 0, 4));
+  EXPECT_EQ(stuck.runner->transform()->position(), vec3(4, 0, 4));
   EXPECT_EQ(log.Count(LogLevel::Warning, "has no control points"), 1);
 }
 

@@ -9,7 +9,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
-#include "engine/core/time.h"
+#include "engine/core/clock.h"
 #include "engine/core/world.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/graphics.h"
@@ -27,17 +27,17 @@ class TweenHost : public Component {
 };
 VESKO_REGISTER(TweenHost, "TweenTestHost", [](auto&) {})
 
-std::string Str(const Vector4& v) {
+std::string Str(const vec4& v) {
   return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ", " +
          std::to_string(v.w) + ")";
 }
-Vector4 Of(const Vector3& v) { return {v.x, v.y, v.z, 0}; }
-Vector4 Of(const Color& c) { return {c.r, c.g, c.b, c.a}; }
-Vector4 Of(const Quaternion& q) { return {q.x, q.y, q.z, q.w}; }
-float Turn(const Quaternion& a, const Quaternion& b) { return 1 - std::fabs(glm::dot(a, b)); }
+vec4 Of(const vec3& v) { return {v.x, v.y, v.z, 0}; }
+vec4 Of(const Color& c) { return {c.r, c.g, c.b, c.a}; }
+vec4 Of(const quat& q) { return {q.x, q.y, q.z, q.w}; }
+float Turn(const quat& a, const quat& b) { return 1 - std::fabs(glm::dot(a, b)); }
 
 // "what@frame"
-std::string At(const std::string& what) { return what + "@" + std::to_string(Time::frameCount); }
+std::string At(const std::string& what) { return what + "@" + std::to_string(Clock::frame); }
 
 class TweenTest : public ::testing::Test {
  protected:
@@ -58,8 +58,8 @@ class TweenTest : public ::testing::Test {
     go = GameObject::Create("Target");
     go->transform()->SetParent(parent->transform(), false);
     go->transform()->SetLocalPosition({1, 2, 3});
-    image = go->AddComponent<Image>();
-    host = go->AddComponent<TweenHost>();
+    image = go->Add<Image>();
+    host = go->Add<TweenHost>();
   }
   static void Frames(int n, double dt = 0.05) {
     for (int i = 0; i < n; ++i) World::Get().Frame(dt);
@@ -79,11 +79,11 @@ TEST_F(TweenTest, EachFactoryEndsExactlyOnItsLastFrameAndCallsBackOnce) {
   struct Case {
     const char* name;
     std::function<Tween()> make;
-    std::function<Vector4()> read;
-    Vector4 end;
+    std::function<vec4()> read;
+    vec4 end;
     float tolerance;  // world-space results pass through the parent's matrix
   };
-  const Vector3 world(11, 22, 33);
+  const vec3 world(11, 22, 33);
   const std::vector<Case> cases = {
       {"Move", [&] { return Tweens::Move(tr(), {12.5f, 20.5f, 35}, 0.2f); }, [&] { return Of(tr()->position()); },
        {12.5f, 20.5f, 35, 0}, 1e-5f},
@@ -103,7 +103,7 @@ TEST_F(TweenTest, EachFactoryEndsExactlyOnItsLastFrameAndCallsBackOnce) {
        [&] { return Of(tr()->localPosition()); }, {1, 2, 0.3f, 0}, 0},
       {"Scale uniform", [&] { return Tweens::Scale(tr(), 2.7f, 0.2f); }, [&] { return Of(tr()->localScale()); },
        {2.7f, 2.7f, 2.7f, 0}, 0},
-      {"Scale vector", [&] { return Tweens::Scale(tr(), Vector3(0.3f, 2, 0.7f), 0.2f); },
+      {"Scale vector", [&] { return Tweens::Scale(tr(), vec3(0.3f, 2, 0.7f), 0.2f); },
        [&] { return Of(tr()->localScale()); }, {0.3f, 2, 0.7f, 0}, 0},
       {"Rotate", [&] { return Tweens::Rotate(tr(), {0, 90, 0}, 0.2f); }, [&] { return Of(tr()->rotation()); },
        Of(math::Euler({0, 90, 0})), 1e-6f},
@@ -114,7 +114,7 @@ TEST_F(TweenTest, EachFactoryEndsExactlyOnItsLastFrameAndCallsBackOnce) {
       {"Fade", [&] { return Tweens::Fade(image, 0.3f, 0.2f); }, [&] { return Of(image->color); },
        {1, 1, 1, 0.3f}, 0},
       {"Float", [&] { return Tweens::Float(host, [&] { return host->value; }, [&](float v) { host->value = v; }, 0.3f, 0.2f); },
-       [&] { return Vector4(host->value, 0, 0, 0); }, {0.3f, 0, 0, 0}, 0},
+       [&] { return vec4(host->value, 0, 0, 0); }, {0.3f, 0, 0, 0}, 0},
       {"ColorValue",
        [&] {
          return Tweens::ColorValue(host, [&] { return host->tint; }, [&](Color c) { host->tint = c; },
@@ -122,7 +122,7 @@ TEST_F(TweenTest, EachFactoryEndsExactlyOnItsLastFrameAndCallsBackOnce) {
        },
        [&] { return Of(host->tint); }, {0.3f, 0.1f, 0.7f, 0.9f}, 0},
   };
-  auto expectAt = [](const Vector4& got, const Vector4& want, float tolerance) {
+  auto expectAt = [](const vec4& got, const vec4& want, float tolerance) {
     if (tolerance == 0) EXPECT_TRUE(got == want) << Str(got) << " is not exactly " << Str(want);
     else EXPECT_LE(glm::length(got - want), tolerance) << Str(got) << " is not " << Str(want);
   };
@@ -131,13 +131,13 @@ TEST_F(TweenTest, EachFactoryEndsExactlyOnItsLastFrameAndCallsBackOnce) {
     Clean();
     Build();
     int calls = 0;
-    const Vector4 start = c.read();
+    const vec4 start = c.read();
     Tween t = c.make();
     t.OnComplete([&] { ++calls; });
     EXPECT_EQ(Tweens::ActiveCount(), 1);
 
     Frames(3);
-    const Vector4 moving = c.read();
+    const vec4 moving = c.read();
     EXPECT_TRUE(t.IsActive());
     EXPECT_EQ(calls, 0);
     EXPECT_GT(glm::length(moving - start), 1e-4f) << "not moving: " << Str(moving);
@@ -201,7 +201,7 @@ TEST_F(TweenTest, HalfTimeValueFollowsTheEaseWithOutQuadByDefault) {
 }
 
 TEST_F(TweenTest, RotationTakesTheShortArc) {
-  tr()->SetLocalRotation(Quaternion(1, 0, 0, 0));
+  tr()->SetLocalRotation(quat(1, 0, 0, 0));
   // 270 degrees about y is -90 the short way: half way is -45, not 135.
   Tweens::LocalRotate(tr(), {0, 270, 0}, 0.2f).SetEase(Ease::Linear);
   Frames(2);
@@ -236,7 +236,7 @@ TEST_F(TweenTest, UnscaledTweensRunWhileTimeStandsStill) {
     SCOPED_TRACE(c.unscaled ? "unscaled" : "scaled");
     Clean();
     Build();
-    Time::timeScale = 0;
+    Clock::scale = 0;
     int calls = 0;
     Tween t = Tweens::LocalMoveY(tr(), 0.3f, 0.2f).SetUpdate(c.unscaled).OnComplete([&] { ++calls; });
     Sequence s;
@@ -349,7 +349,7 @@ TEST_F(TweenTest, KillByTargetTakesOnlyThatTargetsTweens) {
     EXPECT_EQ(Tweens::ActiveCount(), 1);
     EXPECT_TRUE(fade.IsActive());
     if (complete) {
-      EXPECT_EQ(tr()->localScale(), Vector3(2));
+      EXPECT_EQ(tr()->localScale(), vec3(2));
     }
     Frames(3);
     EXPECT_EQ(done.back(), "fade");
@@ -401,7 +401,7 @@ TEST_F(TweenTest, SequenceRunsItsStepsInOrderAndThenCallsBack) {
   Frames(1);
   EXPECT_FALSE(s.IsActive());
   EXPECT_EQ(events, (Lines{"moveX@2", "fade@2", "callback@4", "moveY@6", "sequence@6"}));
-  EXPECT_EQ(tr()->localPosition(), Vector3(5, 8, 3));
+  EXPECT_EQ(tr()->localPosition(), vec3(5, 8, 3));
   Frames(3);
   EXPECT_EQ(events.size(), 5u);
 }
@@ -419,15 +419,15 @@ TEST_F(TweenTest, SequenceKillStopsOrFinishesTheRestInOrder) {
         .Append(last)
         .OnComplete(Note("sequence"));
     Frames(1);
-    const Vector3 stopped = tr()->localPosition();
+    const vec3 stopped = tr()->localPosition();
     s.Kill(complete);
     EXPECT_FALSE(s.IsActive());
     EXPECT_FALSE(last.IsActive());
     EXPECT_EQ(events, complete ? (Lines{"moveX@1", "callback@1", "moveY@1", "sequence@1"}) : Lines{});
-    EXPECT_EQ(tr()->localPosition(), complete ? Vector3(5, 8, 3) : stopped);
+    EXPECT_EQ(tr()->localPosition(), complete ? vec3(5, 8, 3) : stopped);
     Frames(4);
     EXPECT_EQ(events.size(), complete ? 4u : 0u);
-    EXPECT_EQ(tr()->localPosition(), complete ? Vector3(5, 8, 3) : stopped);
+    EXPECT_EQ(tr()->localPosition(), complete ? vec3(5, 8, 3) : stopped);
   }
 }
 

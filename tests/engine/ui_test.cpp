@@ -40,23 +40,23 @@ std::string Str(const Rect& r) {
   } while (0)
 
 // Records the pointer events that reach it as "<name>:<event>".
-class PressLog : public Component, public IPointerDownHandler, public IPointerUpHandler, public IPointerClickHandler {
+class PressLog : public Component, public PressReceiver, public ReleaseReceiver, public TapReceiver {
   VESKO_COMPONENT(PressLog, Component)
  public:
-  void OnPointerDown(PointerEventData&) override { g_events.push_back(name() + ":down"); }
-  void OnPointerUp(PointerEventData&) override { g_events.push_back(name() + ":up"); }
-  void OnPointerClick(PointerEventData&) override { g_events.push_back(name() + ":click"); }
+  void OnPointerDown(PointerEvent&) override { g_events.push_back(name() + ":down"); }
+  void OnPointerUp(PointerEvent&) override { g_events.push_back(name() + ":up"); }
+  void OnPointerClick(PointerEvent&) override { g_events.push_back(name() + ":click"); }
 };
 VESKO_REGISTER(PressLog, "UiTestPressLog", [](auto&) {})
 
-class DragLog : public Component, public IBeginDragHandler, public IDragHandler, public IEndDragHandler {
+class DragLog : public Component, public DragBeginReceiver, public DragReceiver, public DragEndReceiver {
   VESKO_COMPONENT(DragLog, Component)
  public:
-  void OnBeginDrag(PointerEventData&) override { g_events.push_back(name() + ":begin"); }
-  void OnDrag(PointerEventData&) override {
+  void OnBeginDrag(PointerEvent&) override { g_events.push_back(name() + ":begin"); }
+  void OnDrag(PointerEvent&) override {
     if (g_events.empty() || g_events.back() != name() + ":drag") g_events.push_back(name() + ":drag");
   }
-  void OnEndDrag(PointerEventData&) override { g_events.push_back(name() + ":end"); }
+  void OnEndDrag(PointerEvent&) override { g_events.push_back(name() + ":end"); }
 };
 VESKO_REGISTER(DragLog, "UiTestDragLog", [](auto&) {})
 
@@ -108,24 +108,24 @@ class UiTest : public ::testing::Test {
 
   GameObject* MakeCanvas(int order = 0, const std::string& name = "Canvas") {
     GameObject* go = GameObject::Create(name);
-    go->AddComponent<Canvas>()->sortingOrder = order;
+    go->Add<Canvas>()->sortingOrder = order;
     return go;
   }
   // A box of `size` canvas units with its lower-left corner at `at` in a full-canvas parent.
-  static RectTransform* Box(GameObject* parent, const std::string& name, Vector2 at, Vector2 size) {
+  static RectTransform* Box(GameObject* parent, const std::string& name, vec2 at, vec2 size) {
     GameObject* go = GameObject::Create(name);
     go->transform()->SetParent(parent->transform(), false);
-    auto* rt = go->AddComponent<RectTransform>();
+    auto* rt = go->Add<RectTransform>();
     rt->anchorMin = rt->anchorMax = rt->pivot = {0, 0};
     rt->anchoredPosition = at;
     rt->sizeDelta = size;
     return rt;
   }
-  static Image* ImageBox(GameObject* parent, const std::string& name, Vector2 at, Vector2 size) {
-    return Box(parent, name, at, size)->gameObject()->AddComponent<Image>();
+  static Image* ImageBox(GameObject* parent, const std::string& name, vec2 at, vec2 size) {
+    return Box(parent, name, at, size)->gameObject()->Add<Image>();
   }
   // Screen pixels of a canvas point at the default 540 x 960 window (half a unit per pixel).
-  static Vector3 Px(float x, float y) { return {x * 0.5f, y * 0.5f, 0}; }
+  static vec3 Px(float x, float y) { return {x * 0.5f, y * 0.5f, 0}; }
 
   LogCapture log;
 };
@@ -193,12 +193,12 @@ TEST_F(UiTest, RectLayoutFromAnchorsPivotOffsetsAndTransform) {
     SCOPED_TRACE(c.what);
     GameObject* go = GameObject::Create("Box");
     go->transform()->SetParent(canvas->transform(), false);
-    auto* rt = go->AddComponent<RectTransform>();
+    auto* rt = go->Add<RectTransform>();
     c.set(*rt);
     EXPECT_RECT_NEAR(rt->CanvasRect(), c.expected);
     Rect s = rt->ScreenRect();
     EXPECT_RECT_NEAR(s, (Rect{c.expected.x / 2, c.expected.y / 2, c.expected.width / 2, c.expected.height / 2}));
-    DestroyImmediate(go);
+    DestroyNow(go);
   }
 }
 
@@ -208,7 +208,7 @@ TEST_F(UiTest, NestedRectanglesAndOffsetsFollowChangesAtOnce) {
   panel->transform()->SetLocalScale({0.5f, 0.5f, 1});
   GameObject* child = GameObject::Create("Child");
   child->transform()->SetParent(panel->transform(), false);
-  auto* rt = child->AddComponent<RectTransform>();
+  auto* rt = child->Add<RectTransform>();
   GameObject* plain = GameObject::Create("Plain");  // no RectTransform: the parent's rectangle whole
   plain->transform()->SetParent(panel->transform(), false);
 
@@ -216,7 +216,7 @@ TEST_F(UiTest, NestedRectanglesAndOffsetsFollowChangesAtOnce) {
   EXPECT_RECT_NEAR(rt->CanvasRect(), (Rect{175, 175, 50, 50}));
   EXPECT_RECT_NEAR(CanvasRectOf(plain), (Rect{100, 100, 200, 200}));
   EXPECT_RECT_NEAR(rt->rect(), (Rect{-50, -50, 100, 100}));
-  EXPECT_EQ(rt->canvas(), canvas->GetComponent<Canvas>());
+  EXPECT_EQ(rt->canvas(), canvas->Find<Canvas>());
 
   // The page manager's move: under the canvas, both offsets (0, 0) on stretched anchors.
   rt->anchorMin = {0, 0};
@@ -224,8 +224,8 @@ TEST_F(UiTest, NestedRectanglesAndOffsetsFollowChangesAtOnce) {
   child->transform()->SetParent(canvas->transform(), false);
   rt->SetOffsetMin({0, 0});
   rt->SetOffsetMax({0, 0});
-  EXPECT_EQ(rt->offsetMin(), Vector2(0, 0));
-  EXPECT_EQ(rt->offsetMax(), Vector2(0, 0));
+  EXPECT_EQ(rt->offsetMin(), vec2(0, 0));
+  EXPECT_EQ(rt->offsetMax(), vec2(0, 0));
   EXPECT_RECT_NEAR(rt->CanvasRect(), (Rect{0, 0, 1080, 1920}));
 
   // Outside every canvas there is no rectangle on screen.
@@ -238,7 +238,7 @@ TEST_F(UiTest, CanvasScalesToTheWindow) {
   struct Case {
     int width, height;
     float scale;
-    Vector2 size;  // canvas units
+    vec2 size;  // canvas units
   };
   for (const Case& c : std::vector<Case>{{540, 960, 0.5f, {1080, 1920}},
                                          {1080, 1080, 0.5625f, {1920, 1920}},
@@ -248,7 +248,7 @@ TEST_F(UiTest, CanvasScalesToTheWindow) {
     Screen::width = c.width;
     Screen::height = c.height;
     GameObject* canvas = MakeCanvas();
-    Canvas* cv = canvas->GetComponent<Canvas>();
+    Canvas* cv = canvas->Find<Canvas>();
     EXPECT_FLOAT_EQ(cv->scaleFactor(), c.scale);
     EXPECT_NEAR(cv->size().x, c.size.x, 1e-2);
     EXPECT_NEAR(cv->size().y, c.size.y, 1e-2);
@@ -259,10 +259,10 @@ TEST_F(UiTest, CanvasScalesToTheWindow) {
     EXPECT_NEAR(s.xMax(), c.width - 100 * c.scale, 1e-2);
     EXPECT_NEAR(s.yMax(), c.height - 100 * c.scale, 1e-2);
     EXPECT_NEAR(s.width, 100 * c.scale, 1e-3);
-    DestroyImmediate(canvas);
+    DestroyNow(canvas);
   }
   Screen::Reset();
-  Canvas* bad = MakeCanvas()->GetComponent<Canvas>();
+  Canvas* bad = MakeCanvas()->Find<Canvas>();
   bad->referenceResolution = {0, 1920};
   EXPECT_FLOAT_EQ(bad->scaleFactor(), 0.5f);
   EXPECT_FLOAT_EQ(bad->scaleFactor(), 0.5f);
@@ -288,20 +288,20 @@ TEST_F(UiTest, RaycastOrderAcrossCanvasesAndHierarchy) {
             (std::vector<std::string>{"Top", "Front", "BackChild", "Back"}));
   EXPECT_EQ(names(EventSystem::RaycastAll({200, 200})), (std::vector<std::string>{"Front", "Back"}));
   EXPECT_TRUE(EventSystem::RaycastAll({300, 300}).empty());  // 600 units: outside every box
-  for (const Vector3& at : {Vector3(25, 25, 0), Vector3(300, 300, 0)}) {
+  for (const vec3& at : {vec3(25, 25, 0), vec3(300, 300, 0)}) {
     Input::Push(InputEvent::PointerMove(at));
     Step();
-    EXPECT_EQ(EventSystem::IsPointerOverGameObject(), at.x < 100);
+    EXPECT_EQ(EventSystem::PointerOverInterface(), at.x < 100);
   }
 
-  high->GetComponent<Canvas>()->sortingOrder = -1;
+  high->Find<Canvas>()->sortingOrder = -1;
   EXPECT_EQ(names(EventSystem::RaycastAll({25, 25})),
             (std::vector<std::string>{"Front", "BackChild", "Back", "Top"}));
   front->raycastTarget = false;
   child->SetEnabled(false);
-  top->gameObject()->SetActive(false);
+  top->gameObject()->Activate(false);
   EXPECT_EQ(names(EventSystem::RaycastAll({25, 25})), (std::vector<std::string>{"Back"}));
-  low->GetComponent<Canvas>()->SetEnabled(false);
+  low->Find<Canvas>()->SetEnabled(false);
   EXPECT_TRUE(EventSystem::RaycastAll({25, 25}).empty());
 }
 
@@ -321,59 +321,59 @@ TEST_F(UiTest, BlockingAndLettingTapsThrough) {
   const std::vector<Case> cases{
       {"a full-screen panel above blocks", [](Scene&) {}, false},
       {"the panel does not take taps", [](Scene& s) { s.panel->raycastTarget = false; }, true},
-      {"the panel is switched off", [](Scene& s) { s.panel->gameObject()->SetActive(false); }, true},
+      {"the panel is switched off", [](Scene& s) { s.panel->gameObject()->Activate(false); }, true},
       {"the panel's image is disabled", [](Scene& s) { s.panel->SetEnabled(false); }, true},
       {"the panel sits in a group that lets taps through",
-       [](Scene& s) { s.panel->gameObject()->AddComponent<CanvasGroup>()->blocksRaycasts = false; }, true},
+       [](Scene& s) { s.panel->gameObject()->Add<PanelGroup>()->blocksRaycasts = false; }, true},
       {"the panel on a canvas below the button's",
        [](Scene& s) {
          s.panel->transform()->SetParent(nullptr, false);
          GameObject* under = GameObject::Create("Under");
-         under->AddComponent<Canvas>()->sortingOrder = -3;
+         under->Add<Canvas>()->sortingOrder = -3;
          s.panel->transform()->SetParent(under->transform(), false);
        },
        true},
       {"the button zoomed to nothing",
        [](Scene& s) {
-         s.panel->gameObject()->SetActive(false);
+         s.panel->gameObject()->Activate(false);
          s.button->transform()->SetLocalScale({0, 0, 1});
        },
        false},
-      {"the button outside its RectMask2D",
+      {"the button outside its RectClip",
        [](Scene& s) {
-         s.panel->gameObject()->SetActive(false);
-         s.clip->AddComponent<RectMask2D>();
-         s.clip->GetComponent<RectTransform>()->sizeDelta = {100, 100};
+         s.panel->gameObject()->Activate(false);
+         s.clip->Add<RectClip>();
+         s.clip->Find<RectTransform>()->sizeDelta = {100, 100};
        },
        false},
       {"the button inside its Mask",
        [](Scene& s) {
-         s.panel->gameObject()->SetActive(false);
-         s.clip->AddComponent<Mask>();
+         s.panel->gameObject()->Activate(false);
+         s.clip->Add<Mask>();
        },
        true},
       {"the button's group blocks nothing",
        [](Scene& s) {
-         s.panel->gameObject()->SetActive(false);
-         s.clip->AddComponent<CanvasGroup>()->blocksRaycasts = false;
+         s.panel->gameObject()->Activate(false);
+         s.clip->Add<PanelGroup>()->blocksRaycasts = false;
        },
        false},
       {"the button is not interactable",
        [](Scene& s) {
-         s.panel->gameObject()->SetActive(false);
+         s.panel->gameObject()->Activate(false);
          s.button->interactable = false;
        },
        false},
       {"the button's group is not interactable",
        [](Scene& s) {
-         s.panel->gameObject()->SetActive(false);
-         s.clip->AddComponent<CanvasGroup>()->interactable = false;
+         s.panel->gameObject()->Activate(false);
+         s.clip->Add<PanelGroup>()->interactable = false;
        },
        false},
       {"the button's object is off",
        [](Scene& s) {
-         s.panel->gameObject()->SetActive(false);
-         s.button->gameObject()->SetActive(false);
+         s.panel->gameObject()->Activate(false);
+         s.button->gameObject()->Activate(false);
        },
        false},
   };
@@ -386,7 +386,7 @@ TEST_F(UiTest, BlockingAndLettingTapsThrough) {
     s.canvas = MakeCanvas();
     s.clip = Box(s.canvas, "Clip", {0, 0}, {1080, 1920})->gameObject();
     Image* img = ImageBox(s.clip, "Button", {400, 400}, {200, 200});
-    s.button = img->gameObject()->AddComponent<Button>();
+    s.button = img->gameObject()->Add<Button>();
     int clicks = 0;
     s.button->onClick.AddListener([&clicks] { ++clicks; });
     s.panel = ImageBox(s.canvas, "Panel", {0, 0}, {1080, 1920});
@@ -407,7 +407,7 @@ TEST_F(UiTest, ClickDragAndReleaseOutside) {
     std::function<void(ScriptedInput&)> script;
     std::vector<std::string> expected;
   };
-  const Vector3 on = Px(250, 250), inside = Px(262, 250), far = Px(250, 350), outside = Px(700, 700);
+  const vec3 on = Px(250, 250), inside = Px(262, 250), far = Px(250, 350), outside = Px(700, 700);
   const std::vector<Case> cases{
       {"tap", false, [&](ScriptedInput& s) { s.Tap(on); }, {"Button:down", "Button:up", "Button:click"}},
       {"tap on the label inside the button", false, [&](ScriptedInput& s) { s.Tap(Px(210, 210)); },
@@ -459,12 +459,12 @@ TEST_F(UiTest, ClickDragAndReleaseOutside) {
     g_events.clear();
     GameObject* canvas = MakeCanvas();
     Image* list = ImageBox(canvas, "List", {0, 0}, {600, 600});
-    if (c.dragParent) list->gameObject()->AddComponent<DragLog>();
+    if (c.dragParent) list->gameObject()->Add<DragLog>();
     Image* button = ImageBox(list->gameObject(), "Button", {200, 200}, {100, 100});
-    button->gameObject()->AddComponent<PressLog>();
+    button->gameObject()->Add<PressLog>();
     ImageBox(button->gameObject(), "Label", {0, 0}, {20, 20});
     Image* other = ImageBox(canvas, "Other", {650, 650}, {200, 200});
-    other->gameObject()->AddComponent<DragLog>();
+    other->gameObject()->Add<DragLog>();
     ScriptedInput input;
     c.script(input);
     Step(14);
@@ -477,7 +477,7 @@ TEST_F(UiTest, ButtonTintFollowsPressAndInteractable) {
   GameObject* canvas = MakeCanvas();
   Image* img = ImageBox(canvas, "Button", {0, 0}, {200, 200});
   img->color = {0.2f, 0.4f, 0.6f, 1};
-  auto* button = img->gameObject()->AddComponent<Button>();
+  auto* button = img->gameObject()->Add<Button>();
   ScriptedInput input;
   input.PressAt(Px(100, 100));
   input.Wait(1);
@@ -488,7 +488,7 @@ TEST_F(UiTest, ButtonTintFollowsPressAndInteractable) {
   EXPECT_EQ(img->color, (Color{0.2f, 0.4f, 0.6f, 1}));  // the image's own colour is left for tweens
   Step(2);
   EXPECT_EQ(img->tint, button->normalColor);
-  auto* group = canvas->AddComponent<CanvasGroup>();
+  auto* group = canvas->Add<PanelGroup>();
   group->interactable = false;
   Step();
   EXPECT_EQ(img->tint, button->disabledColor);
@@ -500,8 +500,8 @@ TEST_F(UiTest, ButtonTintFollowsPressAndInteractable) {
 TEST_F(UiTest, HandlerThatThrowsIsLoggedAndTheFrameGoesOn) {
   GameObject* canvas = MakeCanvas();
   Image* img = ImageBox(canvas, "Button", {0, 0}, {200, 200});
-  auto* button = img->gameObject()->AddComponent<Button>();
-  auto* probe = img->gameObject()->AddComponent<CallProbe>();
+  auto* button = img->gameObject()->Add<Button>();
+  auto* probe = img->gameObject()->Add<CallProbe>();
   button->onClick.calls.push_back({Ref<GameObject>(img->gameObject()), "", "Boom", {}});
   button->onClick.calls.push_back({Ref<GameObject>(img->gameObject()), "UiTestCallProbe", "Hit", {}});
   ScriptedInput input;
@@ -515,10 +515,10 @@ TEST_F(UiTest, HandlerThatThrowsIsLoggedAndTheFrameGoesOn) {
 TEST_F(UiTest, SceneLoadForgetsThePressAndTheSelection) {
   World::Get().SetSceneBuilder([](int) { return std::vector<GameObject*>{}; }, 1);
   GameObject* canvas = MakeCanvas();
-  DontDestroyOnLoad(canvas);
+  KeepAlive(canvas);
   Image* img = ImageBox(canvas, "Button", {0, 0}, {200, 200});
-  img->gameObject()->AddComponent<PressLog>();
-  auto* field = ImageBox(canvas, "Field", {400, 0}, {200, 200})->gameObject()->AddComponent<InputField>();
+  img->gameObject()->Add<PressLog>();
+  auto* field = ImageBox(canvas, "Field", {400, 0}, {200, 200})->gameObject()->Add<InputField>();
   ScriptedInput input;
   input.Tap(Px(500, 100));
   Step();
@@ -538,10 +538,10 @@ TEST_F(UiTest, SceneLoadForgetsThePressAndTheSelection) {
 TEST_F(UiTest, InputFieldTypingThroughScriptedInput) {
   GameObject* canvas = MakeCanvas();
   Image* frame = ImageBox(canvas, "Name", {100, 100}, {600, 100});
-  auto* field = frame->gameObject()->AddComponent<InputField>();
-  Text* label = Box(frame->gameObject(), "Text", {0, 0}, {600, 100})->gameObject()->AddComponent<Text>();
+  auto* field = frame->gameObject()->Add<InputField>();
+  Text* label = Box(frame->gameObject(), "Text", {0, 0}, {600, 100})->gameObject()->Add<Text>();
   GameObject* hintObject = Box(frame->gameObject(), "Hint", {0, 0}, {600, 100})->gameObject();
-  Text* hint = hintObject->AddComponent<Text>();
+  Text* hint = hintObject->Add<Text>();
   hint->text = "Your name";
   field->textComponent = label;
   field->placeholder = hint;
@@ -556,10 +556,10 @@ TEST_F(UiTest, InputFieldTypingThroughScriptedInput) {
   input.Type("x");  // not focused yet: ignored
   input.Tap(Px(300, 150));
   input.Type("Ann");
-  input.TapKey(KeyCode::Backspace);
+  input.TapKey(Key::Backspace);
   input.Type("\xC3\xA9");  // e acute, two bytes
   input.Wait(1);
-  input.TapKey(KeyCode::Return);
+  input.TapKey(Key::Enter);
   input.Type("zz");  // the edit has ended
   Step(10);
   EXPECT_TRUE(input.Done());
@@ -573,14 +573,14 @@ TEST_F(UiTest, InputFieldTypingThroughScriptedInput) {
   // Backspace eats a whole character, a tap elsewhere ends the edit, and a limit holds.
   field->characterLimit = 4;
   input.Tap(Px(300, 150));
-  input.TapKey(KeyCode::Backspace);
+  input.TapKey(Key::Backspace);
   input.Wait(1);
   input.Type("bcdef");
   input.Tap(Px(900, 1500));
   Step(8);
   EXPECT_EQ(field->text(), "Anbc");
   EXPECT_EQ(ends, 2);
-  EXPECT_EQ(EventSystem::currentSelectedGameObject(), nullptr);
+  EXPECT_EQ(EventSystem::Selected(), nullptr);
 
   changes.clear();
   field->SetText("Anbc");  // unchanged: no call
@@ -661,30 +661,30 @@ TEST_F(UiTest, EventBindingsCallByNameAndCopiesCallTheirOwnObjects) {
   std::vector<GameObject*> roots = LoadObjectsFromText(text, "ui.json");
   ASSERT_EQ(roots.size(), 1u);
   GameObject* original = roots[0];
-  GameObject* a = Instantiate(original);
-  GameObject* b = Instantiate(original);
+  GameObject* a = Spawn(original);
+  GameObject* b = Spawn(original);
   a->name = "A";
   b->name = "B";
   a->transform()->GetChild(0)->gameObject()->name = "ProbeA";
   b->transform()->GetChild(0)->gameObject()->name = "ProbeB";
-  b->GetComponent<Button>()->onClick.Invoke();
+  b->Find<Button>()->onClick.Invoke();
   EXPECT_EQ(g_events, (std::vector<std::string>{"ProbeB:Hit", "ProbeB:Count 3", "ProbeB:Scale 2.000000",
                                                 "ProbeB:Flag false", "ProbeB:Say probe", "ProbeB:Pick ProbeB",
                                                 "ProbeB:Pick B"}));
   // Listeners added in code stay with their own event.
   int heard = 0;
-  a->GetComponent<Button>()->onClick.AddListener([&] { ++heard; });
-  GameObject* c = Instantiate(a);
+  a->Find<Button>()->onClick.AddListener([&] { ++heard; });
+  GameObject* c = Spawn(a);
   g_events.clear();
-  c->GetComponent<Button>()->onClick.Invoke();
+  c->Find<Button>()->onClick.Invoke();
   EXPECT_EQ(heard, 0);
   EXPECT_EQ(g_events.size(), 7u);
   // A call whose target is gone is skipped.
   g_events.clear();
   GameObject* probeA = a->transform()->GetChild(0)->gameObject();
   probeA->transform()->SetParent(nullptr);
-  DestroyImmediate(probeA);
-  a->GetComponent<Button>()->onClick.Invoke();
+  DestroyNow(probeA);
+  a->Find<Button>()->onClick.Invoke();
   EXPECT_TRUE(g_events.empty());
   EXPECT_EQ(heard, 1);
   World::DeleteDetached(original);
@@ -701,35 +701,35 @@ TEST_F(UiTest, LayoutGroupsPlaceTheirChildren) {
   const std::vector<Case> cases{
       {"row from the upper left with padding and spacing",
        [](GameObject* g) {
-         auto* h = g->AddComponent<HorizontalLayoutGroup>();
+         auto* h = g->Add<HorizontalLayoutGroup>();
          h->padding = {10, 0, 20, 0};
          h->spacing = 5;
        },
        {{110, 330, 50, 50}, {165, 320, 60, 60}, {230, 330, 50, 50}}},
       {"row centred, stretched to the height",
        [](GameObject* g) {
-         auto* h = g->AddComponent<HorizontalLayoutGroup>();
+         auto* h = g->Add<HorizontalLayoutGroup>();
          h->childAlignment = TextAnchor::MiddleCenter;
          h->childForceExpandHeight = true;
        },
        {{220, 100, 50, 300}, {270, 100, 60, 300}, {330, 100, 50, 300}}},
       {"column from the top, lower right",
        [](GameObject* g) {
-         auto* v = g->AddComponent<VerticalLayoutGroup>();
+         auto* v = g->Add<VerticalLayoutGroup>();
          v->childAlignment = TextAnchor::LowerRight;
          v->spacing = 10;
        },
        {{450, 230, 50, 50}, {440, 160, 60, 60}, {450, 100, 50, 50}}},
       {"grid, as many columns as fit",
        [](GameObject* g) {
-         auto* grid = g->AddComponent<GridLayoutGroup>();
+         auto* grid = g->Add<GridLayoutGroup>();
          grid->cellSize = {150, 100};
          grid->spacing = {10, 10};
        },
        {{100, 300, 150, 100}, {260, 300, 150, 100}, {100, 190, 150, 100}}},
       {"grid of one column, centred",
        [](GameObject* g) {
-         auto* grid = g->AddComponent<GridLayoutGroup>();
+         auto* grid = g->Add<GridLayoutGroup>();
          grid->cellSize = {100, 100};
          grid->constraintCount = 1;
          grid->childAlignment = TextAnchor::UpperCenter;
@@ -749,7 +749,7 @@ TEST_F(UiTest, LayoutGroupsPlaceTheirChildren) {
       kids.push_back(k);
     }
     RectTransform* off = Box(panel, "Off", {0, 0}, {70, 70});
-    off->gameObject()->SetActive(false);  // inactive children take no place
+    off->gameObject()->Activate(false);  // inactive children take no place
     c.add(panel);
     Step();
     for (size_t i = 0; i < kids.size(); ++i) {
@@ -762,7 +762,7 @@ TEST_F(UiTest, LayoutGroupsPlaceTheirChildren) {
 
 TEST_F(UiTest, TextCountsTheCharactersOfItsCurrentText) {
   GameObject* canvas = MakeCanvas();
-  Text* label = Box(canvas, "Label", {0, 0}, {1000, 200})->gameObject()->AddComponent<Text>();
+  Text* label = Box(canvas, "Label", {0, 0}, {1000, 200})->gameObject()->Add<Text>();
   struct Case {
     std::string text;
     int count;
@@ -773,7 +773,7 @@ TEST_F(UiTest, TextCountsTheCharactersOfItsCurrentText) {
     EXPECT_EQ(label->characterCount(), c.count);
   }
   label->text = "wide enough";
-  Vector2 one = label->preferredSize();
+  vec2 one = label->preferredSize();
   label->fontSize *= 2;
   EXPECT_GT(label->preferredSize().x, one.x * 1.5f);
 }

@@ -9,7 +9,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
-#include "engine/prefs/player_prefs.h"
+#include "engine/prefs/preferences.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/rect_transform.h"
 #include "game/foundation/global_data.h"
@@ -28,7 +28,7 @@
 
 using engine::GameObject;
 using engine::LogLevel;
-using engine::PlayerPrefs;
+using engine::Preferences;
 using engine::Ref;
 using engine::World;
 
@@ -46,7 +46,7 @@ class ButtonsTest : public ::testing::Test {
   }
   void TearDown() override {
     World::Get().Reset();
-    PlayerPrefs::DeleteAll();
+    Preferences::DeleteAll();
     GlobalData::isInGamePlay = GlobalData::isGameOver = false;
     SoundManager::isSound = false;
   }
@@ -65,38 +65,38 @@ class ButtonsTest : public ::testing::Test {
         },
         3);
     GameObject* sound = GameObject::Create("Sound");
-    click = sound->AddComponent<engine::AudioSource>();
+    click = sound->Add<engine::AudioSource>();
     click->clip = engine::AudioClip::Silent("click");
-    sound->AddComponent<SoundManager>()->button = click;
-    icon = GameObject::Create("SoundIcon")->AddComponent<UISound>();
+    sound->Add<SoundManager>()->button = click;
+    icon = GameObject::Create("SoundIcon")->Add<UISound>();
     icon->soundOnSprite = "speaker";
     icon->soundOffSprite = "speaker_off";
-    icon->soundImage = icon->gameObject()->AddComponent<engine::Image>();
+    icon->soundImage = icon->gameObject()->Add<engine::Image>();
 
     GameObject* nav = GameObject::Create("Navigation");
-    navigation = nav->AddComponent<Navigation>();
-    navigation->canvas = GameObject::Create("Fade")->AddComponent<engine::Canvas>();
-    navigation->panel = navigation->canvas->gameObject()->AddComponent<engine::Image>();
+    navigation = nav->Add<Navigation>();
+    navigation->canvas = GameObject::Create("Fade")->Add<engine::Canvas>();
+    navigation->panel = navigation->canvas->gameObject()->Add<engine::Image>();
     navigation->loadingTime = 0;
 
-    auto* registry = GameObject::Create("Registry")->AddComponent<Controller>();
+    auto* registry = GameObject::Create("Registry")->Add<Controller>();
     GameObject* parked = Parked("Flow");
-    registry->gameController = parked->AddComponent<GameController>();
-    registry->levelController = parked->AddComponent<LevelController>();
-    auto* players = parked->AddComponent<PlayerController>();
-    players->crown = Parked("Crown")->AddComponent<Follower>();
+    registry->gameController = parked->Add<GameController>();
+    registry->levelController = parked->Add<LevelController>();
+    auto* players = parked->Add<PlayerController>();
+    players->crown = Parked("Crown")->Add<Follower>();
     registry->playerController = players;
-    ui = parked->AddComponent<UIController>();
+    ui = parked->Add<UIController>();
     ui->menu = GameObject::Create("MenuPanel");
     ui->gamePlay = Parked("GamePlayPanel");
     ui->gameOver = Parked("GameOverPanel");
     ui->countDownView = Parked("CountDown");
     registry->uiController = ui;
 
-    menu = ui->menu->AddComponent<UIMenu>();
+    menu = ui->menu->Add<UIMenu>();
     menu->settingsMoreButton = Parked("SettingsMore");
-    menu->shopRectTransform = Parked("Shop")->AddComponent<engine::RectTransform>();
-    button = GameObject::Create("Button")->AddComponent<UIButton>();
+    menu->shopRectTransform = Parked("Shop")->Add<engine::RectTransform>();
+    button = GameObject::Create("Button")->Add<UIButton>();
   }
 
   int Clicks() const { return click->PlayCount(); }
@@ -152,15 +152,15 @@ TEST_F(ButtonsTest, PlayGuardBlocksEverythingWhileARaceRunsAfterTheEndOrOverTheP
     Build();
     if (c.page != Page::None) {
       GameObject* page = GameObject::Create("Purchase");
-      page->AddComponent<UIPurchase>();
-      if (c.page == Page::Destroyed) engine::DestroyImmediate(page);
+      page->Add<UIPurchase>();
+      if (c.page == Page::Destroyed) engine::DestroyNow(page);
     }
     GlobalData::isInGamePlay = c.inGamePlay;
     GlobalData::isGameOver = c.gameOver;
     ASSERT_TRUE(Call("Play"));
     EXPECT_EQ(Clicks(), c.plays ? 1 : 0);
-    EXPECT_EQ(ui->menu->activeSelf(), !c.plays) << "the game flow hides the menu";
-    EXPECT_EQ(ui->countDownView->activeSelf(), c.plays);
+    EXPECT_EQ(ui->menu->IsActivated(), !c.plays) << "the game flow hides the menu";
+    EXPECT_EQ(ui->countDownView->IsActivated(), c.plays);
   }
 }
 
@@ -191,7 +191,7 @@ TEST_F(ButtonsTest, ToggleSoundClicksOnlyWhenTurningTheSoundOn) {
   EXPECT_FALSE(SoundManager::isSound);
   EXPECT_EQ(Clicks(), 0) << "turning off is silent";
   EXPECT_EQ(icon->soundImage->sprite, "speaker_off");
-  EXPECT_EQ(PlayerPrefs::GetInt("isSound"), 1);
+  EXPECT_EQ(Preferences::GetInt("isSound"), 1);
 
   Call("ToggleSound");
   EXPECT_TRUE(SoundManager::isSound);
@@ -201,19 +201,19 @@ TEST_F(ButtonsTest, ToggleSoundClicksOnlyWhenTurningTheSoundOn) {
 
 TEST_F(ButtonsTest, MenuButtonsWorkTheMenu) {
   Call("Settings");
-  EXPECT_TRUE(menu->settingsMoreButton->activeSelf());
+  EXPECT_TRUE(menu->settingsMoreButton->IsActivated());
   EXPECT_EQ(Clicks(), 1);
   Call("Settings");
-  EXPECT_FALSE(menu->settingsMoreButton->activeSelf()) << "a toggle";
+  EXPECT_FALSE(menu->settingsMoreButton->IsActivated()) << "a toggle";
   Call("Settings");
   Call("CloseSettingsButton");
-  EXPECT_FALSE(menu->settingsMoreButton->activeSelf());
+  EXPECT_FALSE(menu->settingsMoreButton->IsActivated());
   EXPECT_EQ(Clicks(), 3) << "closing the drop-down is silent";
 
   Call("OpenShop");
-  EXPECT_TRUE(menu->shopRectTransform->gameObject()->activeSelf());
+  EXPECT_TRUE(menu->shopRectTransform->gameObject()->IsActivated());
   Call("CloseShop");
-  EXPECT_FALSE(menu->shopRectTransform->gameObject()->activeSelf());
+  EXPECT_FALSE(menu->shopRectTransform->gameObject()->IsActivated());
   EXPECT_EQ(Clicks(), 5);
 }
 
@@ -225,7 +225,7 @@ TEST_F(ButtonsTest, ClickOnlyButtonsClickOnce) {
     EXPECT_EQ(Clicks(), ++expected);
   }
   EXPECT_TRUE(loaded.empty());
-  EXPECT_TRUE(ui->menu->activeSelf());
+  EXPECT_TRUE(ui->menu->IsActivated());
 }
 
 TEST_F(ButtonsTest, SwitchOffButtonsTakeTheirObjectFromTheBinding) {
@@ -233,7 +233,7 @@ TEST_F(ButtonsTest, SwitchOffButtonsTakeTheirObjectFromTheBinding) {
     SCOPED_TRACE(handler);
     GameObject* target = GameObject::Create("Target");
     ASSERT_TRUE(Call(handler, Ref<GameObject>(target)));
-    EXPECT_FALSE(target->activeSelf());
+    EXPECT_FALSE(target->IsActivated());
     EXPECT_EQ(Clicks(), 0);
 
     log.Clear();

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "engine/core/log.h"
-#include "engine/core/time.h"
+#include "engine/core/clock.h"
 #include "engine/core/world.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
-#include "engine/render/mesh_renderer.h"
+#include "engine/render/drawer.h"
 #include "game/gameplay/camera_controller.h"
 #include "game/gameplay/camera_follow.h"
 #include "game/gameplay/clear_sight.h"
@@ -22,7 +22,7 @@
 using engine::Color;
 using engine::GameObject;
 using engine::LogLevel;
-using engine::Vector3;
+using engine::vec3;
 using testing_support::Step;
 
 namespace {
@@ -35,23 +35,23 @@ class CameraRigFovTest : public testing_support::GameSceneTest {};
 
 TEST_F(CameraRigFovTest, TimedViewWaitsInRealTimeThenEasesOnGameTimeAndTheRigPullsItBack) {
   struct Case {
-    float timeScale;
+    float scale;
   };
   for (Case c : {Case{1.0f}, Case{0.25f}}) {
-    SCOPED_TRACE("time scale " + std::to_string(c.timeScale));
+    SCOPED_TRACE("time scale " + std::to_string(c.scale));
     testing_support::FreshLaunch();
     LoadGame();
     Cam::CameraController& rig = *Controller::self->cameraController;
     engine::Camera& cam = *rig.mainCamera;
     cam.fieldOfView = rig.normalFov;  // the rig's own easing has nothing to do
     const float start = cam.fieldOfView, fv = start + 20;
-    engine::Time::timeScale = c.timeScale;
+    engine::Clock::scale = c.scale;
     const float wait = 0.5f;
     rig.UpdateFieldView(fv, wait);
 
     std::vector<float> fov;
     const int waitFrames = static_cast<int>(std::lround(wait / kDt));
-    const int easeFrames = static_cast<int>(std::lround(1.0 / (kDt * c.timeScale)));
+    const int easeFrames = static_cast<int>(std::lround(1.0 / (kDt * c.scale)));
     for (int i = 0; i < waitFrames + easeFrames + 60; ++i) {
       Step(1, kDt);
       fov.push_back(cam.fieldOfView);
@@ -86,19 +86,19 @@ TEST_F(CameraFollowTest, EasesAShareOfTheWayEachFrameTowardTargetAndRotation) {
     target->transform()->SetPosition({10, 2, -4});
     GameObject* camera = GameObject::Create("FollowCamera");
     camera->transform()->SetPosition({0, 0, 0});
-    auto* follow = camera->AddComponent<CameraFollow>();
+    auto* follow = camera->Add<CameraFollow>();
     follow->target = target->transform();
     follow->offset = {0, 6, -8};
     follow->rotation = {30, 90, 0};
     follow->smoothSpeed = c.smoothSpeed;
-    const Vector3 goal = target->transform()->position() + follow->offset;
-    const engine::Quaternion goalRotation = engine::math::Euler(follow->rotation);
+    const vec3 goal = target->transform()->position() + follow->offset;
+    const engine::quat goalRotation = engine::math::Euler(follow->rotation);
 
     for (int frame = 1; frame <= 3; ++frame) {
       Step(1, kDt);
       // Per frame, whatever the frame time: after n frames (1 - share)^n of the way is left.
       float left = std::pow(1.0f - c.share, static_cast<float>(frame));
-      Vector3 expected = goal * (1.0f - left);
+      vec3 expected = goal * (1.0f - left);
       EXPECT_NEAR(engine::math::Distance(camera->transform()->position(), expected), 0, 1e-4f) << "frame " << frame;
       float angleLeft = glm::degrees(glm::angle(glm::inverse(goalRotation) * camera->transform()->rotation()));
       float fullAngle = glm::degrees(glm::angle(goalRotation));
@@ -110,14 +110,14 @@ TEST_F(CameraFollowTest, EasesAShareOfTheWayEachFrameTowardTargetAndRotation) {
 TEST_F(CameraFollowTest, WithoutATargetItLogsOnceAndStays) {
   GameObject* camera = GameObject::Create("FollowCamera");
   camera->transform()->SetPosition({1, 2, 3});
-  camera->AddComponent<CameraFollow>();
+  camera->Add<CameraFollow>();
   Step(3);
   EXPECT_EQ(log.Count(LogLevel::Error, "no target"), 1);
-  EXPECT_EQ(camera->transform()->position(), Vector3(1, 2, 3));
+  EXPECT_EQ(camera->transform()->position(), vec3(1, 2, 3));
 
   // A target that goes away later stops it the same way.
   GameObject* target = GameObject::Create("Target");
-  auto* follow = GameObject::Create("Other")->AddComponent<CameraFollow>();
+  auto* follow = GameObject::Create("Other")->Add<CameraFollow>();
   follow->target = target->transform();
   Step(1);
   engine::Destroy(target);
@@ -143,21 +143,21 @@ class ClearSightTest : public testing_support::GameSceneTest {
     GameObject* go = GameObject::Create("SightCamera");
     go->transform()->SetEulerAngles({0, 180, 0});  // looking away while the boxes join the physics
     camera = go->transform();
-    sight = go->AddComponent<ClearSight>();
+    sight = go->Add<ClearSight>();
     sight->DistanceToPlayer = 5;
     sight->transparentShader = "Transparent";
     Step(3);
   }
 
-  GameObject* Box(const std::string& name, const Vector3& at, bool drawn) {
+  GameObject* Box(const std::string& name, const vec3& at, bool drawn) {
     GameObject* go = GameObject::Create(name);
     go->transform()->SetPosition(at);
-    go->AddComponent<engine::BoxCollider>();
-    if (drawn) go->AddComponent<engine::MeshRenderer>()->sharedMaterial = shared;
+    go->Add<engine::BoxCollider>();
+    if (drawn) go->Add<engine::MeshDrawer>()->sharedMaterial = shared;
     return go;
   }
   static const engine::Material& Drawn(GameObject* go) {
-    return *go->GetComponent<engine::Renderer>()->DrawnMaterial();
+    return *go->Find<engine::Drawer>()->DrawnMaterial();
   }
   void Look(bool atWall) { camera->SetEulerAngles({0, atWall ? 0.0f : 180.0f, 0}); }
 
@@ -201,27 +201,27 @@ TEST_F(ClearSightTest, WhatTheRayHitsStaysFadedThenComesBackWithinHalfASecond) {
     const engine::Material& m = Drawn(wall);
     EXPECT_EQ(m.shader, "Standard");
     EXPECT_EQ(m.color(), kLook) << "the look before the first fade, not a faded one";
-    EXPECT_FALSE(wall->GetComponent<AutoTransparent>()->enabled());
+    EXPECT_FALSE(wall->Find<AutoTransparent>()->enabled());
   }
 
   // The wall faded its own material; the shared one, and the box using it, kept their look.
-  EXPECT_TRUE(wall->GetComponent<engine::Renderer>()->HasOwnMaterial());
+  EXPECT_TRUE(wall->Find<engine::Drawer>()->HasOwnMaterial());
   EXPECT_EQ(shared->shader, "Standard");
   EXPECT_EQ(shared->color(), kLook);
   EXPECT_EQ(&Drawn(aside), shared.get());
-  EXPECT_EQ(aside->GetComponent<AutoTransparent>(), nullptr);
-  EXPECT_EQ(beyond->GetComponent<AutoTransparent>(), nullptr) << "past DistanceToPlayer";
-  EXPECT_EQ(bare->GetComponent<AutoTransparent>(), nullptr) << "nothing drawn, nothing to fade";
+  EXPECT_EQ(aside->Find<AutoTransparent>(), nullptr);
+  EXPECT_EQ(beyond->Find<AutoTransparent>(), nullptr) << "past DistanceToPlayer";
+  EXPECT_EQ(bare->Find<AutoTransparent>(), nullptr) << "nothing drawn, nothing to fade";
 }
 
 TEST_F(ClearSightTest, MisplacedPiecesLogAndChangeNothing) {
   // A fade placed on an object that never was faded must not "restore" a default black look.
-  auto* idle = aside->AddComponent<AutoTransparent>();
+  auto* idle = aside->Add<AutoTransparent>();
   // No renderer to fade.
-  auto* nothing = bare->AddComponent<AutoTransparent>();
+  auto* nothing = bare->Add<AutoTransparent>();
   nothing->BeTransparent("Transparent");
   // No shader to fade with.
-  auto* blind = GameObject::Create("BlindCamera")->AddComponent<ClearSight>();
+  auto* blind = GameObject::Create("BlindCamera")->Add<ClearSight>();
   Look(true);
   sight->SetEnabled(false);
   blind->DistanceToPlayer = 5;

@@ -22,15 +22,15 @@ TEST_F(DebugKeysTest, TAddsOneHeelAndYRemovesFourOnlyForThePlayer) {
   const float heel = Controller::self->playerController->heelHeight;
 
   engine::ScriptedInput input;
-  for (int i = 0; i < 5; ++i) input.TapKey(engine::KeyCode::T);
+  for (int i = 0; i < 5; ++i) input.TapKey(engine::Key::T);
   testing_support::Step(12);
   EXPECT_FLOAT_EQ(player.currentHeight, 5 * heel);
   EXPECT_FLOAT_EQ(bot->currentHeight, 0) << "bots ignore the keys";
 
-  input.TapKey(engine::KeyCode::Y);
+  input.TapKey(engine::Key::Y);
   testing_support::Step(3);
   EXPECT_FLOAT_EQ(player.currentHeight, 1 * heel);
-  input.TapKey(engine::KeyCode::Y);
+  input.TapKey(engine::Key::Y);
   testing_support::Step(3);
   EXPECT_FLOAT_EQ(player.currentHeight, 0) << "the stack never goes below zero";
 }

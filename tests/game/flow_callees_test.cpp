@@ -17,10 +17,10 @@
 
 #include "engine/core/log.h"
 #include "engine/core/random.h"
-#include "engine/core/time.h"
+#include "engine/core/clock.h"
 #include "engine/core/world.h"
 #include "engine/data/resources.h"
-#include "engine/prefs/player_prefs.h"
+#include "engine/prefs/preferences.h"
 #include "engine/render/camera.h"
 #include "engine/ui/graphics.h"
 #include "game/gameplay/camera_controller.h"
@@ -38,7 +38,7 @@
 
 using engine::GameObject;
 using engine::LogLevel;
-using engine::PlayerPrefs;
+using engine::Preferences;
 using engine::World;
 
 namespace {
@@ -70,8 +70,8 @@ class FlowCalleesTest : public ::testing::Test {
   void SetUp() override {
     World::Get().Reset();
     World::Get().ClearSystems();
-    PlayerPrefs::Close();
-    PlayerPrefs::DeleteAll();
+    Preferences::Close();
+    Preferences::DeleteAll();
     engine::Random::InitState(7);
     AdService::timeCounterForInterstitial = 0;
     SoundManager::isSound = false;
@@ -90,7 +90,7 @@ class FlowCalleesTest : public ::testing::Test {
 
   void TearDown() override {
     World::Get().Reset();
-    PlayerPrefs::DeleteAll();
+    Preferences::DeleteAll();
     AnalyticsService::sink = nullptr;
     engine::Resources::SetAssetRoot(VESKO_ASSETS_DIR);
     fs::remove_all(assets);
@@ -100,17 +100,17 @@ class FlowCalleesTest : public ::testing::Test {
   Registry MakeRegistry(int maxLevel = 3) {
     Registry r;
     GameObject* go = GameObject::Create("Registry");
-    r.controller = go->AddComponent<Controller>();
-    r.level = go->AddComponent<LevelController>();
+    r.controller = go->Add<Controller>();
+    r.level = go->Add<LevelController>();
     r.level->maxLevel = maxLevel;
-    r.environment = go->AddComponent<EnvironmentController>();
+    r.environment = go->Add<EnvironmentController>();
     r.environment->environmentImages = {"env0", "env1", "env2"};
-    r.players = go->AddComponent<PlayerController>();
-    r.players->crown = GameObject::Create("Crown")->AddComponent<Follower>();
+    r.players = go->Add<PlayerController>();
+    r.players->crown = GameObject::Create("Crown")->Add<Follower>();
     GameObject* widget = GameObject::Create("LevelInfo");
-    r.info = widget->AddComponent<LevelInfoView>();
-    r.info->currentLevelImage = GameObject::Create("Current")->AddComponent<engine::Image>();
-    r.info->nextLevelImage = GameObject::Create("Next")->AddComponent<engine::Image>();
+    r.info = widget->Add<LevelInfoView>();
+    r.info->currentLevelImage = GameObject::Create("Current")->Add<engine::Image>();
+    r.info->nextLevelImage = GameObject::Create("Next")->Add<engine::Image>();
     r.environment->levelInfoView = r.info;
     r.controller->levelController = r.level;
     r.controller->environmentController = r.environment;
@@ -121,11 +121,11 @@ class FlowCalleesTest : public ::testing::Test {
   // A runner with its rig as first child.
   PlayerView* MakeRunner(const std::string& name, bool self = false) {
     GameObject* go = GameObject::Create(name);
-    go->AddComponent<engine::Rigidbody>();
+    go->Add<engine::Rigidbody>();
     GameObject* rig = GameObject::Create(name + "Rig");
     rig->transform()->SetParent(go->transform());
-    rig->AddComponent<engine::Animator>();
-    auto* view = go->AddComponent<PlayerView>();
+    rig->Add<engine::Animator>();
+    auto* view = go->Add<PlayerView>();
     view->self = self;
     return view;
   }
@@ -167,10 +167,10 @@ TEST_F(LevelControllerTest, ChoiceFollowsStoredProgressAndDebugOverride) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     World::Get().Reset();
-    PlayerPrefs::DeleteAll();
+    Preferences::DeleteAll();
     log.Clear();
-    if (c.level) PlayerPrefs::SetInt("Level", *c.level);
-    if (c.prefab) PlayerPrefs::SetInt("PrefabLevelIndex", *c.prefab);
+    if (c.level) Preferences::SetInt("Level", *c.level);
+    if (c.prefab) Preferences::SetInt("PrefabLevelIndex", *c.prefab);
     Registry r = MakeRegistry();
     r.level->debugLevel = c.debugLevel;
     engine::Ref<GameObject> editTimeLevel = GameObject::Create("EditTimeLevel");
@@ -179,7 +179,7 @@ TEST_F(LevelControllerTest, ChoiceFollowsStoredProgressAndDebugOverride) {
     EXPECT_FALSE(editTimeLevel) << "a level placed in the scene is replaced";
     ASSERT_TRUE(r.level->currentLevel);
     EXPECT_EQ(r.level->currentLevel->name, "Level" + std::to_string(c.expectedTemplate) + "(Clone)");
-    EXPECT_TRUE(r.level->currentLevel->activeInHierarchy());
+    EXPECT_TRUE(r.level->currentLevel->IsActive());
     ASSERT_TRUE(r.level->currentLevelView);
     EXPECT_EQ(r.level->currentLevelView->gameObject(), r.level->currentLevel.Get());
     EXPECT_EQ(r.level->isRandom, c.expectedRandom);
@@ -199,7 +199,7 @@ TEST_F(LevelControllerTest, AnUninterruptedRunOfWinsRepeatsTheTemplatesInOrder) 
     World::Get().Reset();
     Registry r = MakeRegistry();
     Frame();
-    ASSERT_EQ(PlayerPrefs::GetInt("Level"), level);
+    ASSERT_EQ(Preferences::GetInt("Level"), level);
     ASSERT_TRUE(r.level->currentLevel);
     EXPECT_EQ(r.level->currentLevel->name, "Level" + std::to_string(expectedTemplate[level]) + "(Clone)");
     EXPECT_EQ(r.level->isRandom, level >= 3);
@@ -224,14 +224,14 @@ TEST_F(LevelControllerTest, IncreaseLevelAdvancesLevelTemplateAndEveryFifthTheEn
   for (const Case& c : cases) {
     SCOPED_TRACE("level " + std::to_string(c.level) + " env " + std::to_string(c.environment));
     World::Get().Reset();
-    PlayerPrefs::SetInt("Level", c.level);
-    PlayerPrefs::SetInt("PrefabLevelIndex", c.prefab);
-    PlayerPrefs::SetInt("Environment", c.environment);
+    Preferences::SetInt("Level", c.level);
+    Preferences::SetInt("PrefabLevelIndex", c.prefab);
+    Preferences::SetInt("Environment", c.environment);
     Registry r = MakeRegistry();
     r.level->IncreaseLevel();
-    EXPECT_EQ(PlayerPrefs::GetInt("Level"), c.expectedLevel);
-    EXPECT_EQ(PlayerPrefs::GetInt("PrefabLevelIndex"), c.expectedPrefab);
-    EXPECT_EQ(PlayerPrefs::GetInt("Environment"), c.expectedEnvironment);
+    EXPECT_EQ(Preferences::GetInt("Level"), c.expectedLevel);
+    EXPECT_EQ(Preferences::GetInt("PrefabLevelIndex"), c.expectedPrefab);
+    EXPECT_EQ(Preferences::GetInt("Environment"), c.expectedEnvironment);
   }
 }
 
@@ -252,7 +252,7 @@ TEST_F(EnvironmentControllerTest, ChoiceShowsItsPictureAndTheNextOne) {
     SCOPED_TRACE(c.template_);
     World::Get().Reset();
     log.Clear();
-    PlayerPrefs::SetInt("Environment", c.stored);
+    Preferences::SetInt("Environment", c.stored);
     Registry r = MakeRegistry();
     r.environment->debugEnv = c.debugEnv;
     r.environment->environmentImages = c.images;
@@ -273,10 +273,10 @@ TEST_F(LevelControllerTest, InfoViewColoursTheDotsOfTheGroupOfFive) {
   for (Case c : {Case{0, 1}, Case{3, 4}, Case{4, 5}, Case{5, 1}, Case{9, 5}, Case{10, 1}}) {
     SCOPED_TRACE("level " + std::to_string(c.level));
     World::Get().Reset();
-    PlayerPrefs::SetInt("Level", c.level);
+    Preferences::SetInt("Level", c.level);
     Registry r = MakeRegistry(20);
     r.info->completedColor = done;
-    for (int i = 0; i < 5; ++i) r.info->dots.emplace_back(GameObject::Create("Dot")->AddComponent<engine::Image>());
+    for (int i = 0; i < 5; ++i) r.info->dots.emplace_back(GameObject::Create("Dot")->Add<engine::Image>());
     Frame();
     for (int i = 0; i < 5; ++i) EXPECT_EQ(r.info->dots[i]->color == done, i < c.coloured) << "dot " << i;
   }
@@ -304,7 +304,7 @@ TEST_F(PlayerControllerTest, CrownGoesToTheClosestRunnerFirstRegisteredOnTies) {
     Frame();
     auto& views = r.players->playerViews;
     ASSERT_EQ(views.size(), c.distances.size());
-    EXPECT_FALSE(r.players->crown->gameObject()->activeSelf()) << "the crown hides until play";
+    EXPECT_FALSE(r.players->crown->gameObject()->IsActivated()) << "the crown hides until play";
     for (size_t i = 0; i < views.size(); ++i) {
       EXPECT_EQ(views[i]->gameObject()->name, "Player" + std::to_string(i + 1));
       views[i]->self = i == 0;
@@ -314,7 +314,7 @@ TEST_F(PlayerControllerTest, CrownGoesToTheClosestRunnerFirstRegisteredOnTies) {
     PlayerView& leader = *views[c.leader];
     EXPECT_EQ(r.players->crown->target, leader.rig);
     EXPECT_EQ(leader.rig.Get(), leader.transform()->GetChild(0));
-    EXPECT_EQ(r.players->crown->offset, leader.self ? engine::Vector3(0, 1.9f, 0) : engine::Vector3(0, 1.99f, 0));
+    EXPECT_EQ(r.players->crown->offset, leader.self ? engine::vec3(0, 1.9f, 0) : engine::vec3(0, 1.99f, 0));
 
     // Once a runner has finished, the crown stays on the last leader.
     r.players->reachedPlayer.push_back(views[c.leader]);
@@ -374,10 +374,10 @@ class CameraControllerTest : public FlowCalleesTest {
     rig.helper = helper->transform();
     GameObject* camera = GameObject::Create("MainCamera");
     camera->transform()->SetParent(rig.parent->transform());
-    rig.camera = camera->AddComponent<engine::Camera>();
+    rig.camera = camera->Add<engine::Camera>();
     GameObject* go = GameObject::Create("CameraRig");
-    rig.cam = go->AddComponent<Cam::CameraController>();
-    rig.cam->targets = {GameObject::Create("Start")->transform(), nullptr};
+    rig.cam = go->Add<Cam::CameraController>();
+    rig.cam->targets = {GameObject::Create("OnFirstFrame")->transform(), nullptr};
     rig.cam->cameraParent = rig.parent->transform();
     rig.cam->helper = rig.helper;
     rig.cam->mainCamera = rig.camera;
@@ -400,7 +400,7 @@ TEST_F(CameraControllerTest, DistanceGrowsWithTheHeightSpreadAndCentresTheTarget
     Frame();
     EXPECT_EQ(rig.cam->targets[1], rig.player->transform()->GetChild(0)) << "the player's rig replaces target 1";
     EXPECT_NEAR(engine::math::Distance(rig.camera->transform()->position(), rig.helper->position()), c.distance, 1e-3);
-    engine::Vector3 centre = rig.parent->transform()->position();
+    engine::vec3 centre = rig.parent->transform()->position();
     EXPECT_NEAR(centre.x, 2, 1e-4);
     EXPECT_NEAR(centre.y, c.spread / 2 + 5, 1e-4);
     EXPECT_NEAR(centre.z, 4 - 10, 1e-4);
@@ -422,7 +422,7 @@ TEST_F(CameraControllerTest, TurnsWithTheRunnerUnlessTheOrbitOrDrowningTookOver)
     SCOPED_TRACE(c.what);
     World::Get().Reset();
     Rig rig = MakeRig();
-    auto* orbit = GameObject::Create("Orbit")->AddComponent<YRotation>();
+    auto* orbit = GameObject::Create("Orbit")->Add<YRotation>();
     orbit->SetEnabled(c.orbitEnabled);
     rig.cam->yRotation = orbit;
     rig.cam->stoppedFollowing = c.stopped;
@@ -438,7 +438,7 @@ TEST_F(CameraControllerTest, TurnsWithTheRunnerUnlessTheOrbitOrDrowningTookOver)
     } else {
       EXPECT_NEAR(yaw, 0.0f, 1e-3);
     }
-    EXPECT_EQ(rig.parent->transform()->position() != engine::Vector3(0), c.moves);
+    EXPECT_EQ(rig.parent->transform()->position() != engine::vec3(0), c.moves);
     EXPECT_NEAR(rig.camera->fieldOfView, 60 + 10 * 0.08f, 1e-4) << "the boost widens the view every frame";
   }
 }
@@ -463,7 +463,7 @@ TEST_F(CameraControllerTest, WithFewerThanTwoTargetsOrNoRunnerLogsOnceAndStops) 
     EXPECT_FALSE(rig.cam->enabled());
     EXPECT_EQ(log.Count(LogLevel::Error, c.logged), 1);
     EXPECT_EQ(log.Count(LogLevel::Error, "CameraController"), 1) << "once, not every frame";
-    EXPECT_EQ(rig.parent->transform()->position(), engine::Vector3(0));
+    EXPECT_EQ(rig.parent->transform()->position(), engine::vec3(0));
   }
 }
 
@@ -474,7 +474,7 @@ TEST_F(AdServiceTest, InterstitialCooldownIsStrictlyGreaterThanTen) {
     float counter;
     const char* passed;
   };
-  GameObject::Create("Ads")->AddComponent<AdService>();
+  GameObject::Create("Ads")->Add<AdService>();
   for (Case c : {Case{0, "False"}, Case{10.0f, "False"}, Case{10.1f, "True"}, Case{30, "True"}}) {
     log.Clear();
     AdService::timeCounterForInterstitial = c.counter;
@@ -488,19 +488,19 @@ TEST_F(AdServiceTest, InterstitialCooldownIsStrictlyGreaterThanTen) {
 
 TEST_F(AdServiceTest, CountsGameTimeAndTheNewestServiceWins) {
   GameObject* go = GameObject::Create("Ads");
-  go->SetActive(false);
-  auto* ads = go->AddComponent<AdService>();
+  go->Activate(false);
+  auto* ads = go->Add<AdService>();
   ads->MediationAndroidAppKey = "key-a";
-  go->SetActive(true);
+  go->Activate(true);
   EXPECT_EQ(AdService::Instance.Get(), ads);
   EXPECT_EQ(ads->MediationAppKey, "key-a") << "taken from the Android key on wake";
   Frame(4, 0.25);
   EXPECT_NEAR(AdService::timeCounterForInterstitial, 1.0f, 1e-5);
-  engine::Time::timeScale = 0;
+  engine::Clock::scale = 0;
   Frame(4, 0.25);
   EXPECT_NEAR(AdService::timeCounterForInterstitial, 1.0f, 1e-5) << "game time, not real time";
 
-  auto* newer = GameObject::Create("Ads2")->AddComponent<AdService>();
+  auto* newer = GameObject::Create("Ads2")->Add<AdService>();
   EXPECT_EQ(AdService::Instance.Get(), newer);
   bool called = false;
   newer->ShowVideoAd([&](bool) { called = true; });
@@ -512,10 +512,10 @@ TEST_F(AdServiceTest, RemoveAdvertsOwnershipSilencesBannerAndInterstitial) {
     std::optional<int> stored;
     bool owned;
   };
-  auto* ads = GameObject::Create("Ads")->AddComponent<AdService>();
+  auto* ads = GameObject::Create("Ads")->Add<AdService>();
   for (Case c : {Case{{}, false}, Case{0, false}, Case{1, true}, Case{3, true}}) {
-    PlayerPrefs::DeleteAll();
-    if (c.stored) PlayerPrefs::SetInt("com.quorvane.tralox.vesko.removead", *c.stored);
+    Preferences::DeleteAll();
+    if (c.stored) Preferences::SetInt("com.quorvane.tralox.vesko.removead", *c.stored);
     log.Clear();
     ads->bannerShowing = false;
     AdService::timeCounterForInterstitial = 20;
@@ -533,7 +533,7 @@ TEST_F(AdServiceTest, RemoveAdvertsOwnershipSilencesBannerAndInterstitial) {
 // ---- analytics ----
 
 TEST_F(AnalyticsServiceTest, LevelEventsCarryTheirParametersInOrder) {
-  PlayerPrefs::SetInt("Level", 3);
+  Preferences::SetInt("Level", 3);
   MakeRegistry();
   struct Sent {
     std::string name;
@@ -567,14 +567,14 @@ TEST_F(AnalyticsServiceTest, LevelEventsCarryTheirParametersInOrder) {
   ASSERT_EQ(log.Lines().size(), 2u);
   EXPECT_EQ(log.Lines()[0].text, "analytics_service: LevelStart: levelName: 3 level_random: True count 1");
   EXPECT_EQ(log.Lines()[1].text, "analytics_service: LevelFinish: levelName: 3 level_random: True count 1");
-  EXPECT_EQ(PlayerPrefs::GetInt("level_count"), 1);
+  EXPECT_EQ(Preferences::GetInt("level_count"), 1);
 
   AnalyticsService::LevelStart("3", false);
-  EXPECT_EQ(PlayerPrefs::GetInt("level_count"), 2) << "every start counts";
+  EXPECT_EQ(Preferences::GetInt("level_count"), 2) << "every start counts";
   EXPECT_EQ(std::get<int>(sent.back().params.back().second), 2);
   AnalyticsService::sink = nullptr;
   AnalyticsService::LevelStart("3", false);  // no sink: the event goes nowhere, the count still rises
-  EXPECT_EQ(PlayerPrefs::GetInt("level_count"), 3);
+  EXPECT_EQ(Preferences::GetInt("level_count"), 3);
 }
 
 // ---- navigation ----
@@ -596,7 +596,7 @@ TEST_F(NavigationTest, TwoLoadsInOneFrameLoadOnceAfterTheFade) {
   EXPECT_TRUE(nav.IsLoading());
   // Set to 0, then the fade's first step (inside the call) moves it by one frame.
   EXPECT_LT(nav.panel->color.a, 0.2f) << "the fade starts from transparent";
-  EXPECT_TRUE(nav.canvas->gameObject()->activeSelf());
+  EXPECT_TRUE(nav.canvas->gameObject()->IsActivated());
   Frame(3, 0.1);
   EXPECT_EQ(builds, 0) << "not before the panel is opaque";
   Frame(20, 0.1);
@@ -614,7 +614,7 @@ TEST_F(NavigationTest, NewSceneFadesItsPanelOutAndAcceptsRequestsAgain) {
   Frame(2, 0.1);
   EXPECT_GT(nav.panel->color.a, 0.0f);
   EXPECT_LT(nav.panel->color.a, 1.0f);
-  EXPECT_TRUE(nav.canvas->gameObject()->activeSelf());
+  EXPECT_TRUE(nav.canvas->gameObject()->IsActivated());
 
   // A request during the fade-out is taken, and the old fade-out no longer switches the canvas off.
   nav.LoadScene(2, true, 0.5f);
@@ -627,7 +627,7 @@ TEST_F(NavigationTest, NewSceneFadesItsPanelOutAndAcceptsRequestsAgain) {
   Navigation& next = *Navigation::Instance;
   Frame(10, 0.1);
   EXPECT_EQ(next.panel->color.a, 0.0f);
-  EXPECT_FALSE(next.canvas->gameObject()->activeSelf());
+  EXPECT_FALSE(next.canvas->gameObject()->IsActivated());
   EXPECT_FALSE(next.IsLoading());
 }
 
@@ -661,15 +661,15 @@ TEST_F(SoundManagerTest, ReadsTheStoredSwitchAndToggles) {
   for (Case c : {Case{{}, true, 1}, Case{0, true, 1}, Case{1, false, 0}, Case{2, false, 0}}) {
     SCOPED_TRACE(c.stored ? std::to_string(*c.stored) : "absent");
     World::Get().Reset();
-    PlayerPrefs::DeleteAll();
-    if (c.stored) PlayerPrefs::SetInt("isSound", *c.stored);
+    Preferences::DeleteAll();
+    if (c.stored) Preferences::SetInt("isSound", *c.stored);
     GameObject* button = GameObject::Create("SoundButton");
-    auto* icon = button->AddComponent<UISound>();
+    auto* icon = button->Add<UISound>();
     icon->soundOnSprite = "on";
     icon->soundOffSprite = "off";
-    icon->soundImage = button->AddComponent<engine::Image>();
-    auto* sound = GameObject::Create("Sound")->AddComponent<SoundManager>();
-    GameObject::Create("Sound2")->AddComponent<SoundManager>();
+    icon->soundImage = button->Add<engine::Image>();
+    auto* sound = GameObject::Create("Sound")->Add<SoundManager>();
+    GameObject::Create("Sound2")->Add<SoundManager>();
     EXPECT_EQ(SoundManager::Instance.Get(), sound) << "the live service keeps the slot";
     EXPECT_EQ(SoundManager::isSound, c.on);
     EXPECT_EQ(icon->soundImage->sprite, c.on ? "on" : "off");
@@ -678,7 +678,7 @@ TEST_F(SoundManagerTest, ReadsTheStoredSwitchAndToggles) {
     sound->ToggleSound([&](bool on) { told.push_back(on); });
     EXPECT_EQ(SoundManager::isSound, !c.on);
     EXPECT_EQ(told, std::vector<bool>{!c.on});
-    EXPECT_EQ(PlayerPrefs::GetInt("isSound", -1), c.storedAfterToggle);
+    EXPECT_EQ(Preferences::GetInt("isSound", -1), c.storedAfterToggle);
     EXPECT_EQ(icon->soundImage->sprite, c.on ? "off" : "on");
   }
 }

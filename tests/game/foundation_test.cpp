@@ -31,15 +31,15 @@
 
 namespace {
 
-using engine::Vector3;
+using engine::vec3;
 
 // Routines yield the presets themselves: they must stay shared objects, never values made per read.
-static_assert(std::is_same_v<decltype(PV::wait_3s), const engine::WaitForSeconds>);
-static_assert(std::is_same_v<decltype(PV::wait_4s), const engine::WaitForSeconds>);
-static_assert(std::is_same_v<decltype(Wait::one), const engine::WaitForSeconds>);
-static_assert(std::is_same_v<decltype(Wait::point5), const engine::WaitForSeconds>);
+static_assert(std::is_same_v<decltype(PV::wait_3s), const engine::WaitSeconds>);
+static_assert(std::is_same_v<decltype(PV::wait_4s), const engine::WaitSeconds>);
+static_assert(std::is_same_v<decltype(Wait::one), const engine::WaitSeconds>);
+static_assert(std::is_same_v<decltype(Wait::point5), const engine::WaitSeconds>);
 
-void ExpectNear(const Vector3& expected, const Vector3& actual, const std::string& what) {
+void ExpectNear(const vec3& expected, const vec3& actual, const std::string& what) {
   EXPECT_NEAR(expected.x, actual.x, 1e-4f) << what;
   EXPECT_NEAR(expected.y, actual.y, 1e-4f) << what;
   EXPECT_NEAR(expected.z, actual.z, 1e-4f) << what;
@@ -50,7 +50,7 @@ void ExpectNear(const Vector3& expected, const Vector3& actual, const std::strin
 TEST(FoundationTablesTest, PresetWaitsLastTheirDurations) {
   struct Case {
     const char* name;
-    const engine::WaitForSeconds& wait;
+    const engine::WaitSeconds& wait;
     float seconds;
   };
   const Case cases[] = {
@@ -153,7 +153,7 @@ TEST(FoundationHelpersTest, GetPercentage) {
 
 TEST(FoundationHelpersTest, GetAngleIsSignedByTurn) {
   struct Case {
-    Vector3 a, b;
+    vec3 a, b;
     float degrees;
   };
   const Case cases[] = {
@@ -190,9 +190,9 @@ TEST_F(FoundationClockTest, GetAbsTimeDifference) {
 TEST(FoundationHelpersTest, ClampRadius) {
   struct Case {
     const char* what;
-    Vector3 current, center;
+    vec3 current, center;
     float radius;
-    Vector3 expected;
+    vec3 expected;
   };
   const Case cases[] = {
       {"exactly at the radius", {3, 4, 7}, {0, 0, 0}, 5, {3, 4, 7}},
@@ -207,8 +207,8 @@ TEST(FoundationHelpersTest, ClampRadius) {
 TEST(FoundationHelpersTest, MoveAround) {
   struct Case {
     const char* what;
-    Vector3 current, center, radius;
-    Vector3 expected;
+    vec3 current, center, radius;
+    vec3 expected;
   };
   const Case cases[] = {
       {"planar clamp, flat offset", {6, 8, 0}, {0, 0, 0}, {5, 99, 2}, {3, 4, 0}},
@@ -226,7 +226,7 @@ TEST(FoundationHelpersTest, MoveAround) {
 TEST(FoundationHelpersTest, LookAtFacesTheTargetOnTheGround) {
   struct Case {
     const char* what;
-    Vector3 current, target, facing;
+    vec3 current, target, facing;
   };
   const Case cases[] = {
       {"ahead", {1, 0, 1}, {1, 0, 5}, {0, 0, 1}},     {"right", {1, 0, 1}, {4, 0, 1}, {1, 0, 0}},
@@ -234,17 +234,17 @@ TEST(FoundationHelpersTest, LookAtFacesTheTargetOnTheGround) {
       {"right, higher up", {0, 0, 0}, {2, 9, 0}, {1, 0, 0}},
   };
   for (const Case& c : cases) {
-    ExpectNear(c.facing, GameBehaviour::LookAt(c.current, c.target) * Vector3(0, 0, 1), c.what);
-    ExpectNear(c.facing, GameBehaviour::LookAt(c.target - c.current) * Vector3(0, 0, 1), c.what);
+    ExpectNear(c.facing, GameBehaviour::LookAt(c.current, c.target) * vec3(0, 0, 1), c.what);
+    ExpectNear(c.facing, GameBehaviour::LookAt(c.target - c.current) * vec3(0, 0, 1), c.what);
   }
-  const engine::Quaternion above = GameBehaviour::LookAt(Vector3(1, 2, 3), Vector3(1, 7, 3));
+  const engine::quat above = GameBehaviour::LookAt(vec3(1, 2, 3), vec3(1, 7, 3));
   EXPECT_NEAR(1.0f, std::fabs(above.w), 1e-6f);
 }
 
 TEST(FoundationHelpersTest, LookAt2TurnsAboutForward) {
   struct Case {
     const char* what;
-    Vector3 target, rightAxis;
+    vec3 target, rightAxis;
   };
   const Case cases[] = {
       {"toward -x", {-3, 0, 0}, {1, 0, 0}},
@@ -253,9 +253,9 @@ TEST(FoundationHelpersTest, LookAt2TurnsAboutForward) {
       {"below, depth ignored", {0, -2, 8}, {0, -1, 0}},
   };
   for (const Case& c : cases) {
-    const engine::Quaternion q = GameBehaviour::LookAt2(Vector3(0), c.target);
-    ExpectNear(c.rightAxis, q * Vector3(1, 0, 0), c.what);
-    ExpectNear(Vector3(0, 0, 1), q * Vector3(0, 0, 1), c.what);
+    const engine::quat q = GameBehaviour::LookAt2(vec3(0), c.target);
+    ExpectNear(c.rightAxis, q * vec3(1, 0, 0), c.what);
+    ExpectNear(vec3(0, 0, 1), q * vec3(0, 0, 1), c.what);
   }
 }
 
@@ -483,14 +483,14 @@ class CopyOther : public engine::Component {
 VESKO_REGISTER(CopyOther, "FoundationTestCopyOther", [](auto& t) { t.Field("before", &CopyOther::before); })
 
 TEST_F(FoundationSceneTest, CopierCopiesOwnFieldsOfTheSameClass) {
-  auto* source = Make("source")->AddComponent<CopyProbe>();
+  auto* source = Make("source")->Add<CopyProbe>();
   auto* linked = Make("linked");
   source->inherited = 5;
   source->before = 11;
   source->fragile.value = 3;
   source->after = "copied";
   source->link = linked;
-  auto* target = Make("target")->AddComponent<CopyProbe>();
+  auto* target = Make("target")->Add<CopyProbe>();
 
   engine::LogCapture log;
   CopyProbe* result = Copier::GetCopyOf(target, source);
@@ -505,10 +505,10 @@ TEST_F(FoundationSceneTest, CopierCopiesOwnFieldsOfTheSameClass) {
 
 TEST_F(FoundationSceneTest, CopierRefusesOtherClasses) {
   auto* holder = Make("holder");
-  auto* source = holder->AddComponent<CopyProbe>();
+  auto* source = holder->Add<CopyProbe>();
   source->before = 11;
-  auto* other = holder->AddComponent<CopyOther>();
-  auto* base = holder->AddComponent<CopyBase>();
+  auto* other = holder->Add<CopyOther>();
+  auto* base = holder->Add<CopyBase>();
   std::unique_ptr<CopyProbeVariant> variant(new CopyProbeVariant());
 
   EXPECT_EQ(nullptr, Copier::GetCopyOf(other, source));

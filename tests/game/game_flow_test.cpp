@@ -4,7 +4,7 @@
 #include <climits>
 
 #include "engine/physics/rigidbody.h"
-#include "engine/prefs/player_prefs.h"
+#include "engine/prefs/preferences.h"
 #include "engine/render/particle_system.h"
 #include "game/foundation/global_data.h"
 #include "game/gameplay/controller.h"
@@ -18,7 +18,7 @@
 #include "game/ui/ui_controller.h"
 #include "tests/support/game_scene.h"
 
-using engine::PlayerPrefs;
+using engine::Preferences;
 using testing_support::Step;
 using testing_support::StepUntil;
 
@@ -55,8 +55,8 @@ class GameFlowTest : public testing_support::GameSceneTest {
       events.push_back({name, params});
     };
   }
-  void Start(int storedLevel = 0) {
-    PlayerPrefs::SetInt("Level", storedLevel);
+  void Launch(int storedLevel = 0) {
+    Preferences::SetInt("Level", storedLevel);
     LoadGame();
     ASSERT_TRUE(Controller::self) << "scene 0 registers its controllers";
   }
@@ -73,25 +73,25 @@ class GameFlowTest : public testing_support::GameSceneTest {
 TEST_F(GameFlowTest, SceneStartClearsTheRaceFlagsButNotTheRevive) {
   GlobalData::isInGamePlay = GlobalData::isGameOver = GlobalData::isInPreGame = true;
   GlobalData::isReviveTaken = true;
-  Start();
+  Launch();
   EXPECT_FALSE(GlobalData::isInGamePlay);
   EXPECT_FALSE(GlobalData::isGameOver);
   EXPECT_FALSE(GlobalData::isInPreGame);
   EXPECT_TRUE(GlobalData::isReviveTaken);
-  EXPECT_TRUE(C().uiController->menu->activeSelf());
-  EXPECT_FALSE(C().playerController->crown->gameObject()->activeSelf()) << "the crown hides until play";
+  EXPECT_TRUE(C().uiController->menu->IsActivated());
+  EXPECT_FALSE(C().playerController->crown->gameObject()->IsActivated()) << "the crown hides until play";
 }
 
 TEST_F(GameFlowTest, PlayShowsTheCountdownAndReportsTheStartWithoutStartingTheRace) {
-  Start(2);
+  Launch(2);
   int starts = 0;
   GameController::OnGameStart.Add([&] { ++starts; });
   C().gameController->DoPlay();
   UIController& ui = *C().uiController;
-  EXPECT_FALSE(ui.menu->activeSelf());
-  EXPECT_TRUE(ui.gamePlay->activeSelf());
-  EXPECT_TRUE(ui.countDownView->activeSelf());
-  EXPECT_TRUE(C().playerController->crown->gameObject()->activeSelf());
+  EXPECT_FALSE(ui.menu->IsActivated());
+  EXPECT_TRUE(ui.gamePlay->IsActivated());
+  EXPECT_TRUE(ui.countDownView->IsActivated());
+  EXPECT_TRUE(C().playerController->crown->gameObject()->IsActivated());
   EXPECT_EQ(starts, 1);
   EXPECT_FALSE(GlobalData::isInGamePlay) << "the countdown's end starts the race";
   auto started = Events("level_start");
@@ -101,21 +101,21 @@ TEST_F(GameFlowTest, PlayShowsTheCountdownAndReportsTheStartWithoutStartingTheRa
 }
 
 TEST_F(GameFlowTest, PlayWhileARaceRunsChangesNothing) {
-  Start();
+  Launch();
   GlobalData::isInGamePlay = true;
   int starts = 0;
   GameController::OnGameStart.Add([&] { ++starts; });
   C().gameController->DoPlay();
-  EXPECT_TRUE(C().uiController->menu->activeSelf());
-  EXPECT_FALSE(C().uiController->countDownView->activeSelf());
+  EXPECT_TRUE(C().uiController->menu->IsActivated());
+  EXPECT_FALSE(C().uiController->countDownView->IsActivated());
   EXPECT_EQ(starts, 0);
   EXPECT_TRUE(Events("level_start").empty());
 }
 
 TEST_F(GameFlowTest, CountdownEndStartsTheRaceOnlyBeforeTheLevelEnded) {
-  Start();
+  Launch();
   C().gameController->DoPlay();
-  auto* countdown = C().uiController->countDownView->GetComponent<CountDownView>();
+  auto* countdown = C().uiController->countDownView->Find<CountDownView>();
   ASSERT_NE(countdown, nullptr);
   countdown->Show("2");
   EXPECT_EQ(countdown->text->text, "2");
@@ -125,11 +125,11 @@ TEST_F(GameFlowTest, CountdownEndStartsTheRaceOnlyBeforeTheLevelEnded) {
   GlobalData::isGameOver = false;
   countdown->OnStart();
   EXPECT_TRUE(GlobalData::isInGamePlay);
-  EXPECT_FALSE(C().uiController->tutorial->activeSelf());
+  EXPECT_FALSE(C().uiController->tutorial->IsActivated());
 }
 
 TEST_F(GameFlowTest, WinReportsTheFinishedLevelThenAdvancesIt) {
-  Start(3);
+  Launch(3);
   C().gameController->DoPlay();
   Step(150);  // 2.5 s of play
   C().gameController->DoGameOver(true, true);
@@ -138,25 +138,25 @@ TEST_F(GameFlowTest, WinReportsTheFinishedLevelThenAdvancesIt) {
   EXPECT_EQ(Param(*finished[0], "level_name"), "3");
   EXPECT_EQ(Param(*finished[0], "result"), "win");
   EXPECT_EQ(Param(*finished[0], "time"), "2") << "whole seconds since the play request";
-  EXPECT_EQ(PlayerPrefs::GetInt("Level"), 4);
+  EXPECT_EQ(Preferences::GetInt("Level"), 4);
   EXPECT_TRUE(C().levelController->win);
   EXPECT_TRUE(GlobalData::isGameOver);
   EXPECT_FALSE(GlobalData::isInGamePlay);
-  EXPECT_TRUE(C().uiController->gameOver->activeSelf());
-  EXPECT_FALSE(C().uiController->gamePlay->activeSelf());
+  EXPECT_TRUE(C().uiController->gameOver->IsActivated());
+  EXPECT_FALSE(C().uiController->gamePlay->IsActivated());
   EXPECT_TRUE(C().playerController->selfPlayer->rb->isKinematic);
-  EXPECT_TRUE(C().uiController->winParticle->GetComponent<engine::ParticleSystem>()->isPlaying());
+  EXPECT_TRUE(C().uiController->winParticle->Find<engine::ParticleSystem>()->isPlaying());
 }
 
 TEST_F(GameFlowTest, LossKeepsTheLevelAndReplayLoadsItAgain) {
-  Start(5);
+  Launch(5);
   C().gameController->DoPlay();
   bool finishedWin = true;
   GameController::OnGameFinished.Add([&](bool win) { finishedWin = win; });
   C().gameController->DoGameOver(false, true);
   EXPECT_FALSE(finishedWin);
-  EXPECT_EQ(PlayerPrefs::GetInt("Level"), 5);
-  EXPECT_FALSE(C().uiController->winParticle->GetComponent<engine::ParticleSystem>()->isPlaying());
+  EXPECT_EQ(Preferences::GetInt("Level"), 5);
+  EXPECT_FALSE(C().uiController->winParticle->Find<engine::ParticleSystem>()->isPlaying());
   engine::Ref<Controller> before = Controller::self;
   C().gameController->DoReplay();
   ASSERT_TRUE(StepUntil([&] { return !before; }, 120)) << "the replay reloads the scene after its fade";
@@ -167,18 +167,18 @@ TEST_F(GameFlowTest, LossKeepsTheLevelAndReplayLoadsItAgain) {
 }
 
 TEST_F(GameFlowTest, AGameOverRunsOncePerScene) {
-  Start(1);
+  Launch(1);
   C().gameController->DoGameOver(true, true);
   C().gameController->DoGameOver(true, true);
   C().gameController->DoGameOver(false, false);
-  EXPECT_EQ(PlayerPrefs::GetInt("Level"), 2) << "one advance, however often the end is reported";
+  EXPECT_EQ(Preferences::GetInt("Level"), 2) << "one advance, however often the end is reported";
   EXPECT_EQ(Events("level_finish").size(), 1u);
   EXPECT_TRUE(log.Contains("game over already ran"));
   // The next scene's level can end again.
   engine::World::Get().LoadSceneNow(0);
   Step(1);
   C().gameController->DoGameOver(true, true);
-  EXPECT_EQ(PlayerPrefs::GetInt("Level"), 3);
+  EXPECT_EQ(Preferences::GetInt("Level"), 3);
 }
 
 TEST_F(GameFlowTest, ADrownedRunnerIsNotFrozenByTheGameOver) {
@@ -188,7 +188,7 @@ TEST_F(GameFlowTest, ADrownedRunnerIsNotFrozenByTheGameOver) {
   };
   for (Case c : {Case{true, false}, Case{false, true}}) {
     testing_support::FreshLaunch();
-    Start();
+    Launch();
     PlayerView& player = *C().playerController->selfPlayer;
     player.drown = c.drown;
     player.rb->isKinematic = false;
@@ -198,23 +198,23 @@ TEST_F(GameFlowTest, ADrownedRunnerIsNotFrozenByTheGameOver) {
 }
 
 TEST_F(GameFlowTest, ReviveReloadsTheSameLevelAndTheReviveFlagSurvives) {
-  Start(2);
+  Launch(2);
   C().gameController->DoPlay();
   C().gameController->DoGameOver(false, true);
-  engine::Time::timeScale = 0.5f;
+  engine::Clock::scale = 0.5f;
   GlobalData::isInPause = true;
   engine::Ref<Controller> before = Controller::self;
   C().gameController->DoRevive();
   EXPECT_TRUE(GlobalData::isReviveTaken);
   EXPECT_FALSE(GlobalData::isInPause);
-  EXPECT_EQ(engine::Time::timeScale, 1.0f);
+  EXPECT_EQ(engine::Clock::scale, 1.0f);
   ASSERT_TRUE(StepUntil([&] { return !before; }, 120));
   Step(1);
   ASSERT_TRUE(Controller::self);
   EXPECT_TRUE(GlobalData::isReviveTaken);
-  EXPECT_EQ(PlayerPrefs::GetInt("Level"), 2);
+  EXPECT_EQ(Preferences::GetInt("Level"), 2);
   EXPECT_EQ(C().levelController->GetCurrentLevelIndex(), 2);
-  EXPECT_TRUE(C().uiController->menu->activeSelf()) << "the reloaded scene starts at the menu";
+  EXPECT_TRUE(C().uiController->menu->IsActivated()) << "the reloaded scene starts at the menu";
 }
 
 TEST(CurrencyControllerTest, NumberFormat) {

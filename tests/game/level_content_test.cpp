@@ -14,8 +14,8 @@
 #include "engine/data/resources.h"
 #include "engine/nav/nav_mesh.h"
 #include "engine/physics/physics.h"
-#include "engine/prefs/player_prefs.h"
-#include "engine/render/mesh_renderer.h"
+#include "engine/prefs/preferences.h"
+#include "engine/render/drawer.h"
 #include "engine/spline/spline.h"
 #include "game/gameplay/bonus_end_point_view.h"
 #include "game/gameplay/bot_short_cut_point_view.h"
@@ -35,7 +35,7 @@
 using engine::BoxCollider;
 using engine::GameObject;
 using engine::Transform;
-using engine::Vector3;
+using engine::vec3;
 
 namespace {
 
@@ -49,16 +49,16 @@ constexpr int kNavLayers = (1 << 9) | (1 << 10);  // the bots walk the road and 
 std::string LevelPath(int n) { return "Prefabs/Levels/Level" + std::to_string(n); }
 
 struct Bounds {
-  Vector3 min{std::numeric_limits<float>::infinity()};
-  Vector3 max{-std::numeric_limits<float>::infinity()};
+  vec3 min{std::numeric_limits<float>::infinity()};
+  vec3 max{-std::numeric_limits<float>::infinity()};
 };
 
 // World bounds of a box collider (its eight corners through the object's transform).
 Bounds WorldBounds(const BoxCollider* c) {
   Bounds b;
   for (int i = 0; i < 8; ++i) {
-    Vector3 corner = c->center + 0.5f * c->size * Vector3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1);
-    Vector3 p = c->transform()->TransformPoint(corner);
+    vec3 corner = c->center + 0.5f * c->size * vec3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1);
+    vec3 p = c->transform()->TransformPoint(corner);
     b.min = glm::min(b.min, p);
     b.max = glm::max(b.max, p);
   }
@@ -80,7 +80,7 @@ bool StartsWith(const std::string& s, const std::string& prefix) { return s.rfin
 
 // The object's solid box or its trigger box.
 BoxCollider* BoxOf(const GameObject* o, bool trigger) {
-  for (BoxCollider* c : o->GetComponents<BoxCollider>())
+  for (BoxCollider* c : o->FindAll<BoxCollider>())
     if (c->isTrigger == trigger) return c;
   return nullptr;
 }
@@ -105,20 +105,20 @@ struct Level {
 std::vector<GameObject*> OnLayer(const Level& level, int layer) {
   std::vector<GameObject*> out;
   for (GameObject* o : level.objects)
-    if (o->layer == layer && o->GetComponent<BoxCollider>()) out.push_back(o);
+    if (o->layer == layer && o->Find<BoxCollider>()) out.push_back(o);
   return out;
 }
 
 Level Read(GameObject* root) {
   Level level;
   level.root = root;
-  level.view = level.root->GetComponent<LevelView>();
+  level.view = level.root->Find<LevelView>();
   level.objects = AllObjects(level.root);
   if (level.view && level.view->finishLine) level.finishZ = level.view->finishLine->position().z;
 
   std::vector<Span> spans;
   for (GameObject* o : OnLayer(level, 9)) {
-    auto* c = o->GetComponent<BoxCollider>();
+    auto* c = o->Find<BoxCollider>();
     Bounds b = WorldBounds(c);
     // The ground ray reaches 0.3 below the runner's feet.
     if (!c->isTrigger && b.max.y > -0.3f && b.max.y < kEps && b.min.x <= 0 && b.max.x >= 0)
@@ -136,7 +136,7 @@ Level Read(GameObject* root) {
 
   for (GameObject* o : level.objects) {
     float z = o->transform()->position().z;
-    if (auto* h = o->GetComponent<HeelsStackView>()) level.pickups.push_back({z, h->value});
+    if (auto* h = o->Find<HeelsStackView>()) level.pickups.push_back({z, h->value});
     if (o->layer == 14 && StartsWith(o->name, "Obstacle_h"))
       level.obstacles.push_back({z, std::stof(o->name.substr(10))});
     if (StartsWith(o->name, "Stair") && o->layer == 10) level.stairs.push_back(o);
@@ -169,7 +169,7 @@ TEST_F(LevelContentTest, EachLevelHasItsFinishLineAndBotPointsPastIt) {
     ASSERT_TRUE(level.view->finishLine);
     GameObject* finish = level.view->finishLine->gameObject();
     EXPECT_EQ(finish->layer, 13);
-    auto* line = finish->GetComponent<BoxCollider>();
+    auto* line = finish->Find<BoxCollider>();
     ASSERT_NE(line, nullptr);
     EXPECT_TRUE(line->isTrigger);
     Bounds b = WorldBounds(line);
@@ -179,10 +179,10 @@ TEST_F(LevelContentTest, EachLevelHasItsFinishLineAndBotPointsPastIt) {
 
     ASSERT_GE(level.view->finishPointsOfBots.size(), 4u);
     ASSERT_FALSE(level.stairs.empty());
-    float firstStep = WorldBounds(level.stairs.front()->GetComponent<BoxCollider>()).min.z - 0.5f;
+    float firstStep = WorldBounds(level.stairs.front()->Find<BoxCollider>()).min.z - 0.5f;
     for (const auto& p : level.view->finishPointsOfBots) {
       ASSERT_TRUE(p);
-      Vector3 at = p->position();
+      vec3 at = p->position();
       EXPECT_TRUE(at.z > level.finishZ && at.z < firstStep && std::fabs(at.x) < 4 && OnRoad(level, at.z))
           << p->gameObject()->name << " lies between the finish line and the stairs";
     }
@@ -209,18 +209,18 @@ TEST_F(LevelContentTest, PiecesSitOnTheLayersTheirRulesLookFor) {
     SCOPED_TRACE(LevelPath(n));
     Level level = Read(n);
     std::map<int, int> count;
-    auto* surface = level.root->GetComponent<engine::NavMeshSurface>();
+    auto* surface = level.root->Find<engine::NavMeshBaker>();
     ASSERT_NE(surface, nullptr) << "the level builds the bots' navigation mesh";
     EXPECT_EQ(surface->layerMask, kNavLayers);
     auto railEntries = OnLayer(level, 11);
-    auto onRailEntry = [&](const Vector3& p) {
+    auto onRailEntry = [&](const vec3& p) {
       return std::any_of(railEntries.begin(), railEntries.end(), [&](GameObject* e) {
-        Bounds b = WorldBounds(e->GetComponent<BoxCollider>());
+        Bounds b = WorldBounds(e->Find<BoxCollider>());
         return b.min.x <= p.x && p.x <= b.max.x && b.min.z <= p.z && p.z <= b.max.z;
       });
     };
     for (GameObject* o : level.objects) {
-      auto* c = o->GetComponent<BoxCollider>();
+      auto* c = o->Find<BoxCollider>();
       if (!c) continue;
       auto kind = std::find_if(kinds.begin(), kinds.end(), [o](const Kind& k) { return k.layer == o->layer; });
       ASSERT_NE(kind, kinds.end()) << o->name << " has a collider on layer " << o->layer;
@@ -232,19 +232,19 @@ TEST_F(LevelContentTest, PiecesSitOnTheLayersTheirRulesLookFor) {
       switch (o->layer) {
         case 4:
           EXPECT_LT(b.max.y, -1) << "water lies a few units below the road";
-          EXPECT_NE(o->GetComponent<WaterView>(), nullptr);
+          EXPECT_NE(o->Find<WaterView>(), nullptr);
           break;
         case 8: {
-          auto* pickup = o->GetComponent<HeelsStackView>();
+          auto* pickup = o->Find<HeelsStackView>();
           ASSERT_NE(pickup, nullptr);
           EXPECT_TRUE(pickup->value >= 1 && pickup->value <= 5) << pickup->value;
           ASSERT_GT(o->transform()->childCount(), 0);
-          EXPECT_NE(o->transform()->GetChild(0)->gameObject()->GetComponent<engine::MeshRenderer>(), nullptr)
+          EXPECT_NE(o->transform()->GetChild(0)->gameObject()->Find<engine::MeshDrawer>(), nullptr)
               << "the first child is what shrinks away";
           break;
         }
         case 11: {
-          auto* entry = o->GetComponent<RailColliderView>();
+          auto* entry = o->Find<RailColliderView>();
           ASSERT_TRUE(entry && entry->railView && entry->railView->spline) << "the entry names its rail and path";
           engine::Spline& path = *entry->railView->spline;
           int points = 0;
@@ -252,7 +252,7 @@ TEST_F(LevelContentTest, PiecesSitOnTheLayersTheirRulesLookFor) {
           EXPECT_GE(points, 2) << "a rail's path has a start and an end";
           EXPECT_EQ(path.transform()->childCount(), points) << "the path's children are its points only";
           ASSERT_EQ(path.PointCount(), points);
-          Vector3 start = path.Evaluate(0), end = path.Evaluate(1);
+          vec3 start = path.Evaluate(0), end = path.Evaluate(1);
           EXPECT_TRUE(b.min.x <= start.x && start.x <= b.max.x && b.min.z <= start.z && start.z <= b.max.z)
               << "the ride starts at its entry";
           EXPECT_TRUE(OnRoad(level, end.z) && std::fabs(end.y) < kEps) << "and ends on the road, at z " << end.z;
@@ -263,9 +263,9 @@ TEST_F(LevelContentTest, PiecesSitOnTheLayersTheirRulesLookFor) {
           break;
         }
         case 12: {
-          auto* end = o->GetComponent<BonusEndPointView>();
+          auto* end = o->Find<BonusEndPointView>();
           ASSERT_TRUE(end && end->lastPointToWalk);
-          Vector3 last = end->lastPointToWalk->position();
+          vec3 last = end->lastPointToWalk->position();
           EXPECT_NEAR(last.y, o->transform()->position().y, kEps) << "walked to on the landing";
           EXPECT_GT(last.z, b.max.z);
           break;
@@ -273,7 +273,7 @@ TEST_F(LevelContentTest, PiecesSitOnTheLayersTheirRulesLookFor) {
         case 14: {
           float heels = std::stof(o->name.substr(10));
           EXPECT_TRUE(StartsWith(o->name, "Obstacle_h") && heels >= 1 && heels <= 2.5f);
-          auto* wall = o->GetComponent<ObstacleView>();
+          auto* wall = o->Find<ObstacleView>();
           ASSERT_NE(wall, nullptr);
           EXPECT_FLOAT_EQ(wall->heightNeeded, heels) << "the rule reads the height the name says";
           EXPECT_NEAR(b.max.y - b.min.y, heels * kHeelHeight, kEps) << "a wall is as high as its heels";
@@ -282,12 +282,12 @@ TEST_F(LevelContentTest, PiecesSitOnTheLayersTheirRulesLookFor) {
         }
         case 16: {
           EXPECT_TRUE(o->name == "Shortcut_Rail" || o->name == "Shortcut_Box");
-          EXPECT_TRUE(o->transform()->Find("Start") && o->transform()->Find("End"));
-          auto* check = o->GetComponent<BotShortcutCheckColliderView>();
+          EXPECT_TRUE(o->transform()->Find("OnFirstFrame") && o->transform()->Find("End"));
+          auto* check = o->Find<BotShortcutCheckColliderView>();
           ASSERT_TRUE(check && check->BotShortCutPointView) << "the trigger offers a shortcut";
           BotShortCutPointView& offer = *check->BotShortCutPointView;
           ASSERT_TRUE(offer.start && offer.end);
-          Vector3 start = offer.start->position(), end = offer.end->position();
+          vec3 start = offer.start->position(), end = offer.end->position();
           EXPECT_GT(start.z, b.max.z) << "the shortcut lies ahead of its offer";
           if (o->name == "Shortcut_Rail") {
             EXPECT_EQ(offer.shortcutType, ShortcutType::Rail);
@@ -323,7 +323,7 @@ TEST_F(LevelContentTest, EveryGapCanBeCrossedWithThePickupsBeforeIt) {
     auto waters = OnLayer(level, 4);
     for (const Span& gap : level.gaps) {
       bool overWater = std::any_of(waters.begin(), waters.end(), [&](GameObject* w) {
-        Bounds b = WorldBounds(w->GetComponent<BoxCollider>());
+        Bounds b = WorldBounds(w->Find<BoxCollider>());
         return b.min.z <= gap.a && b.max.z >= gap.b && b.min.x <= -4 && b.max.x >= 4;
       });
       EXPECT_TRUE(overWater) << "the gap from z " << gap.a << " has water under it";
@@ -386,13 +386,13 @@ TEST_F(LevelContentTest, StairsClimbHalfAUnitPerStepToTheBonusEnd) {
     }
     auto ends = OnLayer(level, 12);
     ASSERT_EQ(ends.size(), 1u);
-    Bounds end = WorldBounds(ends[0]->GetComponent<BoxCollider>());
+    Bounds end = WorldBounds(ends[0]->Find<BoxCollider>());
     EXPECT_GT(end.min.z, previousEnd);
     float lastTop = kHeelHeight * static_cast<float>(level.stairs.size());
     EXPECT_NEAR(ends[0]->transform()->position().y, lastTop, kEps) << "the bonus end is level with the last step";
     bool landing = false;
     for (GameObject* g : OnLayer(level, 9)) {
-      Bounds b = WorldBounds(g->GetComponent<BoxCollider>());
+      Bounds b = WorldBounds(g->Find<BoxCollider>());
       landing |= std::fabs(b.max.y - lastTop) < kEps && b.min.z <= previousEnd + kEps && b.max.z > end.max.z;
     }
     EXPECT_TRUE(landing) << "ground carries the winner from the last step to the bonus end";
@@ -428,13 +428,13 @@ TEST_F(LevelContentTest, EachEnvironmentHasItsOwnColoursAndPropsBesideTheRoad) {
     std::string path = "Prefabs/Environments/Environment" + std::to_string(e);
     SCOPED_TRACE(path);
     GameObject* root = engine::Resources::LoadOrThrow(path);
-    auto* view = root->GetComponent<EnvironmentView>();
+    auto* view = root->Find<EnvironmentView>();
     ASSERT_NE(view, nullptr);
     views.push_back(view);
     int props = 0;
     for (GameObject* o : AllObjects(root)) {
-      EXPECT_EQ(o->GetComponent<engine::Collider>(), nullptr) << o->name << " is only for the eye";
-      if (!o->GetComponent<engine::MeshRenderer>()) continue;
+      EXPECT_EQ(o->Find<engine::Collider>(), nullptr) << o->name << " is only for the eye";
+      if (!o->Find<engine::MeshDrawer>()) continue;
       ++props;
       float x = o->transform()->position().x, halfWidth = o->transform()->lossyScale().x / 2;
       EXPECT_GT(std::fabs(x) - halfWidth, 6) << o->name << " stands clear of the road";
@@ -455,22 +455,22 @@ class StoredLevelTest : public testing_support::GameSceneTest {};
 
 TEST_F(StoredLevelTest, TheGameSceneBuildsEachStoredLevelWithItsPickupsAndEnvironment) {
   constexpr int kGroundMask = (1 << 9) | (1 << 10);
-  auto ground = [](float x, float feet, float z, engine::RaycastHit& hit) {
+  auto ground = [](float x, float feet, float z, engine::RayHit& hit) {
     return engine::Physics::Raycast({x, feet + 1.5f, z}, {0, -1, 0}, hit, 1.8f, kGroundMask);
   };
   for (int n = 0; n < kLevels; ++n) {
     SCOPED_TRACE(LevelPath(n));
     testing_support::FreshLaunch();
-    engine::PlayerPrefs::SetInt("Level", n);
-    engine::PlayerPrefs::SetInt("Environment", n % kEnvironments);
+    engine::Preferences::SetInt("Level", n);
+    engine::Preferences::SetInt("Environment", n % kEnvironments);
     LoadGame();
     testing_support::Step(2);  // the level came in the first frame; the physics step places its colliders
     LevelView* view = Controller::self->levelController->currentLevelView.TryGet();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->gameObject()->name, "Level" + std::to_string(n) + "(Clone)");
-    EXPECT_TRUE(view->gameObject()->activeInHierarchy());
+    EXPECT_TRUE(view->gameObject()->IsActive());
     Level level = Read(view->gameObject());
-    engine::RaycastHit hit;
+    engine::RayHit hit;
     for (const Span& s : level.road) {
       float z = (s.a + std::min(s.b, level.finishZ)) / 2;  // past the finish line the stairs begin
       EXPECT_TRUE(ground(0, 0, z, hit) && hit.collider->gameObject()->layer == 9) << "road at z " << z;
@@ -478,7 +478,7 @@ TEST_F(StoredLevelTest, TheGameSceneBuildsEachStoredLevelWithItsPickupsAndEnviro
     for (const Span& g : level.gaps) EXPECT_FALSE(ground(0, 0, (g.a + g.b) / 2, hit)) << "gap at z " << g.a;
     for (size_t i = 0; i < level.stairs.size(); ++i) {
       GameObject* s = level.stairs[i];
-      Vector3 top = s->transform()->position();
+      vec3 top = s->transform()->position();
       ASSERT_TRUE(ground(-3, top.y, top.z, hit)) << s->name;
       EXPECT_EQ(hit.collider->gameObject(), s);
       EXPECT_NEAR(hit.point.y, top.y, kEps) << s->name;
@@ -487,17 +487,17 @@ TEST_F(StoredLevelTest, TheGameSceneBuildsEachStoredLevelWithItsPickupsAndEnviro
       float between = (WorldBounds(BoxOf(s, false)).max.z + WorldBounds(BoxOf(level.stairs[i + 1], false)).min.z) / 2;
       EXPECT_FALSE(ground(-3, top.y, between, hit)) << "past " << s->name;
     }
-    EXPECT_EQ(view->heelsStackViews.size(), view->gameObject()->GetComponentsInChildren<HeelsStackView>().size())
+    EXPECT_EQ(view->heelsStackViews.size(), view->gameObject()->FindAllInChildren<HeelsStackView>().size())
         << "every pickup joined the level's list";
     // The bridges over the gaps join the road: every runner's start reaches every bot finish point.
-    view->GetComponent<engine::NavMeshSurface>()->BuildNavMesh();
+    view->Find<engine::NavMeshBaker>()->BuildNavMesh();
     ASSERT_TRUE(engine::NavMesh::HasMesh());
     // (The bots took theirs from the level's list already; the points stay in the level.)
     Transform* points = view->transform()->Find("FinishPoints");
     ASSERT_TRUE(points && points->childCount() >= 4);
     for (const auto& runner : Controller::self->playerController->playerViews)
       for (Transform* point : points->children()) {
-        std::vector<Vector3> corners;
+        std::vector<vec3> corners;
         EXPECT_TRUE(engine::NavMesh::CalculatePath(runner->transform()->position(), point->position(), corners))
             << runner->gameObject()->name << " to " << point->gameObject()->name;
       }

@@ -15,9 +15,9 @@
 #include "engine/core/date_time.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
-#include "engine/nav/nav_mesh_agent.h"
+#include "engine/nav/nav_walker.h"
 #include "engine/physics/physics.h"
-#include "engine/prefs/player_prefs.h"
+#include "engine/prefs/preferences.h"
 #include "engine/render/particle_system.h"
 #include "engine/spline/spline_follower.h"
 #include "game/foundation/animation_hash.h"
@@ -58,7 +58,7 @@ namespace {
 
 using engine::GameObject;
 using engine::LogLevel;
-using engine::Vector3;
+using engine::vec3;
 using testing_support::Step;
 using testing_support::StepUntil;
 
@@ -76,21 +76,21 @@ class LevelTriggersTest : public testing_support::GameSceneTest {
   void Launch(int n, bool withOrbit = true) {
     testing_support::FreshLaunch();
     log.Clear();
-    engine::PlayerPrefs::SetInt("Level", n);
+    engine::Preferences::SetInt("Level", n);
     LoadGame();
     ASSERT_TRUE(Controller::self);
     ASSERT_EQ(Players().playerViews.size(), 5u);
     ASSERT_EQ(Level().gameObject()->name, "Level" + std::to_string(n) + "(Clone)");
     for (const auto& runner : Players().playerViews) {
-      if (auto* c = runner->GetComponent<BotView>()) engine::Destroy(c);
-      if (auto* c = runner->GetComponent<engine::NavMeshAgent>()) c->SetEnabled(false);
-      if (auto* c = runner->GetComponent<PlayerSlideMovement>()) c->SetEnabled(false);
-      runner->gameObject()->AddComponent<TriggerTestProbe>();
+      if (auto* c = runner->Find<BotView>()) engine::Destroy(c);
+      if (auto* c = runner->Find<engine::NavWalker>()) c->SetEnabled(false);
+      if (auto* c = runner->Find<PlayerSlideMovement>()) c->SetEnabled(false);
+      runner->gameObject()->Add<TriggerTestProbe>();
     }
     Cam::CameraController& camera = *Controller::self->cameraController;
     orbit = nullptr;
     if (withOrbit) {
-      if (!camera.yRotation) camera.yRotation = camera.gameObject()->AddComponent<YRotation>();
+      if (!camera.yRotation) camera.yRotation = camera.gameObject()->Add<YRotation>();
       orbit = camera.yRotation.Get();
       orbit->SetEnabled(false);
     } else {
@@ -104,12 +104,12 @@ class LevelTriggersTest : public testing_support::GameSceneTest {
   PlayerView& Self() { return Runner(kPlayer); }
   LevelView& Level() { return *Controller::self->levelController->currentLevelView; }
   GameController& Game() { return *Controller::self->gameController; }
-  TriggerTestProbe& Probe(PlayerView& r) { return *r.GetComponent<TriggerTestProbe>(); }
+  TriggerTestProbe& Probe(PlayerView& r) { return *r.Find<TriggerTestProbe>(); }
 
   // The level's objects on `layer` that have a collider, in the level's order.
   std::vector<GameObject*> Pieces(int layer) {
     std::vector<GameObject*> out;
-    for (engine::Collider* c : Level().gameObject()->GetComponentsInChildren<engine::Collider>()) {
+    for (engine::Collider* c : Level().gameObject()->FindAllInChildren<engine::Collider>()) {
       GameObject* o = c->gameObject();
       if (o->layer == layer && (out.empty() || out.back() != o)) out.push_back(o);
     }
@@ -122,12 +122,12 @@ class LevelTriggersTest : public testing_support::GameSceneTest {
   }
   ObstacleView* Wall(float height) {
     for (GameObject* w : Pieces(14))
-      if (auto* v = w->GetComponent<ObstacleView>(); v && v->heightNeeded == height) return v;
+      if (auto* v = w->Find<ObstacleView>(); v && v->heightNeeded == height) return v;
     return nullptr;
   }
 
   // Puts the runner at `p` and runs the physics step that reports what it touches there.
-  void Touch(PlayerView& r, const Vector3& p) {
+  void Touch(PlayerView& r, const vec3& p) {
     r.transform()->SetPosition(p);
     Step(2);
   }
@@ -323,7 +323,7 @@ TEST_F(LevelTriggersTest, AWallNeedsMoreHeelsThanItsHeightAndCostsItsWholeHeels)
 
     // Runs at the wall as its steering would, a stride a frame.
     for (int i = 0; i < 50 && !r.dead; ++i) {
-      Vector3 p = r.transform()->position();
+      vec3 p = r.transform()->position();
       r.transform()->SetPosition({p.x, p.y, p.z + kStride});
       Step(1);
     }
@@ -364,7 +364,7 @@ TEST_F(LevelTriggersTest, APickupGivesItsHeelsInPlayAndOnlyToItsFirstTaker) {
   ASSERT_FALSE(Level().heelsStackViews.empty());
   HeelsStackView& pickup = *Level().heelsStackViews[0];
   engine::Ref<GameObject> alive(pickup.gameObject());
-  const Vector3 at = pickup.transform()->position();
+  const vec3 at = pickup.transform()->position();
   const size_t listed = Level().heelsStackViews.size();
   PlayerView& a = Runner(1);
   PlayerView& b = Runner(2);
@@ -391,7 +391,7 @@ TEST_F(LevelTriggersTest, APickupGivesItsHeelsInPlayAndOnlyToItsFirstTaker) {
   Touch(a, at);
   EXPECT_FLOAT_EQ(a.currentHeight, pickup.value * Players().heelHeight);
   EXPECT_TRUE(pickup.pick);
-  Touch(b, at + Vector3(0.3f, 0, 0));  // while it shrinks
+  Touch(b, at + vec3(0.3f, 0, 0));  // while it shrinks
   EXPECT_FLOAT_EQ(b.currentHeight, 0) << "taken already";
   EXPECT_EQ(Level().heelsStackViews.size(), listed - 1);
   Step(30);
@@ -408,24 +408,24 @@ TEST_F(LevelTriggersTest, KnockBackObjectsPushAwayAtMostOnceInAFifthOfASecond) {
   TriggerTestProbe& probe = Probe(r);
 
   // Out of play too, as knock-backs work whatever the game state: just right of the first one's centre.
-  const Vector3 first = pushers[0]->transform()->position();
-  Touch(r, first + Vector3(0.5f, 0, 0));
+  const vec3 first = pushers[0]->transform()->position();
+  Touch(r, first + vec3(0.5f, 0, 0));
   ASSERT_EQ(probe.hits, 1);
   const engine::DateTime stamp = r.lastTimeHit;
   Step(2);
-  Vector3 v = r.rb->velocity();
+  vec3 v = r.rb->velocity();
   EXPECT_GT(v.x, 5) << "away from the object";
   EXPECT_NEAR(v.z, 0, 0.5f) << "in the ground plane";
 
   // The second object within 0.2 s: dropped.
-  Touch(r, pushers[1]->transform()->position() + Vector3(0, -0.9f, 0.2f));
+  Touch(r, pushers[1]->transform()->position() + vec3(0, -0.9f, 0.2f));
   EXPECT_EQ(r.lastTimeHit, stamp);
   EXPECT_EQ(probe.hits, 1);
 
   // Past 0.2 s the object's own limit lets it through; the runner, still knocked back, takes no second push.
   Clear(r);
   Step(Frames(0.2));
-  Touch(r, first + Vector3(0.5f, 0, 0));
+  Touch(r, first + vec3(0.5f, 0, 0));
   EXPECT_GT(SecondsBetween(r.lastTimeHit, stamp), 0.2);
   EXPECT_EQ(probe.hits, 1);
 }
@@ -437,20 +437,20 @@ TEST_F(LevelTriggersTest, ARailCarriesTheRunnerAlongItsPathAndItsEndBringsItBack
   std::vector<GameObject*> entries = Pieces(11);
   ASSERT_FALSE(entries.empty());
   GameObject* entry = entries[0];
-  auto* piece = entry->GetComponent<RailColliderView>();
+  auto* piece = entry->Find<RailColliderView>();
   ASSERT_TRUE(piece && piece->railView && piece->railView->spline);
   engine::Spline& path = *piece->railView->spline;
   PlayerView& r = Runner(1);
   TriggerTestProbe& probe = Probe(r);
   r.UpdateHeels(2, false);
   GlobalData::isInGamePlay = true;
-  const Vector3 a = entry->transform()->position();
-  Touch(r, a - Vector3(0, 0, 1.2f));
+  const vec3 a = entry->transform()->position();
+  Touch(r, a - vec3(0, 0, 1.2f));
   ASSERT_FALSE(r.isInRail);
 
-  Touch(r, a - Vector3(0, 0, 0.5f));
+  Touch(r, a - vec3(0, 0, 0.5f));
   ASSERT_TRUE(r.isInRail);
-  EXPECT_EQ(r.lastMainPlayerHeight, a - Vector3(0, 0, 0.5f));
+  EXPECT_EQ(r.lastMainPlayerHeight, a - vec3(0, 0, 0.5f));
   EXPECT_TRUE(r.anim->GetBool(AnimationHash::Rail));
   ASSERT_TRUE(r.splineController);
   EXPECT_TRUE(r.splineController->enabled());
@@ -462,7 +462,7 @@ TEST_F(LevelTriggersTest, ARailCarriesTheRunnerAlongItsPathAndItsEndBringsItBack
   int frames = 0;
   while (probe.railEnded == 0 && frames++ < 240) {
     Step(1);
-    Vector3 p = r.transform()->position();
+    vec3 p = r.transform()->position();
     EXPECT_NEAR(engine::math::Distance(p, path.Evaluate(path.Project(p))), 0, 0.01f) << "frame " << frames;
     highest = std::max(highest, p.y);
     if (frames == Frames(1) + 1 && probe.railEnded == 0) rigAfterOneSecond = r.rig->localPosition().y;
@@ -495,15 +495,15 @@ TEST_F(LevelTriggersTest, TheBonusEndWalksThePlayerToItsLastPointAndWinsThere) {
   ASSERT_NO_FATAL_FAILURE(Launch(0));
   std::vector<GameObject*> ends = Pieces(12);
   ASSERT_EQ(ends.size(), 1u);
-  auto* end = ends[0]->GetComponent<BonusEndPointView>();
+  auto* end = ends[0]->Find<BonusEndPointView>();
   ASSERT_TRUE(end && end->lastPointToWalk);
-  const Vector3 at = ends[0]->transform()->position();
-  const Vector3 last = end->lastPointToWalk->position();
+  const vec3 at = ends[0]->transform()->position();
+  const vec3 last = end->lastPointToWalk->position();
   ASSERT_NEAR(engine::math::Distance(at, last), 5, kEps);
   GlobalData::isInGamePlay = true;
 
   // A bot there does nothing.
-  Touch(Runner(1), at + Vector3(-2, 0, 0));
+  Touch(Runner(1), at + vec3(-2, 0, 0));
   EXPECT_FALSE(Ended());
 
   PlayerView& r = Self();
@@ -543,7 +543,7 @@ TEST_F(LevelTriggersTest, ARunnerFallingIntoTheWaterSplashesOnItsSurfaceOnce) {
   Touch(Runner(1), {2, -3.5f, 14});
   std::vector<GameObject*> made = splashes();
   ASSERT_EQ(made.size(), 1u);
-  EXPECT_EQ(made[0]->transform()->position(), Vector3(2, 0.22f, 14));
+  EXPECT_EQ(made[0]->transform()->position(), vec3(2, 0.22f, 14));
   Step(10);
   EXPECT_EQ(splashes().size(), 1u);
 }
@@ -560,7 +560,7 @@ TEST_F(LevelTriggersTest, ARunnerThatIsOutEndsNothing) {
   const float wz = wall->transform()->position().z;
   struct Place {
     const char* what;
-    Vector3 at;
+    vec3 at;
   };
   const Place places[] = {
       {"a wall", {0, 0, wz - 0.45f}},
@@ -598,7 +598,7 @@ TEST_F(LevelTriggersTest, ALevelEndsOnceWhateverEndsItLater) {
   EXPECT_TRUE(Controller::self->levelController->win);
   Step(70);
   EXPECT_TRUE(Controller::self->levelController->win) << "the player's late loss changes nothing";
-  EXPECT_EQ(engine::PlayerPrefs::GetInt("Level", 0), 1) << "advanced once";
+  EXPECT_EQ(engine::Preferences::GetInt("Level", 0), 1) << "advanced once";
   EXPECT_EQ(log.Count(LogLevel::Warning, "game over already ran"), 1);
 }
 
@@ -621,7 +621,7 @@ TEST_F(LevelTriggersTest, APieceMissingItsComponentIsReportedAndChangesNothing) 
     GameObject* piece = GameObject::Create(std::string("Bare ") + row.what);
     piece->layer = row.layer;
     piece->transform()->SetPosition({x, 1, 0});
-    auto* box = piece->AddComponent<engine::BoxCollider>();
+    auto* box = piece->Add<engine::BoxCollider>();
     box->size = {2, 2, 2};
     box->isTrigger = row.trigger;
     Step(2);

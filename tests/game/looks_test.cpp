@@ -7,7 +7,7 @@
 
 #include "engine/data/resources.h"
 #include "engine/input/input.h"
-#include "engine/render/mesh_renderer.h"
+#include "engine/render/drawer.h"
 #include "engine/ui/graphics.h"
 #include "game/foundation/game_behaviour.h"
 #include "game/gameplay/controller.h"
@@ -40,11 +40,11 @@ TEST_F(RunnerLooksTest, EverySkinPartOfEveryRunnerTakesItsBodyColour) {
   // The skin parts are those the template draws in the body mesh's own colour.
   engine::GameObject* source = engine::Resources::Load("Prefabs/Runner");
   ASSERT_NE(source, nullptr);
-  auto* sourceSkin = source->GetComponent<PlayerSkinView>();
+  auto* sourceSkin = source->Find<PlayerSkinView>();
   ASSERT_TRUE(sourceSkin && sourceSkin->bodyMesh);
   const engine::Color skin = sourceSkin->bodyMesh->DrawnMaterial()->color();
   std::vector<std::vector<int>> parts;
-  for (auto* r : source->GetComponentsInChildren<engine::Renderer>(true))
+  for (auto* r : source->FindAllInChildren<engine::Drawer>(true))
     if (r->DrawnMaterial() && r->DrawnMaterial()->color() == skin)
       parts.push_back(PathOf(r->transform(), source->transform()));
   ASSERT_GT(parts.size(), 1u) << "a body of several parts";
@@ -54,14 +54,14 @@ TEST_F(RunnerLooksTest, EverySkinPartOfEveryRunnerTakesItsBodyColour) {
   bool someOtherThanTheTemplate = false;
   for (const auto& view : runners) {
     SCOPED_TRACE(view->gameObject()->name);
-    auto& look = *view->GetComponent<PlayerSkinView>();
+    auto& look = *view->Find<PlayerSkinView>();
     const engine::Color body = look.bodyMesh->DrawnMaterial()->color();
     someOtherThanTheTemplate |= body != skin;
     for (const auto& path : parts) {
       engine::Transform* part = At(view->transform(), path);
       ASSERT_NE(part, nullptr);
       SCOPED_TRACE(part->name());
-      auto* r = part->GetComponent<engine::Renderer>();
+      auto* r = part->Find<engine::Drawer>();
       ASSERT_NE(r, nullptr);
       EXPECT_EQ(r->DrawnMaterial()->color(), body);
       EXPECT_TRUE(r->HasOwnMaterial()) << "its own instance, so one runner's colour stays its own";
@@ -102,19 +102,19 @@ TEST_F(GameBehaviourPointerTest, HitsOnlyTheGivenCanvasesTapTargetsAtThatPoint) 
   // Two canvases over the whole screen: one with a panel that takes taps, one whose panel lets them by.
   auto canvasWith = [](const char* name, bool takesTaps) {
     engine::GameObject* root = engine::GameObject::Create(name);
-    auto* canvas = root->AddComponent<engine::Canvas>();
+    auto* canvas = root->Add<engine::Canvas>();
     engine::GameObject* panel = engine::GameObject::Create(std::string(name) + "Panel");
     panel->transform()->SetParent(root->transform());
-    panel->AddComponent<engine::Image>()->raycastTarget = takesTaps;
+    panel->Add<engine::Image>()->raycastTarget = takesTaps;
     return canvas;
   };
   engine::Canvas* tappable = canvasWith("Tappable", true);
   engine::Canvas* passive = canvasWith("Passive", false);
-  const engine::Vector2 centre(engine::Screen::width / 2.0f, engine::Screen::height / 2.0f);
+  const engine::vec2 centre(engine::Screen::width / 2.0f, engine::Screen::height / 2.0f);
   struct Case {
     const char* what;
     engine::Canvas* canvas;
-    engine::Vector2 at;
+    engine::vec2 at;
     bool hit;
   };
   const Case cases[] = {

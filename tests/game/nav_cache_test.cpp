@@ -8,9 +8,9 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/nav/nav_mesh.h"
-#include "engine/nav/nav_mesh_agent.h"
+#include "engine/nav/nav_walker.h"
 #include "engine/physics/physics.h"
-#include "engine/prefs/player_prefs.h"
+#include "engine/prefs/preferences.h"
 #include "game/foundation/global_data.h"
 #include "game/gameplay/controller.h"
 #include "game/gameplay/game_controller.h"
@@ -21,15 +21,15 @@
 
 using engine::GameObject;
 using engine::NavMesh;
-using engine::Vector3;
+using engine::vec3;
 using testing_support::Step;
 using testing_support::StepUntil;
 
 namespace {
 
 // Points spread over a level, to compare two meshes by what they answer.
-std::vector<Vector3> Probes() {
-  std::vector<Vector3> out;
+std::vector<vec3> Probes() {
+  std::vector<vec3> out;
   for (float x = -6; x <= 21; x += 3)
     for (float z = -10; z <= 120; z += 7) out.emplace_back(x, 0, z);
   return out;
@@ -38,14 +38,14 @@ std::vector<Vector3> Probes() {
 struct Answers {
   int polygons = 0;
   std::vector<bool> hits;
-  std::vector<Vector3> points;
+  std::vector<vec3> points;
   friend bool operator==(const Answers&, const Answers&) = default;
 };
 
 Answers Ask() {
   Answers a;
   a.polygons = NavMesh::PolygonCount();
-  for (const Vector3& p : Probes()) {
+  for (const vec3& p : Probes()) {
     engine::NavMeshHit hit;
     a.hits.push_back(NavMesh::SamplePosition(p, hit, 1.0f));
     a.points.push_back(hit.position);
@@ -53,8 +53,8 @@ Answers Ask() {
   return a;
 }
 
-engine::NavMeshSurface& LevelSurface() {
-  return *Controller::self->levelController->currentLevel->GetComponent<engine::NavMeshSurface>();
+engine::NavMeshBaker& LevelSurface() {
+  return *Controller::self->levelController->currentLevel->Find<engine::NavMeshBaker>();
 }
 
 // What a build of the loaded level without the kept meshes gives; the kept mesh must answer the same.
@@ -75,7 +75,7 @@ class LevelNavCacheTest : public testing_support::GameSceneTest {
     GameSceneTest::TearDown();
   }
   void Load(int level) {
-    engine::PlayerPrefs::SetInt("Level", level);
+    engine::Preferences::SetInt("Level", level);
     engine::World::Get().LoadSceneNow(0);
     Step(1);
     ASSERT_TRUE(Controller::self);
@@ -109,14 +109,14 @@ TEST_F(LevelNavCacheTest, BotsRaceOnATakenMesh) {
   ASSERT_TRUE(NavMesh::LastBuildReused());
   Controller::self->gameController->DoPlay();
   ASSERT_TRUE(StepUntil([] { return GlobalData::isInGamePlay; }, 400)) << "the countdown starts the race";
-  std::vector<std::pair<PlayerView*, Vector3>> bots;
+  std::vector<std::pair<PlayerView*, vec3>> bots;
   for (const auto& v : Controller::self->playerController->playerViews)
     if (v && !v->self) bots.emplace_back(v.Get(), v->transform()->position());
   ASSERT_FALSE(bots.empty());
   Step(120);
   for (auto& [bot, start] : bots) {
     SCOPED_TRACE(bot->gameObject()->name);
-    auto* agent = bot->GetComponent<engine::NavMeshAgent>();
+    auto* agent = bot->Find<engine::NavWalker>();
     ASSERT_NE(agent, nullptr);
     EXPECT_TRUE(agent->isOnNavMesh());
     EXPECT_GT(engine::math::Distance(bot->transform()->position(), start), 3.0f) << "two seconds of racing";
@@ -136,15 +136,15 @@ class NavCacheKeyTest : public testing_support::GameSceneTest {
     GameSceneTest::TearDown();
   }
   // A pad of 10 x 10 with a second one, 4 wide, beside it on layer 3.
-  static engine::NavMeshSurface* Level() {
+  static engine::NavMeshBaker* Level() {
     GameObject* root = GameObject::Create("Level");
-    auto* surface = root->AddComponent<engine::NavMeshSurface>();
+    auto* surface = root->Add<engine::NavMeshBaker>();
     for (float x : {0.0f, 12.0f}) {
       GameObject* pad = GameObject::Create("Pad");
       pad->transform()->SetParent(root->transform());
       pad->transform()->SetPosition({x, -0.5f, 0});
       pad->layer = x == 0 ? 0 : 3;
-      pad->AddComponent<engine::BoxCollider>()->size = {x == 0 ? 10.0f : 4.0f, 1, 10};
+      pad->Add<engine::BoxCollider>()->size = {x == 0 ? 10.0f : 4.0f, 1, 10};
     }
     return surface;
   }
@@ -153,20 +153,20 @@ class NavCacheKeyTest : public testing_support::GameSceneTest {
 TEST_F(NavCacheKeyTest, OnlyTheSameKeyBoxesAndSettingsTakeTheKeptMesh) {
   struct Case {
     const char* what;
-    void (*change)(engine::NavMeshSurface&, std::string& key);
+    void (*change)(engine::NavMeshBaker&, std::string& key);
     bool reused;
   };
   const Case cases[] = {
-      {"the same", [](engine::NavMeshSurface&, std::string&) {}, true},
-      {"another key", [](engine::NavMeshSurface&, std::string& key) { key = "Prefabs/Levels/Other"; }, false},
+      {"the same", [](engine::NavMeshBaker&, std::string&) {}, true},
+      {"another key", [](engine::NavMeshBaker&, std::string& key) { key = "Prefabs/Levels/Other"; }, false},
       {"a moved box",
-       [](engine::NavMeshSurface& s, std::string&) { s.transform()->GetChild(1)->SetPosition({20, -0.5f, 0}); },
+       [](engine::NavMeshBaker& s, std::string&) { s.transform()->GetChild(1)->SetPosition({20, -0.5f, 0}); },
        false},
       {"a box switched off",
-       [](engine::NavMeshSurface& s, std::string&) { s.transform()->GetChild(1)->gameObject()->SetActive(false); },
+       [](engine::NavMeshBaker& s, std::string&) { s.transform()->GetChild(1)->gameObject()->Activate(false); },
        false},
-      {"a wider agent", [](engine::NavMeshSurface& s, std::string&) { s.agentRadius = 1.2f; }, false},
-      {"another layer mask", [](engine::NavMeshSurface& s, std::string&) { s.layerMask = ~(1 << 3); }, false},
+      {"a wider agent", [](engine::NavMeshBaker& s, std::string&) { s.agentRadius = 1.2f; }, false},
+      {"another layer mask", [](engine::NavMeshBaker& s, std::string&) { s.layerMask = ~(1 << 3); }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -177,7 +177,7 @@ TEST_F(NavCacheKeyTest, OnlyTheSameKeyBoxesAndSettingsTakeTheKeptMesh) {
     ASSERT_FALSE(NavMesh::LastBuildReused());
     engine::World::Get().Reset();
 
-    engine::NavMeshSurface* again = Level();
+    engine::NavMeshBaker* again = Level();
     std::string key = "Prefabs/Levels/Test";
     c.change(*again, key);
     again->BuildOrReuseNavMesh(key);
@@ -191,7 +191,7 @@ TEST_F(NavCacheKeyTest, OnlyTheSameKeyBoxesAndSettingsTakeTheKeptMesh) {
 
 TEST_F(NavCacheKeyTest, KeepsOnlyTheMostRecentMeshes) {
   engine::LogCapture quiet;
-  engine::NavMeshSurface* surface = Level();
+  engine::NavMeshBaker* surface = Level();
   for (int i = 0; i <= NavMesh::kCachedMeshes; ++i)
     surface->BuildOrReuseNavMesh("Prefabs/Levels/Level" + std::to_string(i));
   EXPECT_EQ(NavMesh::CachedMeshCount(), NavMesh::kCachedMeshes);

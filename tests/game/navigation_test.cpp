@@ -8,7 +8,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
-#include "engine/core/time.h"
+#include "engine/core/clock.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/input/scripted_input.h"
@@ -39,7 +39,7 @@ class BackKeyProbe : public engine::Component {
   VESKO_COMPONENT(BackKeyProbe, engine::Component)
  public:
   int seen = 0;
-  void Update() override { seen += engine::Input::GetBackKeyDown(); }
+  void OnFrame() override { seen += engine::Input::BackPressed(); }
 };
 VESKO_REGISTER(BackKeyProbe, "NavigationTestBackKeyProbe", [](auto&) {})
 
@@ -71,13 +71,13 @@ class SceneNavigationTest : public ::testing::Test, protected testing_support::N
 
 TEST_F(SceneNavigationTest, TwoLoadsInOneFrameChangeTheSceneOnceAfterTheWholeFade) {
   Navigation& nav = Nav();
-  EXPECT_FALSE(nav.canvas->gameObject()->activeSelf());
+  EXPECT_FALSE(nav.canvas->gameObject()->IsActivated());
   nav.panel->color.a = 0.4f;  // partly visible: the fade still starts from transparent
   nav.LoadScene(2, true, 0);
   nav.LoadScene(1, true, 0);
   EXPECT_TRUE(nav.IsLoading());
   EXPECT_LT(nav.panel->color.a, 0.05f) << "one step up from transparent";
-  EXPECT_TRUE(nav.canvas->gameObject()->activeSelf());
+  EXPECT_TRUE(nav.canvas->gameObject()->IsActivated());
   int frames = 0;
   while (builds == 0 && frames < 120) {
     Frames(1);
@@ -89,7 +89,7 @@ TEST_F(SceneNavigationTest, TwoLoadsInOneFrameChangeTheSceneOnceAfterTheWholeFad
   Frames(60);
   EXPECT_EQ(builds, 1);
   EXPECT_FALSE(Nav().IsLoading()) << "the new scene's navigation takes requests";
-  EXPECT_FALSE(Nav().canvas->gameObject()->activeSelf());
+  EXPECT_FALSE(Nav().canvas->gameObject()->IsActivated());
 }
 
 TEST_F(SceneNavigationTest, ALoadDuringTheNewScenesFadeOutStopsIt) {
@@ -98,7 +98,7 @@ TEST_F(SceneNavigationTest, ALoadDuringTheNewScenesFadeOutStopsIt) {
   ASSERT_EQ(builds, 1);
   Frames(10);  // the new scene's fade-out is under way
   Navigation& next = Nav();
-  ASSERT_TRUE(next.canvas->gameObject()->activeSelf());
+  ASSERT_TRUE(next.canvas->gameObject()->IsActivated());
   next.LoadScene(2, true, 0);
   Frames(120);
   EXPECT_EQ(loaded, (std::vector<int>{1, 2}));
@@ -114,7 +114,7 @@ TEST_F(SceneNavigationTest, AnIndexOutsideTheBuildIsLoggedAndIgnoredBeforeAnyFla
       log.Clear();
       nav.LoadScene(index, animate, 0);
       EXPECT_FALSE(nav.IsLoading());
-      EXPECT_FALSE(nav.canvas->gameObject()->activeSelf());
+      EXPECT_FALSE(nav.canvas->gameObject()->IsActivated());
       EXPECT_EQ(log.Count(engine::LogLevel::Error, "scene " + std::to_string(index) + " is not in the build"), 1);
     }
   }
@@ -134,46 +134,46 @@ struct BackScene {
 
   static void Make(BackScene& s) {
     GameObject* host = GameObject::Create("PopUp");
-    host->SetActive(false);
+    host->Activate(false);
     GameObject* canvas = Child(host, "PopUpCanvas");
-    auto* p = host->AddComponent<PopUp>();
-    p->canvas = canvas->AddComponent<engine::Canvas>();
-    p->panel = Child(canvas, "Dimmer")->AddComponent<engine::Image>();
+    auto* p = host->Add<PopUp>();
+    p->canvas = canvas->Add<engine::Canvas>();
+    p->panel = Child(canvas, "Dimmer")->Add<engine::Image>();
     p->popUpBox = Child(canvas, "Box");
     p->revivePopUp = Child(canvas, "ReviveBox");
     p->submit = Child(p->popUpBox.Get(), "Submit");
     p->cancel = Child(p->popUpBox.Get(), "Cancel");
-    p->submitTextValue = Child(p->submit.Get(), "SubmitText")->AddComponent<engine::Text>();
-    p->cancelTextValue = Child(p->cancel.Get(), "CancelText")->AddComponent<engine::Text>();
-    p->titleTextValue = Child(p->popUpBox.Get(), "Title")->AddComponent<engine::Text>();
-    p->detailsTextValue = Child(p->popUpBox.Get(), "Details")->AddComponent<engine::Text>();
-    host->SetActive(true);
+    p->submitTextValue = Child(p->submit.Get(), "SubmitText")->Add<engine::Text>();
+    p->cancelTextValue = Child(p->cancel.Get(), "CancelText")->Add<engine::Text>();
+    p->titleTextValue = Child(p->popUpBox.Get(), "Title")->Add<engine::Text>();
+    p->detailsTextValue = Child(p->popUpBox.Get(), "Details")->Add<engine::Text>();
+    host->Activate(true);
     s.popUp = p;
 
     GameObject* rewardHost = GameObject::Create("Reward");
-    rewardHost->SetActive(false);
+    rewardHost->Activate(false);
     GameObject* rewardCanvas = Child(rewardHost, "RewardCanvas");
-    auto* r = rewardHost->AddComponent<IncentivePopUp>();
-    r->canvas = rewardCanvas->AddComponent<engine::Canvas>();
-    r->panel = Child(rewardCanvas, "Dimmer")->AddComponent<engine::Image>();
+    auto* r = rewardHost->Add<IncentivePopUp>();
+    r->canvas = rewardCanvas->Add<engine::Canvas>();
+    r->panel = Child(rewardCanvas, "Dimmer")->Add<engine::Image>();
     r->popUpBox = Child(rewardCanvas, "Box");
     r->coinPopUpBox = Child(rewardCanvas, "CoinBox");
-    rewardHost->SetActive(true);
+    rewardHost->Activate(true);
     s.reward = r;
 
     GameObject* pagesCanvas = GameObject::Create("Canvas");
     s.menu = Child(pagesCanvas, "Menu");
     s.shopPage = Child(pagesCanvas, "ShopPage");
     GameObject* shopTemplate = GameObject::Create("ShopPage");
-    shopTemplate->SetActive(false);
+    shopTemplate->Activate(false);
     GameObject* uiHost = GameObject::Create("UI");
-    uiHost->SetActive(false);
-    s.ui = uiHost->AddComponent<UI>();
-    s.ui->UICanvas = pagesCanvas->AddComponent<engine::Canvas>();
-    s.ui->iLoadingPanel = Child(pagesCanvas, "Overlay")->AddComponent<engine::Image>();
+    uiHost->Activate(false);
+    s.ui = uiHost->Add<UI>();
+    s.ui->UICanvas = pagesCanvas->Add<engine::Canvas>();
+    s.ui->iLoadingPanel = Child(pagesCanvas, "Overlay")->Add<engine::Image>();
     s.ui->purchasePrefab = shopTemplate;
     s.ui->currentActivePage = s.menu;
-    uiHost->SetActive(true);
+    uiHost->Activate(true);
   }
   void OpenModal() {
     popUp->Open("", "question", "A", "B", true, [this](bool) { calls.push_back("submit"); },
@@ -250,8 +250,8 @@ TEST_F(SceneNavigationTest, ExitQuestionQuitsOnYesOnlyAndBackClosesIt) {
     EXPECT_EQ(p.detailsTextValue->text, "ARE YOU SURE YOU WANT TO EXIT??");
     EXPECT_EQ(p.submitTextValue->text, "YES");
     EXPECT_EQ(p.cancelTextValue->text, "NO");
-    EXPECT_TRUE(p.submit->activeSelf());
-    EXPECT_TRUE(p.cancel->activeSelf());
+    EXPECT_TRUE(p.submit->IsActivated());
+    EXPECT_TRUE(p.cancel->IsActivated());
     EXPECT_FALSE(p.IsOpen()) << "animated: not yet open";
     Frames(30);
     ASSERT_TRUE(p.IsOpen());
@@ -285,16 +285,16 @@ TEST_F(SceneNavigationTest, TheDeviceBackKeyDoesNothing) {
     SetUp();
     engine::Input::Install();
     engine::ScriptedInput device;
-    auto* probe = GameObject::Create("Probe")->AddComponent<BackKeyProbe>();
+    auto* probe = GameObject::Create("Probe")->Add<BackKeyProbe>();
     BackScene s;
     BackScene::Make(s);
     if (onShopPage) s.ui->currentActivePage = s.shopPage;
     Frames(1);
     probe->seen = 0;
-    device.TapKey(engine::KeyCode::Back);
+    device.TapKey(engine::Key::Back);
     Frames(40);
     ASSERT_EQ(probe->seen, 1) << "the key went down once";
-    EXPECT_FALSE(s.popUp->canvas->gameObject()->activeSelf()) << "no exit question";
+    EXPECT_FALSE(s.popUp->canvas->gameObject()->IsActivated()) << "no exit question";
     EXPECT_FALSE(Nav().IsLoading()) << "no reload";
   }
 }

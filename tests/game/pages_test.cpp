@@ -9,7 +9,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
-#include "engine/core/time.h"
+#include "engine/core/clock.h"
 #include "engine/core/world.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/rect_transform.h"
@@ -19,7 +19,7 @@ namespace {
 
 using engine::GameObject;
 using engine::Ref;
-using engine::Time;
+using engine::Clock;
 using engine::World;
 
 constexpr double kFrame = 1.0 / 60.0;
@@ -38,7 +38,7 @@ class PageScreen : public engine::Component {
   float overlayAlphaAtWake = -1;
   engine::YesNo held;
 
-  void Awake() override { overlayAlphaAtWake = overlay ? overlay->color.a : -1; }
+  void OnWake() override { overlayAlphaAtWake = overlay ? overlay->color.a : -1; }
   void OnUIDisabling(engine::YesNo done) {
     ++asked;
     ++totalAsks;
@@ -58,7 +58,7 @@ class Tapper : public engine::Component {
   VESKO_COMPONENT(Tapper, engine::Component)
  public:
   std::function<void()> tap;
-  void Update() override {
+  void OnFrame() override {
     if (tap) std::exchange(tap, nullptr)();
   }
 };
@@ -76,20 +76,20 @@ struct Pages {
   static Pages Make(bool withScreen = true) {
     Pages p;
     p.canvas = GameObject::Create("Canvas");
-    p.canvas->AddComponent<engine::Canvas>();
+    p.canvas->Add<engine::Canvas>();
     GameObject* overlay = GameObject::Create("Overlay");
     overlay->transform()->SetParent(p.canvas->transform(), false);
-    p.overlay = overlay->AddComponent<engine::Image>();
+    p.overlay = overlay->Add<engine::Image>();
     p.overlay->color = {0.2f, 0.3f, 0.4f, 0};
-    overlay->SetActive(false);
+    overlay->Activate(false);
     PageScreen::overlay = p.overlay;
 
     p.menu = GameObject::Create("Menu");
     p.menu->transform()->SetParent(p.canvas->transform(), false);
-    if (withScreen) p.menu->AddComponent<PageScreen>();
+    if (withScreen) p.menu->Add<PageScreen>();
 
     p.shop = World::NewDetached("ShopPage");
-    auto* rect = p.shop->AddComponent<engine::RectTransform>();
+    auto* rect = p.shop->Add<engine::RectTransform>();
     rect->anchorMin = {0, 0};
     rect->anchorMax = {1, 1};
     rect->SetOffsetMin({10, 20});
@@ -97,15 +97,15 @@ struct Pages {
     p.shop->transform()->SetLocalScale({0.5f, 0.5f, 1});
     p.shop->transform()->SetLocalEulerAngles({0, 0, 15});
     p.shop->transform()->SetLocalPosition({7, 8, 9});
-    p.shop->AddComponent<PageScreen>();
+    p.shop->Add<PageScreen>();
 
     GameObject* manager = GameObject::Create("UI");
-    p.ui = manager->AddComponent<UI>();
-    p.ui->UICanvas = p.canvas->GetComponent<engine::Canvas>();
+    p.ui = manager->Add<UI>();
+    p.ui->UICanvas = p.canvas->Find<engine::Canvas>();
     p.ui->iLoadingPanel = p.overlay;
     p.ui->purchasePrefab = p.shop;
     p.ui->currentActivePage = p.menu;
-    p.tapper = GameObject::Create("Button")->AddComponent<Tapper>();
+    p.tapper = GameObject::Create("Button")->Add<Tapper>();
     return p;
   }
   // Pages the manager placed under the canvas with that name.
@@ -155,11 +155,11 @@ class PagesTest : public ::testing::Test {
 TEST_F(PagesTest, ManagerRegistersOnceAndMarksTheInitialPage) {
   Pages p = Make();
   EXPECT_EQ(UI::Instance.Get(), p.ui);
-  EXPECT_NE(p.menu->GetComponent<UIPage>(), nullptr);
-  UI* second = GameObject::Create("UI2")->AddComponent<UI>();
+  EXPECT_NE(p.menu->Find<UIPage>(), nullptr);
+  UI* second = GameObject::Create("UI2")->Add<UI>();
   EXPECT_EQ(UI::Instance.Get(), p.ui) << "the live manager keeps the slot";
-  engine::DestroyImmediate(p.ui->gameObject());
-  GameObject::Create("UI3")->AddComponent<UI>();
+  engine::DestroyNow(p.ui->gameObject());
+  GameObject::Create("UI3")->Add<UI>();
   EXPECT_NE(UI::Instance.Get(), second) << "only a waking manager takes an emptied slot";
   EXPECT_EQ(UI::Instance->gameObject()->name, "UI3");
 }
@@ -174,7 +174,7 @@ TEST_F(PagesTest, WithoutTheOverlayTheWholeChangeHappensInsideShow) {
     InFrame(p, [&] {
       p.ui->Show(p.shop, isToDestroy, false);
       checked = true;
-      EXPECT_EQ(p.menu->GetComponent<PageScreen>()->asked, 1);
+      EXPECT_EQ(p.menu->Find<PageScreen>()->asked, 1);
       EXPECT_FALSE(p.ui->isLoading);
       ASSERT_EQ(p.ShopCopies().size(), 1u);
       EXPECT_EQ(p.ui->currentActivePage.Get(), p.ShopCopies()[0]);
@@ -182,15 +182,15 @@ TEST_F(PagesTest, WithoutTheOverlayTheWholeChangeHappensInsideShow) {
     });
     ASSERT_TRUE(checked);
     EXPECT_EQ(static_cast<bool>(menu), !isToDestroy);
-    if (!isToDestroy) EXPECT_TRUE(p.menu->activeSelf()) << "a kept page is left as it was";
-    EXPECT_FALSE(p.overlay->gameObject()->activeSelf());
+    if (!isToDestroy) EXPECT_TRUE(p.menu->IsActivated()) << "a kept page is left as it was";
+    EXPECT_FALSE(p.overlay->gameObject()->IsActivated());
 
     // The fade-out runs after every change and leaves the overlay switched off.
-    p.overlay->gameObject()->SetActive(true);
+    p.overlay->gameObject()->Activate(true);
     p.overlay->color.a = 0.5f;
     Frames(15);
     EXPECT_EQ(p.overlay->color.a, 0.0f);
-    EXPECT_FALSE(p.overlay->gameObject()->activeSelf());
+    EXPECT_FALSE(p.overlay->gameObject()->IsActivated());
   }
 }
 
@@ -204,20 +204,20 @@ TEST_F(PagesTest, NewPageIsNamedAsItsTemplateAndFillsItsAnchors) {
   EXPECT_EQ(t->parent(), p.canvas->transform());
   EXPECT_EQ(t->localScale(), from->localScale());
   EXPECT_EQ(t->localRotation(), from->localRotation());
-  EXPECT_EQ(t->localPosition(), engine::Vector3(0));
-  auto* rect = page->GetComponent<engine::RectTransform>();
+  EXPECT_EQ(t->localPosition(), engine::vec3(0));
+  auto* rect = page->Find<engine::RectTransform>();
   ASSERT_NE(rect, nullptr);
-  EXPECT_EQ(rect->offsetMin(), engine::Vector2(0));
-  EXPECT_EQ(rect->offsetMax(), engine::Vector2(0));
-  EXPECT_NE(page->GetComponent<UIPage>(), nullptr);
-  EXPECT_EQ(p.shop->GetComponent<UIPage>(), nullptr) << "the template itself is left alone";
+  EXPECT_EQ(rect->offsetMin(), engine::vec2(0));
+  EXPECT_EQ(rect->offsetMax(), engine::vec2(0));
+  EXPECT_NE(page->Find<UIPage>(), nullptr);
+  EXPECT_EQ(p.shop->Find<UIPage>(), nullptr) << "the template itself is left alone";
 }
 
 TEST_F(PagesTest, WithTheOverlayTheOldPageIsAskedOnlyOnceItIsOpaque) {
   Pages p = Make();
   p.ui->Show(p.shop, true, true);
   EXPECT_TRUE(p.ui->isLoading);
-  EXPECT_TRUE(p.overlay->gameObject()->activeSelf());
+  EXPECT_TRUE(p.overlay->gameObject()->IsActivated());
   EXPECT_EQ(PageScreen::totalAsks, 0);
   int frames = 0;
   while (PageScreen::totalAsks == 0 && frames < 60) {
@@ -230,12 +230,12 @@ TEST_F(PagesTest, WithTheOverlayTheOldPageIsAskedOnlyOnceItIsOpaque) {
   EXPECT_EQ(p.overlay->color.r, 0.2f) << "only the alpha moves";
 
   ASSERT_EQ(p.ShopCopies().size(), 1u);
-  EXPECT_EQ(p.ShopCopies()[0]->GetComponent<PageScreen>()->overlayAlphaAtWake, 1.0f)
+  EXPECT_EQ(p.ShopCopies()[0]->Find<PageScreen>()->overlayAlphaAtWake, 1.0f)
       << "the new page is made under the opaque overlay";
   EXPECT_FALSE(p.ui->isLoading);
   Frames(15);
   EXPECT_EQ(p.overlay->color.a, 0.0f);
-  EXPECT_FALSE(p.overlay->gameObject()->activeSelf());
+  EXPECT_FALSE(p.overlay->gameObject()->IsActivated());
 }
 
 TEST_F(PagesTest, ASecondShowWhileTheFirstIsPendingHasNoEffect) {
@@ -251,14 +251,14 @@ TEST_F(PagesTest, ASecondShowWhileTheFirstIsPendingHasNoEffect) {
     Pages p = Make();
     PageScreen::mode = c.answer;
     GameObject* other = GameObject::Create("OtherPage");
-    other->SetActive(false);
+    other->Activate(false);
     p.ui->Show(p.shop, true, c.overlay);
     Frames(2);
     p.ui->Show(other, false, true);
     EXPECT_EQ(p.ui->currentActivePage.Get(), p.menu);
     Frames(1);
     if (c.answer == PageScreen::Answer::Later) {
-      PageScreen* menu = p.menu->GetComponent<PageScreen>();
+      PageScreen* menu = p.menu->Find<PageScreen>();
       ASSERT_TRUE(menu->held);
       EXPECT_TRUE(p.ui->isLoading);
       menu->held(true);
@@ -269,7 +269,7 @@ TEST_F(PagesTest, ASecondShowWhileTheFirstIsPendingHasNoEffect) {
     EXPECT_EQ(p.ui->currentActivePage.Get(), p.ShopCopies()[0]);
     EXPECT_TRUE(p.ShopCopies("OtherPage").empty()) << "the dropped template was never copied";
     EXPECT_FALSE(p.ui->isLoading);
-    EXPECT_FALSE(p.overlay->gameObject()->activeSelf());
+    EXPECT_FALSE(p.overlay->gameObject()->IsActivated());
   }
 }
 
@@ -292,13 +292,13 @@ TEST_F(PagesTest, AChangeNeverHangsAndRunsOnceHoweverThePageAnswers) {
     log.Clear();
     Pages p = Make(c.withScreen);
     PageScreen::mode = c.answer;
-    if (c.destroyMenuFirst) engine::DestroyImmediate(p.menu);
+    if (c.destroyMenuFirst) engine::DestroyNow(p.menu);
     p.ui->Show(p.shop, true, true);
     Frames(30);
     EXPECT_FALSE(p.ui->isLoading);
     ASSERT_EQ(p.ShopCopies().size(), 1u);
     EXPECT_EQ(p.ui->currentActivePage.Get(), p.ShopCopies()[0]) << "the new page survives a second answer";
-    EXPECT_FALSE(p.overlay->gameObject()->activeSelf());
+    EXPECT_FALSE(p.overlay->gameObject()->IsActivated());
     EXPECT_EQ(log.Count(engine::LogLevel::Warning, "does not answer \"OnUIDisabling\""), c.logsNoReceiver ? 1 : 0);
 
     // And the manager takes the next change.
@@ -315,7 +315,7 @@ TEST_F(PagesTest, ShowWithoutATemplateIsLoggedAndLeavesTheManagerFree) {
   p.ui->Show(nullptr, true, true);
   EXPECT_FALSE(p.ui->isLoading);
   EXPECT_EQ(log.Count(engine::LogLevel::Error, "no page template"), 1);
-  EXPECT_FALSE(p.overlay->gameObject()->activeSelf());
+  EXPECT_FALSE(p.overlay->gameObject()->IsActivated());
   InFrame(p, [&] { p.ui->Show(p.shop, true, false); });
   EXPECT_EQ(p.ui->currentActivePage->name, "ShopPage");
 }

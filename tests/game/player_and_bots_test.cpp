@@ -12,13 +12,13 @@
 #include "engine/anim/animator.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
-#include "engine/core/time.h"
+#include "engine/core/clock.h"
 #include "engine/core/world.h"
 #include "engine/data/resources.h"
 #include "engine/input/input.h"
 #include "engine/input/scripted_input.h"
 #include "engine/nav/nav_mesh.h"
-#include "engine/nav/nav_mesh_agent.h"
+#include "engine/nav/nav_walker.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
 #include "engine/ui/graphics.h"
@@ -45,7 +45,7 @@ namespace {
 using engine::GameObject;
 using engine::LogLevel;
 using engine::Transform;
-using engine::Vector3;
+using engine::vec3;
 using testing_support::Step;
 using testing_support::StepUntil;
 
@@ -53,11 +53,11 @@ constexpr int kWater = 4;
 constexpr int kShortcut = 16;
 constexpr double kFrame = 1.0 / 60.0;
 
-float Flat(const Vector3& a, const Vector3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+float Flat(const vec3& a, const vec3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
 // Heading about the vertical axis, in (-180, 180].
 float Yaw(const Transform* t) {
-  Vector3 f = t->forward();
+  vec3 f = t->forward();
   return static_cast<float>(std::atan2(f.x, f.z) * 180.0 / M_PI);
 }
 
@@ -81,8 +81,8 @@ class PlayerAndBotsTest : public testing_support::GameSceneTest {
   }
   PlayerController& Players() { return *Controller::self->playerController; }
   PlayerView& Self() { return *Players().selfPlayer; }
-  SelfPlayerView& SelfView() { return *Self().GetComponent<SelfPlayerView>(); }
-  PlayerSlideMovement& Slide() { return *Self().GetComponent<PlayerSlideMovement>(); }
+  SelfPlayerView& SelfView() { return *Self().Find<SelfPlayerView>(); }
+  PlayerSlideMovement& Slide() { return *Self().Find<PlayerSlideMovement>(); }
   Cam::CameraController& CameraRig() { return *Controller::self->cameraController; }
   LevelView& Level() { return *Controller::self->levelController->currentLevelView; }
   std::vector<PlayerView*> Bots() {
@@ -91,19 +91,19 @@ class PlayerAndBotsTest : public testing_support::GameSceneTest {
       if (!v->self) bots.push_back(v.Get());
     return bots;
   }
-  BotView& Brain(PlayerView& bot) { return *bot.GetComponent<BotView>(); }
+  BotView& Brain(PlayerView& bot) { return *bot.Find<BotView>(); }
   // The countdown's way into the race, as the Play button starts it.
   void StartRace() {
     Controller::self->gameController->DoPlay();
     ASSERT_TRUE(StepUntil([] { return GlobalData::isInGamePlay; }, 400)) << "the countdown starts the race";
   }
   // Moves a runner; its body follows at the next physics step.
-  void Place(PlayerView& runner, const Vector3& at) { runner.transform()->SetPosition(at); }
-  Vector3 WaterPoint() {
-    for (auto* box : Level().gameObject()->GetComponentsInChildren<engine::BoxCollider>())
+  void Place(PlayerView& runner, const vec3& at) { runner.transform()->SetPosition(at); }
+  vec3 WaterPoint() {
+    for (auto* box : Level().gameObject()->FindAllInChildren<engine::BoxCollider>())
       if (box->gameObject()->layer == kWater) return box->transform()->position();
     ADD_FAILURE() << "the level has no water";
-    return Vector3(0);
+    return vec3(0);
   }
 };
 
@@ -113,7 +113,7 @@ TEST_F(PlayerAndBotsTest, TheRunnerMovesForwardOnlyInPlayAndOffRailsAtItsSpeedTi
   struct Case {
     const char* what;
     bool play, rail, boost, jumping;
-    float timeScale;
+    float scale;
     std::function<float(const PlayerView&)> speed;  // 0: stands still
   };
   const Case cases[] = {
@@ -137,10 +137,10 @@ TEST_F(PlayerAndBotsTest, TheRunnerMovesForwardOnlyInPlayAndOffRailsAtItsSpeedTi
     r.speedUp = c.boost;
     r.isJumping = c.jumping;
     GlobalData::isInGamePlay = c.play;
-    engine::Time::timeScale = c.timeScale;
+    engine::Clock::scale = c.scale;
     Place(r, {0, 0, -6});
     Step(1);
-    Vector3 from = r.transform()->position();
+    vec3 from = r.transform()->position();
     // Where the runner may not move, a drag turns nothing either.
     engine::ScriptedInput script;
     if (c.speed(r) == 0) {
@@ -148,8 +148,8 @@ TEST_F(PlayerAndBotsTest, TheRunnerMovesForwardOnlyInPlayAndOffRailsAtItsSpeedTi
       script.DragTo({400, 480, 0}, 5);
     }
     Step(kFrames);
-    float expected = c.speed(r) * kFrames * static_cast<float>(kFrame) * c.timeScale;
-    Vector3 moved = r.transform()->position() - from;
+    float expected = c.speed(r) * kFrames * static_cast<float>(kFrame) * c.scale;
+    vec3 moved = r.transform()->position() - from;
     EXPECT_NEAR(moved.z, expected, 1e-3f);
     EXPECT_NEAR(moved.x, 0, 1e-3f);
     EXPECT_NEAR(Yaw(r.transform()), 0, 1e-3f);
@@ -163,13 +163,13 @@ TEST_F(PlayerAndBotsTest, ADragTurnsTheRunnerFromItsHeadingAtThePress) {
   EXPECT_EQ(slide.playerView, &r);
   EXPECT_FLOAT_EQ(slide.slideOffset, 10);
   EXPECT_EQ(slide.mainCam, CameraRig().touchCamera);
-  EXPECT_FALSE(engine::Input::multiTouchEnabled);
+  EXPECT_FALSE(engine::Input::multiTouch);
   // A still camera rig keeps the touch camera's projection the same from frame to frame.
   CameraRig().stoppedFollowing = true;
   const engine::Camera& cam = *CameraRig().touchCamera;
-  const Vector3 press{270, 480, 0}, right{390, 480, 0}, left{200, 500, 0};
-  auto yawFor = [&](const Vector3& a, const Vector3& b) {
-    Vector3 wa = cam.ScreenToWorldPoint({a.x, a.y, 10}), wb = cam.ScreenToWorldPoint({b.x, b.y, 10});
+  const vec3 press{270, 480, 0}, right{390, 480, 0}, left{200, 500, 0};
+  auto yawFor = [&](const vec3& a, const vec3& b) {
+    vec3 wa = cam.ScreenToWorld({a.x, a.y, 10}), wb = cam.ScreenToWorld({b.x, b.y, 10});
     return (wb.x - wa.x) * r.rotationSpeed;
   };
   ASSERT_GT(std::fabs(yawFor(press, right)), 1) << "the drag is wide enough to show";
@@ -199,10 +199,10 @@ TEST_F(PlayerAndBotsTest, ADragTurnsTheRunnerFromItsHeadingAtThePress) {
   script.Release();
   Step(2);
   EXPECT_FALSE(slide.isDown);
-  Vector3 at = r.transform()->position();
+  vec3 at = r.transform()->position();
   Step(10);
   EXPECT_NEAR(Yaw(r.transform()), reached, 1e-2f);
-  Vector3 step = r.transform()->position() - at;
+  vec3 step = r.transform()->position() - at;
   EXPECT_NEAR(static_cast<float>(std::atan2(step.x, step.z) * 180.0 / M_PI), reached, 0.05f) << "along its facing";
 
   // A new press starts from the heading it has now; on a rail the drag does nothing.
@@ -227,17 +227,17 @@ TEST_F(PlayerAndBotsTest, HeelGainsAddUpInThePopUpWhileItShows) {
   GameObject* shown = popUp.gameObject();
   EXPECT_EQ(self.playerView, &r);
   EXPECT_EQ(shown->transform()->parent(), r.transform()->root());
-  EXPECT_FALSE(shown->activeSelf()) << "hidden until a gain";
+  EXPECT_FALSE(shown->IsActivated()) << "hidden until a gain";
   auto label = [&] { return popUp.text->text; };
 
   r.UpdateHeels(1, false);
-  EXPECT_TRUE(shown->activeSelf());
+  EXPECT_TRUE(shown->IsActivated());
   EXPECT_EQ(label(), "+1");
   Step(10);
   r.UpdateHeels(2, false);
   EXPECT_EQ(label(), "+3") << "a gain while it animates adds up";
   Step(10);
-  ASSERT_TRUE(shown->activeSelf());
+  ASSERT_TRUE(shown->IsActivated());
   r.UpdateHeels(-1, false);
   EXPECT_EQ(label(), "+3") << "a loss shows nothing";
 
@@ -246,9 +246,9 @@ TEST_F(PlayerAndBotsTest, HeelGainsAddUpInThePopUpWhileItShows) {
   EXPECT_NEAR(glm::length(shown->transform()->localPosition() - (r.rig->localPosition() + self.offset)), 0, 1e-5f);
   EXPECT_NEAR(r.rig->localPosition().y, 2 * Players().heelHeight, 1e-4f);
 
-  ASSERT_TRUE(StepUntil([&] { return !shown->activeSelf(); }, 120)) << "the clip's end hides it";
+  ASSERT_TRUE(StepUntil([&] { return !shown->IsActivated(); }, 120)) << "the clip's end hides it";
   r.UpdateHeels(2, false);
-  EXPECT_TRUE(shown->activeSelf());
+  EXPECT_TRUE(shown->IsActivated());
   EXPECT_EQ(label(), "+2") << "a fresh count once it has hidden";
 }
 
@@ -256,7 +256,7 @@ TEST_F(PlayerAndBotsTest, HeelGainsAddUpInThePopUpWhileItShows) {
 
 TEST_F(PlayerAndBotsTest, WaterDrownsThePlayersRunnerAndEndsTheLevelOnceAfterTheWait) {
   PlayerView& r = Self();
-  Vector3 water = WaterPoint();
+  vec3 water = WaterPoint();
   GlobalData::isInGamePlay = true;
   // Off the side of the road, over the water: it jumps off and falls in.
   Place(r, {6, 0, 2});
@@ -266,9 +266,9 @@ TEST_F(PlayerAndBotsTest, WaterDrownsThePlayersRunnerAndEndsTheLevelOnceAfterThe
   EXPECT_TRUE(GlobalData::isInGamePlay) << "play runs on during the wait";
   EXPECT_FALSE(GlobalData::isGameOver);
   EXPECT_FALSE(r.rb->isKinematic);
-  const double drownedAt = engine::Time::time;
-  Vector3 rigAt = CameraRig().cameraParent->position();
-  Vector3 runnerAt = r.transform()->position();
+  const double drownedAt = engine::Clock::elapsed;
+  vec3 rigAt = CameraRig().cameraParent->position();
+  vec3 runnerAt = r.transform()->position();
 
   // Out of the water and back in during the wait: no second game over comes of it.
   Step(10);
@@ -279,7 +279,7 @@ TEST_F(PlayerAndBotsTest, WaterDrownsThePlayersRunnerAndEndsTheLevelOnceAfterThe
   EXPECT_FALSE(GlobalData::isGameOver);
 
   ASSERT_TRUE(StepUntil([] { return GlobalData::isGameOver; }, 120));
-  EXPECT_NEAR(engine::Time::time - drownedAt, 1.0, 2 * kFrame) << "one second of game time";
+  EXPECT_NEAR(engine::Clock::elapsed - drownedAt, 1.0, 2 * kFrame) << "one second of game time";
   EXPECT_FALSE(GlobalData::isInGamePlay);
   EXPECT_FALSE(Controller::self->levelController->win);
   EXPECT_FALSE(r.rb->isKinematic) << "a drowned body is not frozen";
@@ -302,7 +302,7 @@ TEST_F(PlayerAndBotsTest, WaterChangesNothingAfterTheEndOrForABot) {
     PlayerView& r = c.bot ? *Bots().at(0) : Self();
     GlobalData::isInGamePlay = !c.ended;
     GlobalData::isGameOver = c.ended;
-    Vector3 water = WaterPoint();
+    vec3 water = WaterPoint();
     Place(r, {6, water.y, 2});  // in the water
     Step(120);
     EXPECT_FALSE(r.drown);
@@ -337,7 +337,7 @@ TEST_F(PlayerAndBotsTest, TouchingARunnerStartsAnAttackUnlessItIsIgnored) {
     c.before(self, bot);
     engine::Ref<PlayerView> pendingBefore = self.playerToHit;
     engine::DateTime stampBefore = SelfView().lastTimeHit;
-    Place(bot, self.transform()->position() + Vector3(0.45f, 0, 0));  // bodies touching
+    Place(bot, self.transform()->position() + vec3(0.45f, 0, 0));  // bodies touching
     Step(2);
     EXPECT_EQ(self.anim->GetTrigger(AnimationHash::Attack) || self.anim->CurrentStateName() == "attack", c.attacks);
     if (c.attacks) {
@@ -354,10 +354,10 @@ TEST_F(PlayerAndBotsTest, TouchingARunnerStartsAnAttackUnlessItIsIgnored) {
   Step(30);
   engine::Collision wall;
   wall.gameObject = GameObject::Create("Wall");
-  SelfView().OnCollisionEnter(wall);
+  SelfView().OnContactBegin(wall);
   engine::Collision own;
   own.gameObject = Self().gameObject();
-  SelfView().OnCollisionEnter(own);
+  SelfView().OnContactBegin(own);
   EXPECT_FALSE(Self().playerToHit);
   EXPECT_FALSE(Self().anim->GetTrigger(AnimationHash::Attack));
 }
@@ -366,20 +366,20 @@ TEST_F(PlayerAndBotsTest, AttacksComeAtMostEveryFifthOfASecondAndLandAtTheBlow) 
   PlayerView& self = Self();
   std::vector<PlayerView*> bots = Bots();
   Step(30);
-  Vector3 at = self.transform()->position();
-  Place(*bots[0], at + Vector3(0.45f, 0, 0));
+  vec3 at = self.transform()->position();
+  Place(*bots[0], at + vec3(0.45f, 0, 0));
   Step(2);
   ASSERT_EQ(self.playerToHit, bots[0]);
   engine::DateTime first = SelfView().lastTimeHit;
   // Another runner within 0.2 s of the accepted one.
-  Place(*bots[1], at + Vector3(-0.45f, 0, 0));
+  Place(*bots[1], at + vec3(-0.45f, 0, 0));
   Step(2);
   EXPECT_EQ(self.playerToHit, bots[0]);
   EXPECT_EQ(SelfView().lastTimeHit, first);
 
-  ASSERT_NE(self.rig->GetComponent<AnimationEvents>(), nullptr)
+  ASSERT_NE(self.rig->Find<AnimationEvents>(), nullptr)
       << "the runner template's rig relays the attack clip's blow (AnimationEvents)";
-  EXPECT_EQ(self.rig->GetComponent<AnimationEvents>()->playerView, &self);
+  EXPECT_EQ(self.rig->Find<AnimationEvents>()->playerView, &self);
   // The blow of the attack clip knocks the target back and clears the pending attack.
   ASSERT_TRUE(StepUntil([&] { return !self.playerToHit; }, 60)) << "the blow lands";
   EXPECT_TRUE(bots[0]->gotHit);
@@ -391,7 +391,7 @@ TEST_F(PlayerAndBotsTest, AttacksComeAtMostEveryFifthOfASecondAndLandAtTheBlow) 
   ASSERT_TRUE(StepUntil([&] { return SecondsBetween(engine::DateTime::Now(), first) > 0.25; }, 30));
   bots[2]->gotHit = true;  // in the middle of a knock-back of its own
   engine::DateTime pushedAt = bots[2]->lastHit;
-  Place(*bots[2], self.transform()->position() + Vector3(0, 0, 0.45f));
+  Place(*bots[2], self.transform()->position() + vec3(0, 0, 0.45f));
   ASSERT_TRUE(StepUntil([&] { return self.playerToHit == bots[2]; }, 10));
   ASSERT_TRUE(StepUntil([&] { return !self.playerToHit; }, 60));
   EXPECT_EQ(bots[2]->lastHit, pushedAt);
@@ -413,7 +413,7 @@ TEST_F(PlayerAndBotsTest, EachBotRegistersWithANameFlagAndFinishPointOfItsOwn) {
     SCOPED_TRACE(bot->gameObject()->name);
     BotView& brain = Brain(*bot);
     EXPECT_EQ(brain.playerView, bot);
-    EXPECT_EQ(bot->GetComponent<SelfPlayerView>(), nullptr);
+    EXPECT_EQ(bot->Find<SelfPlayerView>(), nullptr);
     ASSERT_TRUE(brain.agent);
     EXPECT_EQ(brain.agent->gameObject(), bot->gameObject());
     EXPECT_GE(bot->moveSpeed, 4.5f);
@@ -427,7 +427,7 @@ TEST_F(PlayerAndBotsTest, EachBotRegistersWithANameFlagAndFinishPointOfItsOwn) {
     const std::string& name = bot->PlayerNameView->text->text;
     EXPECT_NE(std::find(allNames.begin(), allNames.end(), name), allNames.end()) << name;
     names.insert(name);
-    ASSERT_TRUE(bot->PlayerNameView->spriteRenderer->gameObject()->activeSelf());
+    ASSERT_TRUE(bot->PlayerNameView->spriteRenderer->gameObject()->IsActivated());
     flags.insert(bot->PlayerNameView->spriteRenderer->sprite);
     EXPECT_EQ(bot->PlayerNameView->follower->target, bot->rig);
   }
@@ -442,8 +442,8 @@ TEST_F(PlayerAndBotsTest, EachBotRegistersWithANameFlagAndFinishPointOfItsOwn) {
 
   // The player's own tag: the stored name, no flag, hidden.
   ASSERT_TRUE(Self().PlayerNameView);
-  EXPECT_FALSE(Self().PlayerNameView->gameObject()->activeSelf());
-  EXPECT_FALSE(Self().PlayerNameView->spriteRenderer->gameObject()->activeSelf());
+  EXPECT_FALSE(Self().PlayerNameView->gameObject()->IsActivated());
+  EXPECT_FALSE(Self().PlayerNameView->spriteRenderer->gameObject()->IsActivated());
   EXPECT_EQ(log.Count(LogLevel::Error, ""), 0);
 }
 
@@ -452,14 +452,14 @@ TEST_F(PlayerAndBotsTest, ABotWithNothingLeftToTakeRunsNamelessFlaglessToTheFini
   Players().flags.clear();
   Level().finishPointsOfBots.clear();
   log.Clear();
-  GameObject* runner = engine::Instantiate(engine::Resources::Load("Prefabs/Runner"));
+  GameObject* runner = engine::Spawn(engine::Resources::Load("Prefabs/Runner"));
   runner->transform()->SetPosition({0, 0, -4});
   Step(1);
-  PlayerView& bot = *runner->GetComponent<PlayerView>();
-  ASSERT_NE(runner->GetComponent<BotView>(), nullptr);
+  PlayerView& bot = *runner->Find<PlayerView>();
+  ASSERT_NE(runner->Find<BotView>(), nullptr);
   EXPECT_EQ(Players().playerViews.back(), &bot);
   EXPECT_EQ(bot.PlayerNameView->text->text, "");
-  EXPECT_FALSE(bot.PlayerNameView->spriteRenderer->gameObject()->activeSelf());
+  EXPECT_FALSE(bot.PlayerNameView->spriteRenderer->gameObject()->IsActivated());
   EXPECT_EQ(Brain(bot).target, Level().finishLine);
   EXPECT_EQ(log.Count(LogLevel::Warning, "no bot names left"), 1);
   EXPECT_EQ(log.Count(LogLevel::Warning, "no bot flags left"), 1);
@@ -469,9 +469,9 @@ TEST_F(PlayerAndBotsTest, ABotWithNothingLeftToTakeRunsNamelessFlaglessToTheFini
 
 TEST_F(PlayerAndBotsTest, BotsWaitForPlayThenRunTheNavigationMeshToTheirFinishPoints) {
   ASSERT_TRUE(engine::NavMesh::HasMesh()) << "the level builds its navigation mesh";
-  EXPECT_EQ(log.Count(LogLevel::Warning, "NavMeshAgent"), 0) << "every agent is on the mesh";
+  EXPECT_EQ(log.Count(LogLevel::Warning, "NavWalker"), 0) << "every agent is on the mesh";
   std::vector<PlayerView*> bots = Bots();
-  std::vector<Vector3> start;
+  std::vector<vec3> start;
   for (PlayerView* bot : bots) start.push_back(bot->transform()->position());
   Step(60);
   for (size_t i = 0; i < bots.size(); ++i) {
@@ -519,7 +519,7 @@ TEST_F(PlayerAndBotsTest, AtTheEndBotsStopAndLoseUnlessThePlayerIsOut) {
       EXPECT_EQ(bot->anim->GetBool(AnimationHash::Lost), !c.playerOut);
       EXPECT_EQ(Brain(*bot).agent->enabled(), c.playerOut) << "stopped, or left walking as it was";
     }
-    std::vector<Vector3> at;
+    std::vector<vec3> at;
     for (PlayerView* bot : Bots()) at.push_back(bot->transform()->position());
     Step(30);
     for (size_t i = 0; i < at.size(); ++i) {
@@ -533,7 +533,7 @@ TEST_F(PlayerAndBotsTest, AtTheEndBotsStopAndLoseUnlessThePlayerIsOut) {
   }
   // A bot leaves the event when it goes.
   size_t listening = GameController::OnGameFinished.Count();
-  engine::DestroyImmediate(Brain(*Bots().at(0)).gameObject());
+  engine::DestroyNow(Brain(*Bots().at(0)).gameObject());
   EXPECT_EQ(GameController::OnGameFinished.Count(), listening - 1);
 }
 
@@ -543,14 +543,14 @@ class ShortcutTest : public PlayerAndBotsTest {
  protected:
   // A shortcut offer as the levels place them: a trigger on layer 16 and its shortcut's points, on the
   // lane of the bot.
-  BotShortCutPointView& Offer(ShortcutType type, int heelsRequired, const Vector3& at, bool randomPosition = false) {
+  BotShortCutPointView& Offer(ShortcutType type, int heelsRequired, const vec3& at, bool randomPosition = false) {
     GameObject* piece = GameObject::Create("Shortcut");
     piece->transform()->SetPosition(at);
-    auto* p = piece->AddComponent<BotShortCutPointView>();
+    auto* p = piece->Add<BotShortCutPointView>();
     p->shortcutType = type;
     p->heelsRequired = heelsRequired;
     p->randomPosition = randomPosition;
-    GameObject* start = GameObject::Create("Start");
+    GameObject* start = GameObject::Create("OnFirstFrame");
     start->transform()->SetParent(piece->transform());
     start->transform()->SetLocalPosition({2, 0, 4});
     GameObject* end = GameObject::Create("End");
@@ -561,11 +561,11 @@ class ShortcutTest : public PlayerAndBotsTest {
     GameObject* trigger = GameObject::Create("ShortcutTrigger");
     trigger->layer = kShortcut;
     trigger->transform()->SetPosition(at);
-    auto* box = trigger->AddComponent<engine::BoxCollider>();
+    auto* box = trigger->Add<engine::BoxCollider>();
     box->isTrigger = true;
     box->size = {2, 2, 1};
     box->center = {0, 1, 0};
-    trigger->AddComponent<BotShortcutCheckColliderView>()->BotShortCutPointView = p;
+    trigger->Add<BotShortcutCheckColliderView>()->BotShortCutPointView = p;
     return *p;
   }
   // A seed whose next coin flip comes out `travel`.
@@ -576,8 +576,8 @@ class ShortcutTest : public PlayerAndBotsTest {
     }
   }
   // Walks the bot into the trigger with the coin set to come out `travel`.
-  void Touch(PlayerView& bot, const Vector3& at, bool travel) {
-    Place(bot, at + Vector3(0, 0, -2));
+  void Touch(PlayerView& bot, const vec3& at, bool travel) {
+    Place(bot, at + vec3(0, 0, -2));
     Step(2);
     engine::Random::InitState(SeedFor(travel));
     Place(bot, at);
@@ -604,7 +604,7 @@ TEST_F(ShortcutTest, AnOfferPassesTheHeelTestOrARailAndThenTheCoinDecides) {
       PlayerView& bot = *Bots().at(0);
       BotView& brain = Brain(bot);
       if (c.heels) bot.UpdateHeels(c.heels, false);
-      Vector3 at{bot.transform()->position().x, 0, 2};
+      vec3 at{bot.transform()->position().x, 0, 2};
       BotShortCutPointView& p = Offer(c.type, c.required, at);
       Touch(bot, at, travel);
       EXPECT_EQ(brain.botShortCutPointView == &p, c.accepted);
@@ -617,7 +617,7 @@ TEST_F(ShortcutTest, AnOfferPassesTheHeelTestOrARailAndThenTheCoinDecides) {
 TEST_F(ShortcutTest, ALostCoinFlipIsNotDrawnAgainUntilAShortcutIsDone) {
   PlayerView& bot = *Bots().at(0);
   BotView& brain = Brain(bot);
-  Vector3 at{bot.transform()->position().x, 0, 2};
+  vec3 at{bot.transform()->position().x, 0, 2};
   BotShortCutPointView& p = Offer(ShortcutType::Rail, 0, at);
   Touch(bot, at, false);
   ASSERT_EQ(brain.botShortCutPointView, &p);
@@ -626,7 +626,7 @@ TEST_F(ShortcutTest, ALostCoinFlipIsNotDrawnAgainUntilAShortcutIsDone) {
   EXPECT_FALSE(brain.travelling) << "the same offer again draws nothing";
 
   // Done with a shortcut (the end of a rail ride), the same trigger offers it again.
-  bot.gameObject()->SendMessage("RailEnded");
+  bot.gameObject()->Send("RailEnded");
   EXPECT_FALSE(brain.botShortCutPointView);
   Touch(bot, at, true);
   EXPECT_TRUE(brain.travelling);
@@ -650,21 +650,21 @@ TEST_F(ShortcutTest, ATravelWalksToTheStartThenForABoxToTheEnd) {
     Relaunch();
     PlayerView& bot = *Bots().at(0);
     BotView& brain = Brain(bot);
-    Vector3 at{bot.transform()->position().x, 0, 2};
+    vec3 at{bot.transform()->position().x, 0, 2};
     BotShortCutPointView& p = Offer(c.type, 0, at, c.randomPosition);
     Step(30);  // past the knock-back limit a runner starts with
     Touch(bot, at, true);
     ASSERT_TRUE(brain.travelling);
-    const Vector3 start = p.start->position(), end = p.end->position();
+    const vec3 start = p.start->position(), end = p.end->position();
     const float scatter = c.randomPosition ? 1.3f : 0;
     const float perFrame = bot.moveSpeed * static_cast<float>(kFrame);
-    auto headingTo = [](const Vector3& a, const Vector3& b) {
+    auto headingTo = [](const vec3& a, const vec3& b) {
       return static_cast<float>(std::atan2(b.x - a.x, b.z - a.z) * 180.0 / M_PI);
     };
-    Vector3 from = bot.transform()->position();
+    vec3 from = bot.transform()->position();
     EXPECT_NEAR(Yaw(bot.transform()), headingTo(at, start), 0.5f) << "faces the start point itself";
     if (c.knockedBack) {
-      bot.Hit(Vector3(1, 0, 0));
+      bot.Hit(vec3(1, 0, 0));
       ASSERT_TRUE(bot.gotHit);
     }
     // At its speed, in a straight line.
@@ -683,7 +683,7 @@ TEST_F(ShortcutTest, ATravelWalksToTheStartThenForABoxToTheEnd) {
       EXPECT_LE(Flat(bot.transform()->position(), start), scatter + 1e-3f) << "and stays there";
       Step(30);
       EXPECT_TRUE(brain.travelling) << "the rail takes it on from here";
-      bot.gameObject()->SendMessage("RailEnded");
+      bot.gameObject()->Send("RailEnded");
     } else {
       EXPECT_TRUE(turned) << "then faces the end point";
       ASSERT_TRUE(StepUntil([&] { return !brain.travelling; }, 120)) << "walks on to the end";
@@ -700,10 +700,10 @@ TEST_F(ShortcutTest, ATravelWalksToTheStartThenForABoxToTheEnd) {
 
 TEST_F(PlayerAndBotsTest, TheCrownMarksTheRunnerNearestTheFinishTheFirstRegisteredOnATie) {
   Follower& crown = *Players().crown;
-  EXPECT_FALSE(crown.gameObject()->activeSelf()) << "hidden until play is asked for";
+  EXPECT_FALSE(crown.gameObject()->IsActivated()) << "hidden until play is asked for";
   EXPECT_TRUE(engine::Physics::GetIgnoreLayerCollision(6, 15)) << "runner bodies and ragdoll bones";
   Controller::self->gameController->DoPlay();
-  EXPECT_TRUE(crown.gameObject()->activeSelf());
+  EXPECT_TRUE(crown.gameObject()->IsActivated());
   Step(2);
   EXPECT_EQ(crown.target, Self().rig) << "the player starts nearest";
   EXPECT_EQ(crown.offset, Players().selfPlayerCrownOffset);

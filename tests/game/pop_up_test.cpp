@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
-#include "engine/core/time.h"
+#include "engine/core/clock.h"
 #include "engine/core/world.h"
 #include "engine/ui/graphics.h"
 #include "game/monetisation/incentive_pop_up.h"
@@ -17,8 +17,8 @@
 namespace {
 
 using engine::GameObject;
-using engine::Time;
-using engine::Vector3;
+using engine::Clock;
+using engine::vec3;
 using engine::World;
 
 constexpr double kFrame = 1.0 / 60.0;
@@ -30,7 +30,7 @@ GameObject* Child(GameObject* parent, const std::string& name) {
 }
 
 engine::Text* Label(GameObject* parent, const std::string& name) {
-  return Child(parent, name)->AddComponent<engine::Text>();
+  return Child(parent, name)->Add<engine::Text>();
 }
 
 struct PopUpScene {
@@ -40,12 +40,12 @@ struct PopUpScene {
   static PopUpScene Make(const std::string& name = "PopUp") {
     PopUpScene s;
     GameObject* host = GameObject::Create(name);
-    host->SetActive(false);  // wakes once its scene references are set, as scene data would
+    host->Activate(false);  // wakes once its scene references are set, as scene data would
     s.canvas = Child(host, name + "Canvas");
-    s.canvas->AddComponent<engine::Canvas>();
-    auto* p = host->AddComponent<PopUp>();
-    p->canvas = s.canvas->GetComponent<engine::Canvas>();
-    p->panel = Child(s.canvas, "Dimmer")->AddComponent<engine::Image>();
+    s.canvas->Add<engine::Canvas>();
+    auto* p = host->Add<PopUp>();
+    p->canvas = s.canvas->Find<engine::Canvas>();
+    p->panel = Child(s.canvas, "Dimmer")->Add<engine::Image>();
     p->panel->color = {0.1f, 0.2f, 0.3f, 0};
     p->popUpBox = Child(s.canvas, "Box");
     p->revivePopUp = Child(s.canvas, "ReviveBox");
@@ -58,10 +58,10 @@ struct PopUpScene {
     p->submitTextValue->text = "old";
     p->cancelTextValue->text = "old";
     s.popUp = p;
-    host->SetActive(true);
+    host->Activate(true);
     return s;
   }
-  Vector3 BoxScale() const { return popUp->popUpBox->transform()->localScale(); }
+  vec3 BoxScale() const { return popUp->popUpBox->transform()->localScale(); }
 };
 
 class PopUpTest : public ::testing::Test {
@@ -94,16 +94,16 @@ TEST_F(PopUpTest, ButtonsShowOnlyForNonEmptyTexts) {
   Frames(1);
   for (const Case& c : {Case{"YES", "NO"}, Case{"", "OK"}, Case{"ACCEPT", ""}, Case{"", ""}}) {
     SCOPED_TRACE("'" + c.submit + "' / '" + c.cancel + "'");
-    s.popUp->revivePopUp->SetActive(true);
+    s.popUp->revivePopUp->Activate(true);
     s.popUp->Open("T", "D", c.submit, c.cancel, true, nullptr, nullptr);
-    EXPECT_EQ(s.popUp->submit->activeSelf(), !c.submit.empty());
-    EXPECT_EQ(s.popUp->cancel->activeSelf(), !c.cancel.empty());
+    EXPECT_EQ(s.popUp->submit->IsActivated(), !c.submit.empty());
+    EXPECT_EQ(s.popUp->cancel->IsActivated(), !c.cancel.empty());
     if (!c.submit.empty()) EXPECT_EQ(s.popUp->submitTextValue->text, c.submit);
     if (!c.cancel.empty()) EXPECT_EQ(s.popUp->cancelTextValue->text, c.cancel);
     EXPECT_EQ(s.popUp->titleTextValue->text, "T");
     EXPECT_EQ(s.popUp->detailsTextValue->text, "D");
-    EXPECT_FALSE(s.popUp->revivePopUp->activeSelf());
-    EXPECT_TRUE(s.popUp->popUpBox->activeSelf());
+    EXPECT_FALSE(s.popUp->revivePopUp->IsActivated());
+    EXPECT_TRUE(s.popUp->popUpBox->IsActivated());
   }
 }
 
@@ -111,8 +111,8 @@ TEST_F(PopUpTest, RegistrationHidesOnlyTheLiveOnesCanvas) {
   PopUpScene first = PopUpScene::Make("First");
   PopUpScene second = PopUpScene::Make("Second");
   EXPECT_EQ(PopUp::Instance.Get(), first.popUp);
-  EXPECT_FALSE(first.canvas->activeSelf());
-  EXPECT_TRUE(second.canvas->activeSelf()) << "a second pop-up leaves its canvas as it is";
+  EXPECT_FALSE(first.canvas->IsActivated());
+  EXPECT_TRUE(second.canvas->IsActivated()) << "a second pop-up leaves its canvas as it is";
 }
 
 TEST_F(PopUpTest, OpenAnimatesInOrSkipsTheAnimation) {
@@ -122,7 +122,7 @@ TEST_F(PopUpTest, OpenAnimatesInOrSkipsTheAnimation) {
     PopUpScene s = PopUpScene::Make();
     Frames(1);
     s.popUp->Open("", "D", "YES", "NO", cancelAnimation, nullptr, nullptr);
-    EXPECT_TRUE(s.canvas->activeSelf());
+    EXPECT_TRUE(s.canvas->IsActivated());
     EXPECT_EQ(s.popUp->IsOpen(), cancelAnimation);
     if (!cancelAnimation) {
       EXPECT_LT(s.BoxScale().x, 0.2f) << "the box zooms in from nothing";
@@ -132,7 +132,7 @@ TEST_F(PopUpTest, OpenAnimatesInOrSkipsTheAnimation) {
       EXPECT_GT(s.BoxScale().x, 1.05f) << "open from the overshoot, settling back to 1";
       Frames(20);
     }
-    EXPECT_EQ(s.BoxScale(), Vector3(1, 1, 0));
+    EXPECT_EQ(s.BoxScale(), vec3(1, 1, 0));
     EXPECT_FLOAT_EQ(s.popUp->panel->color.a, 0.7f);
     EXPECT_FLOAT_EQ(s.popUp->panel->color.r, 0.1f) << "only the dimmer's alpha moves";
     EXPECT_TRUE(s.popUp->IsOpen());
@@ -167,7 +167,7 @@ TEST_F(PopUpTest, SubmitCallbackRunsBeforeOrAfterTheCloseByCancelAnimation) {
     auto note = [&](std::string what) {
       return [&events, &s, what](bool v) {
         EXPECT_TRUE(v) << "callbacks always receive yes";
-        events.push_back({what, s.canvas->activeSelf(), s.popUp->IsOpen()});
+        events.push_back({what, s.canvas->IsActivated(), s.popUp->IsOpen()});
       };
     };
     s.popUp->Open("", "D", "YES", "NO", c.cancelAnimation, note("submit"), note("cancel"));
@@ -177,7 +177,7 @@ TEST_F(PopUpTest, SubmitCallbackRunsBeforeOrAfterTheCloseByCancelAnimation) {
     else
       s.popUp->Cancel();
     EXPECT_EQ(events.size(), c.callbackInsidePress ? 1u : 0u);
-    int frames = FramesUntil([&] { return !s.canvas->activeSelf(); });
+    int frames = FramesUntil([&] { return !s.canvas->IsActivated(); });
     EXPECT_GE(frames, 23) << "the close takes 0.4 s";
     Frames(2);
     ASSERT_EQ(events.size(), 1u) << "one callback, once";
@@ -185,7 +185,7 @@ TEST_F(PopUpTest, SubmitCallbackRunsBeforeOrAfterTheCloseByCancelAnimation) {
     EXPECT_EQ(events[0].canvasOn, c.callbackInsidePress);
     EXPECT_EQ(events[0].open, c.callbackInsidePress) << "open stays set until the canvas goes off";
     EXPECT_FALSE(s.popUp->IsOpen());
-    EXPECT_EQ(s.BoxScale(), Vector3(0));
+    EXPECT_EQ(s.BoxScale(), vec3(0));
     EXPECT_EQ(s.popUp->panel->color.a, 0.0f);
   }
 }
@@ -195,13 +195,13 @@ TEST_F(PopUpTest, CloseWithoutACallbackRunsNeitherButtonCallback) {
   Frames(1);
   int calls = 0;
   s.popUp->Open("", "D", "", "", false, [&](bool) { ++calls; }, [&](bool) { ++calls; });
-  EXPECT_FALSE(s.popUp->submit->activeSelf());
-  EXPECT_FALSE(s.popUp->cancel->activeSelf());
+  EXPECT_FALSE(s.popUp->submit->IsActivated());
+  EXPECT_FALSE(s.popUp->cancel->IsActivated());
   Frames(30);
   s.popUp->Close(nullptr);
   EXPECT_TRUE(s.popUp->IsOpen()) << "still open while it closes";
   Frames(40);
-  EXPECT_FALSE(s.canvas->activeSelf());
+  EXPECT_FALSE(s.canvas->IsActivated());
   EXPECT_FALSE(s.popUp->IsOpen());
   EXPECT_EQ(calls, 0);
 }
@@ -212,15 +212,15 @@ TEST_F(PopUpTest, ReviveBoxOpensAndClosesAtOnceWithoutTouchingTheDimmer) {
   s.popUp->panel->color.a = 0.3f;
   s.popUp->OpenRevivePopUp(nullptr, nullptr);
   EXPECT_TRUE(s.popUp->IsOpen());
-  EXPECT_TRUE(s.canvas->activeSelf());
-  EXPECT_TRUE(s.popUp->revivePopUp->activeSelf());
-  EXPECT_FALSE(s.popUp->popUpBox->activeSelf());
+  EXPECT_TRUE(s.canvas->IsActivated());
+  EXPECT_TRUE(s.popUp->revivePopUp->IsActivated());
+  EXPECT_FALSE(s.popUp->popUpBox->IsActivated());
   bool closed = false;
   s.popUp->Close([&](bool v) { closed = v; });
   EXPECT_TRUE(closed) << "the callback runs inside Close";
   EXPECT_FALSE(s.popUp->IsOpen());
-  EXPECT_FALSE(s.canvas->activeSelf());
-  EXPECT_FALSE(s.popUp->revivePopUp->activeSelf());
+  EXPECT_FALSE(s.canvas->IsActivated());
+  EXPECT_FALSE(s.popUp->revivePopUp->IsActivated());
   EXPECT_EQ(s.popUp->panel->color.a, 0.3f);
 }
 
@@ -235,10 +235,10 @@ TEST_F(PopUpTest, ABoxOpenedWhileAnotherClosesStaysUp) {
   s.popUp->Open("", "second", "", "OK", false, nullptr, nullptr);
   Frames(60);
   EXPECT_TRUE(firstClosed) << "the first close still reports its end";
-  EXPECT_TRUE(s.canvas->activeSelf());
+  EXPECT_TRUE(s.canvas->IsActivated());
   EXPECT_TRUE(s.popUp->IsOpen());
   EXPECT_EQ(s.popUp->detailsTextValue->text, "second");
-  EXPECT_EQ(s.BoxScale(), Vector3(1, 1, 0));
+  EXPECT_EQ(s.BoxScale(), vec3(1, 1, 0));
   EXPECT_FLOAT_EQ(s.popUp->panel->color.a, 0.7f);
 }
 
@@ -248,7 +248,7 @@ TEST_F(PopUpTest, APopUpMissingAPartSaysWhichAndRefusesToOpen) {
   Frames(1);
   EXPECT_EQ(log.Count(engine::LogLevel::Error, "no detailsTextValue"), 1);
   s.popUp->Open("", "D", "YES", "NO", false, nullptr, nullptr);
-  EXPECT_FALSE(s.canvas->activeSelf());
+  EXPECT_FALSE(s.canvas->IsActivated());
   EXPECT_FALSE(s.popUp->IsOpen());
 }
 
@@ -256,15 +256,15 @@ TEST_F(PopUpTest, APopUpMissingAPartSaysWhichAndRefusesToOpen) {
 
 TEST_F(PopUpTest, OneHideEndsTheOverlayHoweverOftenItWasShown) {
   GameObject* host = GameObject::Create("Loader");
-  auto* loader = host->AddComponent<LoaderService>();
+  auto* loader = host->Add<LoaderService>();
   loader->loader = Child(host, "Overlay");
-  loader->loader->SetActive(false);
+  loader->loader->Activate(false);
   EXPECT_EQ(LoaderService::Instance.Get(), loader);
   loader->Show();
   loader->Show();
-  EXPECT_TRUE(loader->loader->activeSelf());
+  EXPECT_TRUE(loader->loader->IsActivated());
   loader->Hide();
-  EXPECT_FALSE(loader->loader->activeSelf());
+  EXPECT_FALSE(loader->loader->IsActivated());
 
   loader->loader = nullptr;
   loader->Show();
@@ -274,31 +274,31 @@ TEST_F(PopUpTest, OneHideEndsTheOverlayHoweverOftenItWasShown) {
 // ---- timed message ----
 
 TEST_F(PopUpTest, TimedMessageWaitsForGameTimeAndAReplacementHidesTheFirst) {
-  auto* messages = GameObject::Create("Messages")->AddComponent<UIMessage>();
+  auto* messages = GameObject::Create("Messages")->Add<UIMessage>();
   GameObject* first = GameObject::Create("First");
   GameObject* second = GameObject::Create("Second");
-  first->SetActive(false);
-  second->SetActive(false);
+  first->Activate(false);
+  second->Activate(false);
 
-  Time::timeScale = 0;
+  Clock::scale = 0;
   messages->Show(first);
   Frames(600, 0.1);
-  EXPECT_TRUE(first->activeSelf()) << "a stopped clock holds the message";
-  Time::timeScale = 1;
+  EXPECT_TRUE(first->IsActivated()) << "a stopped clock holds the message";
+  Clock::scale = 1;
   Frames(29, 0.1);
-  EXPECT_TRUE(first->activeSelf()) << "up for 3 s of game time";
+  EXPECT_TRUE(first->IsActivated()) << "up for 3 s of game time";
   Frames(3, 0.1);
-  EXPECT_FALSE(first->activeSelf());
+  EXPECT_FALSE(first->IsActivated());
 
   messages->Show(first);
   Frames(10, 0.1);
   messages->Show(second);
-  EXPECT_FALSE(first->activeSelf()) << "the replaced message goes";
-  EXPECT_TRUE(second->activeSelf());
+  EXPECT_FALSE(first->IsActivated()) << "the replaced message goes";
+  EXPECT_TRUE(second->IsActivated());
   Frames(29, 0.1);
-  EXPECT_TRUE(second->activeSelf()) << "the time starts again with the new message";
+  EXPECT_TRUE(second->IsActivated()) << "the time starts again with the new message";
   Frames(3, 0.1);
-  EXPECT_FALSE(second->activeSelf());
+  EXPECT_FALSE(second->IsActivated());
 
   messages->Show(nullptr);
   EXPECT_EQ(log.Count(engine::LogLevel::Error, "no message object"), 1);
@@ -312,20 +312,20 @@ struct RewardScene {
   static RewardScene Make() {
     RewardScene s;
     GameObject* host = GameObject::Create("Reward");
-    host->SetActive(false);
+    host->Activate(false);
     s.canvas = Child(host, "RewardCanvas");
-    s.canvas->AddComponent<engine::Canvas>();
-    auto* p = host->AddComponent<IncentivePopUp>();
-    p->canvas = s.canvas->GetComponent<engine::Canvas>();
-    p->panel = Child(s.canvas, "Dimmer")->AddComponent<engine::Image>();
+    s.canvas->Add<engine::Canvas>();
+    auto* p = host->Add<IncentivePopUp>();
+    p->canvas = s.canvas->Find<engine::Canvas>();
+    p->panel = Child(s.canvas, "Dimmer")->Add<engine::Image>();
     p->popUpBox = Child(s.canvas, "Box");
     p->coinPopUpBox = Child(s.canvas, "CoinBox");
     p->buttonTextValue = Label(p->popUpBox.Get(), "Button");
     p->detailsText = Label(p->popUpBox.Get(), "Details");
     p->titleText = Label(p->popUpBox.Get(), "Title");
     s.popUp = p;
-    host->SetActive(true);
-    EXPECT_FALSE(s.canvas->activeSelf()) << "the registered pop-up hides its canvas";
+    host->Activate(true);
+    EXPECT_FALSE(s.canvas->IsActivated()) << "the registered pop-up hides its canvas";
     return s;
   }
 };
@@ -337,16 +337,16 @@ TEST_F(PopUpTest, RewardPopUpOpensClosesAndCallsBackOnce) {
   s.popUp->Open("", "50 COINS!", "OK", false, [&](bool v) { calls += v; });
   s.popUp->Open("", "50 COINS!", "", false, [&](bool v) { calls += v; });
   EXPECT_EQ(s.popUp->buttonTextValue->text, "OK") << "an empty caption keeps the last one";
-  EXPECT_TRUE(s.canvas->activeSelf());
+  EXPECT_TRUE(s.canvas->IsActivated());
   EXPECT_FALSE(s.popUp->IsOpen());
   EXPECT_GE(FramesUntil([&] { return s.popUp->IsOpen(); }), 11);
   Frames(20);
-  EXPECT_EQ(s.popUp->popUpBox->transform()->localScale(), Vector3(1));
+  EXPECT_EQ(s.popUp->popUpBox->transform()->localScale(), vec3(1));
 
   s.popUp->ButtonAction();
   s.popUp->ButtonAction();  // a second press takes no callback: the first took it
   EXPECT_TRUE(s.popUp->IsOpen());
-  EXPECT_GE(FramesUntil([&] { return !s.canvas->activeSelf(); }), 23);
+  EXPECT_GE(FramesUntil([&] { return !s.canvas->IsActivated(); }), 23);
   EXPECT_FALSE(s.popUp->IsOpen());
   EXPECT_EQ(calls, 1);
 
@@ -367,8 +367,8 @@ TEST_F(PopUpTest, RewardCloseCutShortByAnotherStillAnswersBoth) {
   s.popUp->Close([&](bool) { ++answers; });
   Frames(60);
   EXPECT_EQ(answers, 2);
-  EXPECT_FALSE(s.canvas->activeSelf());
-  EXPECT_EQ(s.popUp->popUpBox->transform()->localScale(), Vector3(0));
+  EXPECT_FALSE(s.canvas->IsActivated());
+  EXPECT_EQ(s.popUp->popUpBox->transform()->localScale(), vec3(0));
 }
 
 }  // namespace

@@ -4,9 +4,9 @@
 
 #include "engine/input/input.h"
 #include "engine/input/scripted_input.h"
-#include "engine/nav/nav_mesh_agent.h"
+#include "engine/nav/nav_walker.h"
 #include "engine/physics/physics.h"
-#include "engine/prefs/player_prefs.h"
+#include "engine/prefs/preferences.h"
 #include "game/foundation/global_data.h"
 #include "game/gameplay/bonus_end_point_view.h"
 #include "game/gameplay/bot_view.h"
@@ -18,8 +18,8 @@
 #include "game/services/analytics_service.h"
 #include "tests/support/game_scene.h"
 
-using engine::PlayerPrefs;
-using engine::Vector3;
+using engine::Preferences;
+using engine::vec3;
 using testing_support::Step;
 using testing_support::StepUntil;
 
@@ -36,7 +36,7 @@ class RaceTest : public testing_support::GameSceneTest {
 
   // Loads the stored level and presses Play; returns once the countdown has started the race.
   void StartRace(int level) {
-    PlayerPrefs::SetInt("Level", level);
+    Preferences::SetInt("Level", level);
     LoadGame();
     ASSERT_TRUE(Controller::self);
     Controller::self->gameController->DoPlay();
@@ -54,7 +54,7 @@ class RaceTest : public testing_support::GameSceneTest {
   void SlowBots(float speed) {
     for (PlayerView* bot : Bots()) {
       bot->moveSpeed = speed;
-      if (auto* agent = bot->GetComponent<engine::NavMeshAgent>()) agent->speed = speed;
+      if (auto* agent = bot->Find<engine::NavWalker>()) agent->speed = speed;
     }
   }
   // Steps until the game-over step ran (the level's result is recorded), at most `seconds` of game time.
@@ -64,9 +64,9 @@ class RaceTest : public testing_support::GameSceneTest {
   }
   // A drag that turns the runner toward +x (right) or -x (left) for `frames` frames, then lets go.
   void Steer(engine::ScriptedInput& input, float dx, int frames) {
-    Vector3 centre(engine::Screen::width / 2.0f, engine::Screen::height / 3.0f, 0);
+    vec3 centre(engine::Screen::width / 2.0f, engine::Screen::height / 3.0f, 0);
     input.PressAt(centre);
-    input.DragTo(centre + Vector3(dx, 0, 0), frames);
+    input.DragTo(centre + vec3(dx, 0, 0), frames);
     input.Release();
   }
 
@@ -79,10 +79,10 @@ TEST_F(RaceTest, Level0IsWonByThePlayerAndTheLevelAdvancesOnce) {
   ASSERT_TRUE(RaceUntilResult());
   EXPECT_TRUE(Controller::self->levelController->win);
   EXPECT_FALSE(Player().dead);
-  EXPECT_EQ(PlayerPrefs::GetInt("Level"), 1);
+  EXPECT_EQ(Preferences::GetInt("Level"), 1);
   EXPECT_EQ(finishReports, 1);
   Step(120);  // nothing after the result changes it again
-  EXPECT_EQ(PlayerPrefs::GetInt("Level"), 1);
+  EXPECT_EQ(Preferences::GetInt("Level"), 1);
   EXPECT_EQ(finishReports, 1);
 }
 
@@ -99,7 +99,7 @@ TEST_F(RaceTest, APlayerWithoutHeelsAtTheGapDrownsAndLosesOnce) {
   ASSERT_TRUE(RaceUntilResult(5));
   EXPECT_FALSE(Controller::self->levelController->win);
   EXPECT_FALSE(Player().rb->isKinematic) << "a drowned runner keeps falling";
-  EXPECT_EQ(PlayerPrefs::GetInt("Level"), 0);
+  EXPECT_EQ(Preferences::GetInt("Level"), 0);
   Step(180);
   EXPECT_EQ(finishReports, 1) << "one game over, however long the runner stays in the water";
 }
@@ -112,7 +112,7 @@ TEST_F(RaceTest, ABotCrossingTheFinishLineFirstMakesThePlayerLose) {
   auto& finished = Controller::self->playerController->reachedPlayer;
   ASSERT_FALSE(finished.empty());
   EXPECT_FALSE(finished.front()->self) << "a bot crossed first";
-  EXPECT_EQ(PlayerPrefs::GetInt("Level"), 0);
+  EXPECT_EQ(Preferences::GetInt("Level"), 0);
 }
 
 TEST_F(RaceTest, TooFewHeelsAtAnObstacleCollapseThePlayer) {
@@ -122,8 +122,8 @@ TEST_F(RaceTest, TooFewHeelsAtAnObstacleCollapseThePlayer) {
   PlayerView& player = Player();
   player.UpdateHeels(-100, false);
   player.UpdateHeels(1, false);
-  Vector3 at = player.transform()->position();
-  player.transform()->SetPosition(Vector3(0, at.y, 20.5f));
+  vec3 at = player.transform()->position();
+  player.transform()->SetPosition(vec3(0, at.y, 20.5f));
   ASSERT_TRUE(RaceUntilResult(10));
   EXPECT_TRUE(player.dead);
   EXPECT_FALSE(Controller::self->levelController->win);
@@ -149,9 +149,9 @@ TEST_F(RaceTest, TheStairsOrTheBonusEndDecideAWin) {
     if (c.extraHeels > 0) player.UpdateHeels(c.extraHeels, false);
     ASSERT_TRUE(RaceUntilResult(40));
     EXPECT_TRUE(Controller::self->levelController->win);
-    EXPECT_EQ(PlayerPrefs::GetInt("Level"), 1);
+    EXPECT_EQ(Preferences::GetInt("Level"), 1);
     // Where the win came: on the stairs, or at the end of the bonus walk past them.
-    auto* bonus = Controller::self->levelController->currentLevel->GetComponentInChildren<BonusEndPointView>();
+    auto* bonus = Controller::self->levelController->currentLevel->FindInChildren<BonusEndPointView>();
     ASSERT_NE(bonus, nullptr);
     float z = player.transform()->position().z;
     float bonusZ = bonus->transform()->position().z;

@@ -15,8 +15,8 @@
 #include "engine/core/world.h"
 #include "engine/data/resources.h"
 #include "engine/physics/physics.h"
-#include "engine/prefs/player_prefs.h"
-#include "engine/render/mesh_renderer.h"
+#include "engine/prefs/preferences.h"
+#include "engine/render/drawer.h"
 #include "engine/render/particle_system.h"
 #include "engine/ui/graphics.h"
 #include "game/foundation/animation_hash.h"
@@ -53,7 +53,7 @@ namespace {
 using engine::GameObject;
 using engine::LogLevel;
 using engine::Transform;
-using engine::Vector3;
+using engine::vec3;
 using testing_support::Step;
 using testing_support::StepUntil;
 
@@ -68,7 +68,7 @@ double SecondsSince(const engine::DateTime& t) { return SecondsBetween(engine::D
 int ActiveIndex(const std::vector<engine::Ref<GameObject>>& variants) {
   int found = -1;
   for (size_t i = 0; i < variants.size(); ++i)
-    if (variants[i]->activeSelf()) {
+    if (variants[i]->IsActivated()) {
       if (found >= 0) return -2;  // more than one
       found = static_cast<int>(i);
     }
@@ -102,19 +102,19 @@ class RunnerTest : public testing_support::GameSceneTest {
 
   // A bot of the scene, standing at `position` (on the test grounds), its own steering switched off so
   // only the shared rules move it.
-  PlayerView& Bot(int index, const Vector3& position) {
+  PlayerView& Bot(int index, const vec3& position) {
     PlayerView& bot = *Players().playerViews.at(index);
-    if (auto* steering = bot.GetComponent<BotView>()) steering->SetEnabled(false);
+    if (auto* steering = bot.Find<BotView>()) steering->SetEnabled(false);
     bot.transform()->SetPosition(position);
     return bot;
   }
 
   // A static block; its top face is at center.y + size.y / 2.
-  GameObject* Block(const Vector3& center, const Vector3& size, int layer, bool trigger = false) {
+  GameObject* Block(const vec3& center, const vec3& size, int layer, bool trigger = false) {
     GameObject* go = GameObject::Create("TestBlock");
     go->layer = layer;
     go->transform()->SetPosition(center);
-    auto* box = go->AddComponent<engine::BoxCollider>();
+    auto* box = go->Add<engine::BoxCollider>();
     box->size = size;
     box->isTrigger = trigger;
     return go;
@@ -137,8 +137,8 @@ TEST_F(RunnerTest, EveryRunnerOfTheSceneRegistersInOrderAndStartsReady) {
     SCOPED_TRACE(r.gameObject()->name);
     EXPECT_EQ(r.gameObject()->name, "Player" + std::to_string(i + 1)) << "named by registration order";
     EXPECT_EQ(r.self, i == 0) << "only the registry's player runner is the player's own";
-    EXPECT_EQ(r.GetComponent<SelfPlayerView>() != nullptr, r.self);
-    EXPECT_EQ(r.GetComponent<BotView>() != nullptr, !r.self);
+    EXPECT_EQ(r.Find<SelfPlayerView>() != nullptr, r.self);
+    EXPECT_EQ(r.Find<BotView>() != nullptr, !r.self);
     EXPECT_EQ(r.rig.Get(), r.transform()->GetChild(0));
     EXPECT_EQ(r.rig->gameObject()->name, "Rig");
     ASSERT_TRUE(r.anim);
@@ -155,7 +155,7 @@ TEST_F(RunnerTest, EveryRunnerOfTheSceneRegistersInOrderAndStartsReady) {
     ASSERT_TRUE(r.leftHeelHolderView && r.rightHeelHolderView);
     EXPECT_EQ(r.leftHeelHolderView->transform()->parent(), r.leftFootParent->GetChild(0));
     EXPECT_EQ(r.rightHeelHolderView->transform()->parent(), r.rightFootParent->GetChild(0));
-    EXPECT_EQ(r.leftHeelHolderView->transform()->localPosition(), Vector3(0));
+    EXPECT_EQ(r.leftHeelHolderView->transform()->localPosition(), vec3(0));
     EXPECT_FLOAT_EQ(r.currentHeight, 0);
     anyAnimator = r.anim.Get();
   }
@@ -186,13 +186,13 @@ TEST_F(RunnerTest, ARunnerWithoutRigAnimatorOrBodyReportsItOnceAndStaysOut) {
     log.Clear();
     size_t before = Players().playerViews.size();
     GameObject* go = GameObject::Create("Broken");
-    if (c.body) go->AddComponent<engine::Rigidbody>();
+    if (c.body) go->Add<engine::Rigidbody>();
     if (c.rig) {
       GameObject* rig = GameObject::Create("Rig");
       rig->transform()->SetParent(go->transform());
-      if (c.animator) rig->AddComponent<engine::Animator>();
+      if (c.animator) rig->Add<engine::Animator>();
     }
-    auto* view = go->AddComponent<PlayerView>();
+    auto* view = go->Add<PlayerView>();
     Step(3);
     EXPECT_EQ(log.Count(LogLevel::Error, c.what), 1) << "reported once";
     EXPECT_FALSE(view->enabled());
@@ -203,16 +203,16 @@ TEST_F(RunnerTest, ARunnerWithoutRigAnimatorOrBodyReportsItOnceAndStaysOut) {
 TEST_F(RunnerTest, TheNameTagShowsABotsNameAndFlagAndHidesThePlayers) {
   // A name tag built like its template, handed to the registry.
   GameObject* tag = GameObject::Create("NameTag");
-  auto* tagView = tag->AddComponent<PlayerNameView>();
-  tagView->text = tag->AddComponent<engine::Text>();
-  tagView->follower = tag->AddComponent<Follower>();
+  auto* tagView = tag->Add<PlayerNameView>();
+  tagView->text = tag->Add<engine::Text>();
+  tagView->follower = tag->Add<Follower>();
   GameObject* flag = GameObject::Create("Flag");
   flag->transform()->SetParent(tag->transform());
-  tagView->spriteRenderer = flag->AddComponent<engine::Image>();
+  tagView->spriteRenderer = flag->Add<engine::Image>();
   Players().playerNamePrefab = tag;
   Players().names = {"OnlyName"};
   Players().flags = {"onlyFlag"};
-  engine::PlayerPrefs::SetString("playername", "Zed");
+  engine::Preferences::SetString("playername", "Zed");
 
   GameObject* runnerTemplate = engine::Resources::Load("Prefabs/Runner");
   ASSERT_NE(runnerTemplate, nullptr);
@@ -223,15 +223,15 @@ TEST_F(RunnerTest, TheNameTagShowsABotsNameAndFlagAndHidesThePlayers) {
   };
   for (Case c : {Case{true, "Zed", ""}, Case{false, "OnlyName", "onlyFlag"}}) {
     SCOPED_TRACE(c.name);
-    auto& view = *engine::Instantiate(runnerTemplate)->GetComponent<PlayerView>();
+    auto& view = *engine::Spawn(runnerTemplate)->Find<PlayerView>();
     view.self = c.self;
     Step(1);
     ASSERT_TRUE(view.PlayerNameView);
     EXPECT_NE(view.PlayerNameView->gameObject(), tag) << "its own copy";
     EXPECT_EQ(view.PlayerNameView->text->text, c.name);
     EXPECT_EQ(view.PlayerNameView->follower->target, view.rig);
-    EXPECT_EQ(view.PlayerNameView->gameObject()->activeSelf(), !c.self) << "the player's tag is hidden";
-    EXPECT_EQ(view.PlayerNameView->spriteRenderer->gameObject()->activeSelf(), *c.flag != 0);
+    EXPECT_EQ(view.PlayerNameView->gameObject()->IsActivated(), !c.self) << "the player's tag is hidden";
+    EXPECT_EQ(view.PlayerNameView->spriteRenderer->gameObject()->IsActivated(), *c.flag != 0);
     if (*c.flag) { EXPECT_EQ(view.PlayerNameView->spriteRenderer->sprite, c.flag); }
   }
 }
@@ -299,8 +299,8 @@ TEST_F(RunnerTest, ALaterHeightChangeIsNotUndoneByAnEarlierSlowerOne) {
 TEST_F(RunnerTest, GainsShowThePlayersPopUpAndKnockBacksTellTheRunner) {
   PlayerView& player = Self();
   PlayerView& bot = *Players().playerViews.at(1);
-  auto* playerProbe = player.gameObject()->AddComponent<RunnerTestProbe>();
-  auto* botProbe = bot.gameObject()->AddComponent<RunnerTestProbe>();
+  auto* playerProbe = player.gameObject()->Add<RunnerTestProbe>();
+  auto* botProbe = bot.gameObject()->Add<RunnerTestProbe>();
   for (PlayerView* r : {&player, &bot}) {
     r->UpdateHeels(2, false);
     r->UpdateHeels(-1, false);
@@ -310,7 +310,7 @@ TEST_F(RunnerTest, GainsShowThePlayersPopUpAndKnockBacksTellTheRunner) {
   EXPECT_TRUE(botProbe->popUps.empty()) << "bots have no pop-up";
 
   Step(30);  // past the knock-back limit that starts with the runner
-  bot.Hit(Vector3(1, 0, 0));
+  bot.Hit(vec3(1, 0, 0));
   EXPECT_EQ(botProbe->hits, 1);
 }
 
@@ -418,7 +418,7 @@ TEST_F(RunnerTest, SpentHeelPiecesStayBehindInTheWorld) {
   std::vector<engine::Ref<GameObject>> pieces = r.leftHeelHolderView->heels;
   ASSERT_EQ(pieces.size(), 2u);
   r.transform()->SetPosition({kTestX, 0, 10.05f});
-  Vector3 top = pieces[1]->transform()->position();
+  vec3 top = pieces[1]->transform()->position();
   Step(1);
   ASSERT_EQ(r.platformPositions.size(), 1u);
   ASSERT_TRUE(pieces[1]);
@@ -446,12 +446,12 @@ TEST_F(RunnerTest, AKnockBackIsRateLimitedAndRecoversOnGroundAfterItsTime) {
     Step(30);
 
     engine::DateTime hitAt = engine::DateTime::Now();
-    r.Hit(Vector3(1, 0, 0));
+    r.Hit(vec3(1, 0, 0));
     ASSERT_TRUE(r.gotHit);
     EXPECT_FALSE(r.rb->isKinematic);
     EXPECT_FLOAT_EQ(r.lastY, 0);
     engine::DateTime stamp = r.lastHit;
-    r.Hit(Vector3(-1, 0, 0));
+    r.Hit(vec3(-1, 0, 0));
     EXPECT_EQ(r.lastHit, stamp) << "a second knock-back while one runs is ignored";
 
     // Between frames the clock reads what the last frame saw.
@@ -476,14 +476,14 @@ TEST_F(RunnerTest, AKnockBackIsRateLimitedAndRecoversOnGroundAfterItsTime) {
 
     // Knock-backs come at most every 0.4 s, also once recovered.
     if (recoveredAt <= 0.4) {
-      r.Hit(Vector3(0, 0, 1));
+      r.Hit(vec3(0, 0, 1));
       EXPECT_FALSE(r.gotHit);
     }
     // The root settles back to the height it was hit at.
     Step(20);
     EXPECT_NEAR(r.transform()->position().y, r.lastY, 1e-3f);
     ASSERT_GT(SecondsSince(hitAt), 0.4);
-    r.Hit(Vector3(0, 0, 1));
+    r.Hit(vec3(0, 0, 1));
     EXPECT_TRUE(r.gotHit);
   }
 }
@@ -491,8 +491,8 @@ TEST_F(RunnerTest, AKnockBackIsRateLimitedAndRecoversOnGroundAfterItsTime) {
 TEST_F(RunnerTest, AnAttackPushesAwayInTheGroundPlane) {
   struct Case {
     const char* what;
-    Vector3 offset;  // of the target from the attacker
-    Vector3 dir;     // expected push, before the 10 units of impulse
+    vec3 offset;  // of the target from the attacker
+    vec3 dir;     // expected push, before the 10 units of impulse
   };
   const Case cases[] = {
       {"apart", {3, 0, 4}, {0.6f, 0, 0.8f}},
@@ -505,16 +505,16 @@ TEST_F(RunnerTest, AnAttackPushesAwayInTheGroundPlane) {
     Relaunch();
     // High in the air and out of play, so only the impulses move them.
     PlayerView& attacker = Bot(1, {kTestX, 50, 0});
-    PlayerView& target = Bot(2, Vector3(kTestX, 50, 0) + c.offset);
+    PlayerView& target = Bot(2, vec3(kTestX, 50, 0) + c.offset);
     // Runners at one place would shove each other apart as well.
-    engine::Physics::IgnoreCollision(attacker.GetComponent<engine::Collider>(), target.GetComponent<engine::Collider>());
+    engine::Physics::IgnoreCollision(attacker.Find<engine::Collider>(), target.Find<engine::Collider>());
     Step(30);
     attacker.playerToHit = &target;
     attacker.Hit();
     ASSERT_TRUE(target.gotHit);
     EXPECT_FALSE(attacker.gotHit);
     Step(3);
-    Vector3 v = target.rb->velocity();
+    vec3 v = target.rb->velocity();
     EXPECT_NEAR(v.x, c.dir.x * 10, 0.05f);
     EXPECT_NEAR(v.z, c.dir.z * 10, 0.05f);
     EXPECT_GT(v.y, 3) << "5 up, less a few steps of gravity";
@@ -532,7 +532,7 @@ TEST_F(RunnerTest, AHolderStacksPiecesAndReleasesTheNewestFirst) {
   ASSERT_NE(holderTemplate, nullptr);
   for (const Case& c : cases) {
     SCOPED_TRACE("add " + std::to_string(c.add) + ", remove " + std::to_string(c.remove));
-    auto* holder = engine::Instantiate(holderTemplate)->GetComponent<HeelHolderView>();
+    auto* holder = engine::Spawn(holderTemplate)->Find<HeelHolderView>();
     ASSERT_NE(holder, nullptr);
     holder->transform()->SetPosition({5, 3, 1});
     holder->AddHeel(c.add);
@@ -543,13 +543,13 @@ TEST_F(RunnerTest, AHolderStacksPiecesAndReleasesTheNewestFirst) {
       EXPECT_EQ(piece->parent(), holder->root.Get());
       EXPECT_NEAR(piece->localPosition().y, i * kPiece, 1e-5f);
       EXPECT_EQ(piece->localPosition().x, 0);
-      EXPECT_EQ(piece->localScale(), Vector3(1));
+      EXPECT_EQ(piece->localScale(), vec3(1));
     }
     EXPECT_NEAR(holder->lastY, n * kPiece, 1e-5f);
     if (n) { EXPECT_FLOAT_EQ(holder->height, kPiece); }
 
     std::vector<engine::Ref<GameObject>> before = holder->heels;
-    std::vector<Vector3> places;
+    std::vector<vec3> places;
     for (const auto& p : before) places.push_back(p->transform()->position());
     log.Clear();
     holder->Remove(c.remove);
@@ -565,7 +565,7 @@ TEST_F(RunnerTest, AHolderStacksPiecesAndReleasesTheNewestFirst) {
     }
   }
   // The stack grows downward from the foot.
-  auto* holder = engine::Instantiate(holderTemplate)->GetComponent<HeelHolderView>();
+  auto* holder = engine::Spawn(holderTemplate)->Find<HeelHolderView>();
   holder->AddHeel(2);
   EXPECT_LT(holder->heels[1]->transform()->position().y, holder->heels[0]->transform()->position().y);
 }
@@ -577,7 +577,7 @@ TEST_F(RunnerTest, HeelsAreSetUpOnce) {
   ASSERT_TRUE(platform);
   int leftChildren = r.leftFootParent->GetChild(0)->childCount();
   int rightChildren = r.rightFootParent->GetChild(0)->childCount();
-  int other = (ActiveIndex(r.GetComponent<PlayerSkinView>()->shoes) + 1) % 3;
+  int other = (ActiveIndex(r.Find<PlayerSkinView>()->shoes) + 1) % 3;
   r.InitialiseHeels(other);
   EXPECT_EQ(r.leftHeelHolderView, left);
   EXPECT_EQ(r.rightHeelHolderView, right);
@@ -591,7 +591,7 @@ TEST_F(RunnerTest, HeelsAreSetUpOnce) {
 TEST_F(RunnerTest, EachRunnerShowsOneOfEachVariantAndTheHeelsOfItsShoes) {
   for (const auto& view : Players().playerViews) {
     SCOPED_TRACE(view->gameObject()->name);
-    auto& skin = *view->GetComponent<PlayerSkinView>();
+    auto& skin = *view->Find<PlayerSkinView>();
     EXPECT_EQ(skin.playerView, view);
     int shoe = ActiveIndex(skin.shoes);
     ASSERT_GE(shoe, 0);
@@ -611,10 +611,10 @@ TEST_F(RunnerTest, TheLookIsDrawnInTheOrderShoeHairDressBodyOrFixed) {
   ASSERT_NE(runnerTemplate, nullptr);
   // A new runner of the template; `setUp` adjusts it before its first frame.
   auto spawn = [&](const std::function<void(PlayerView&, PlayerSkinView&)>& setUp) -> PlayerSkinView& {
-    GameObject* go = engine::Instantiate(runnerTemplate);
+    GameObject* go = engine::Spawn(runnerTemplate);
     go->transform()->SetPosition({kTestX, 0, 0});
-    auto& view = *go->GetComponent<PlayerView>();
-    auto& skin = *go->GetComponent<PlayerSkinView>();
+    auto& view = *go->Find<PlayerView>();
+    auto& skin = *go->Find<PlayerSkinView>();
     view.self = true;  // no bot name is drawn before the look
     setUp(view, skin);
     Step(1);
@@ -663,7 +663,7 @@ TEST_F(RunnerTest, TheLookIsDrawnInTheOrderShoeHairDressBodyOrFixed) {
       s.dressIndex = c.dress;
       s.bodyIndex = c.body;
       if (c.noHairs) {
-        for (auto& h : s.hairs) h->SetActive(false);
+        for (auto& h : s.hairs) h->Activate(false);
         s.hairs.clear();
       }
     });
@@ -683,7 +683,7 @@ TEST_F(RunnerTest, TheLookIsDrawnInTheOrderShoeHairDressBodyOrFixed) {
 TEST_F(RunnerTest, APickupGivesItsHeelsOnceAndShrinksAway) {
   LevelView& level = *Controller::self->levelController->currentLevelView;
   auto& listed = level.heelsStackViews;
-  std::vector<HeelsStackView*> inLevel = level.gameObject()->GetComponentsInChildren<HeelsStackView>();
+  std::vector<HeelsStackView*> inLevel = level.gameObject()->FindAllInChildren<HeelsStackView>();
   ASSERT_FALSE(inLevel.empty()) << "the first level has heel pickups";
   ASSERT_EQ(listed.size(), inLevel.size()) << "each pickup lists itself once";
   for (HeelsStackView* p : inLevel) EXPECT_EQ(std::count(listed.begin(), listed.end(), engine::Ref<HeelsStackView>(p)), 1);
@@ -708,10 +708,10 @@ TEST_F(RunnerTest, APickupGivesItsHeelsOnceAndShrinksAway) {
   EXPECT_EQ(std::count(listed.begin(), listed.end(), engine::Ref<HeelsStackView>(pickup)), 0);
   EXPECT_EQ(listed.size(), inLevel.size() - 1);
 
-  Vector3 full = stack->localScale();
+  vec3 full = stack->localScale();
   Step(9);  // 0.15 s
   ASSERT_TRUE(alive);
-  Vector3 shrunk = stack->localScale();
+  vec3 shrunk = stack->localScale();
   EXPECT_GT(shrunk.x, 0);
   EXPECT_LT(shrunk.x, full.x);
   EXPECT_NEAR(shrunk.x / full.x, shrunk.y / full.y, 1e-4f) << "uniformly";

@@ -11,7 +11,7 @@
 #include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
-#include "engine/core/time.h"
+#include "engine/core/clock.h"
 #include "engine/core/world.h"
 #include "engine/data/loader.h"
 #include "engine/engine.h"
@@ -19,7 +19,7 @@
 #include "engine/input/scripted_input.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
-#include "engine/render/mesh_renderer.h"
+#include "engine/render/drawer.h"
 #include "game/foundation/button_sprite.h"
 #include "game/foundation/dont_destroy.h"
 #include "game/foundation/fps_handler.h"
@@ -38,19 +38,19 @@
 namespace {
 
 using engine::GameObject;
-using engine::Quaternion;
-using engine::Time;
-using engine::Vector2;
-using engine::Vector3;
+using engine::quat;
+using engine::Clock;
+using engine::vec2;
+using engine::vec3;
 using engine::World;
 namespace math = engine::math;
 
 constexpr double kFrame = 1.0 / 60.0;
 
-float RotationMiss(const Quaternion& a, const Quaternion& b) { return 1 - std::fabs(glm::dot(a, b)); }
+float RotationMiss(const quat& a, const quat& b) { return 1 - std::fabs(glm::dot(a, b)); }
 
 // Signed turn about world y from `from` to `to`, in (-180, 180].
-float YawBetween(const Quaternion& from, const Quaternion& to) {
+float YawBetween(const quat& from, const quat& to) {
   float d = std::fmod(math::EulerAngles(to).y - math::EulerAngles(from).y, 360.0f);
   if (d <= -180) d += 360;
   if (d > 180) d -= 360;
@@ -91,7 +91,7 @@ TEST_F(EndOrbitTest, TheCameraRigsEndOrbitTurnsItOnceTheRaceEndsIt) {
   YRotation& orbit = *rig.yRotation;
   EXPECT_EQ(orbit.gameObject(), rig.gameObject());
   EXPECT_FALSE(orbit.enabled());
-  const Quaternion start = rig.transform()->rotation();
+  const quat start = rig.transform()->rotation();
   testing_support::Step(30);
   EXPECT_NEAR(YawBetween(start, rig.transform()->rotation()), 0, 1e-3) << "off until the race ends";
 
@@ -99,42 +99,42 @@ TEST_F(EndOrbitTest, TheCameraRigsEndOrbitTurnsItOnceTheRaceEndsIt) {
   ASSERT_TRUE(orbit.enabled());
   testing_support::Step(60);
   EXPECT_NEAR(YawBetween(start, rig.transform()->rotation()), orbit.rotationSpeed, 1e-2) << "one second of turning";
-  Time::timeScale = 0.5f;
+  Clock::scale = 0.5f;
   testing_support::Step(60);
   EXPECT_NEAR(YawBetween(start, rig.transform()->rotation()), orbit.rotationSpeed * 1.5f, 1e-2) << "on game time";
 }
 
 TEST_F(BehavioursTest, RotatorsTurnAtTheirSpeedAboutTheirAxisInTheirSpace) {
-  const Quaternion tilt = math::Euler({90, 0, 0});  // own and world axes differ
+  const quat tilt = math::Euler({90, 0, 0});  // own and world axes differ
   struct Case {
     const char* what;
     std::function<void(GameObject*)> add;
-    Quaternion afterOneSecond;  // at 30 degrees per second of game time
+    quat afterOneSecond;  // at 30 degrees per second of game time
   };
   const Case cases[] = {
-      {"YRotation, world axis", [](GameObject* g) { g->AddComponent<YRotation>()->rotationSpeed = 30; },
+      {"YRotation, world axis", [](GameObject* g) { g->Add<YRotation>()->rotationSpeed = 30; },
        math::Euler({0, 30, 0}) * tilt},
       {"YRotation, own axis",
        [](GameObject* g) {
-         auto* r = g->AddComponent<YRotation>();
+         auto* r = g->Add<YRotation>();
          r->rotationSpeed = 30;
          r->isSelf = true;
        },
        tilt * math::Euler({0, 30, 0})},
-      {"ZRotation, world axis", [](GameObject* g) { g->AddComponent<ZRotation>()->rotationSpeed = 30; },
+      {"ZRotation, world axis", [](GameObject* g) { g->Add<ZRotation>()->rotationSpeed = 30; },
        math::Euler({0, 0, 30}) * tilt},
       {"ZRotation, own axis",
        [](GameObject* g) {
-         auto* r = g->AddComponent<ZRotation>();
+         auto* r = g->Add<ZRotation>();
          r->rotationSpeed = 30;
          r->isSelf = true;
        },
        tilt * math::Euler({0, 0, 30})},
-      {"XRotation, own axis", [](GameObject* g) { g->AddComponent<XRotation>()->rotationSpeed = 30; },
+      {"XRotation, own axis", [](GameObject* g) { g->Add<XRotation>()->rotationSpeed = 30; },
        tilt * math::Euler({30, 0, 0})},
       {"SimpleRotation, own axes",
        [](GameObject* g) {
-         auto* r = g->AddComponent<SimpleRotation>();
+         auto* r = g->Add<SimpleRotation>();
          r->rotationSpeed = 15;
          r->direction = {0, 2, 0};
        },
@@ -147,7 +147,7 @@ TEST_F(BehavioursTest, RotatorsTurnAtTheirSpeedAboutTheirAxisInTheirSpace) {
     g->transform()->SetRotation(tilt);
     c.add(g);
     Frames(30);
-    Time::timeScale = 0.5f;
+    Clock::scale = 0.5f;
     Frames(60);  // half a second more of game time
     EXPECT_LT(RotationMiss(g->transform()->rotation(), c.afterOneSecond), 1e-6f);
   }
@@ -158,14 +158,14 @@ TEST_F(BehavioursTest, RotatorsTurnAtTheirSpeedAboutTheirAxisInTheirSpace) {
 TEST_F(BehavioursTest, SwipesAreToldByAngleDistanceAndSpeed) {
   struct Raised {
     std::string direction;
-    Vector3 rotation, playerRotation;
+    vec3 rotation, playerRotation;
   };
   struct Case {
     const char* what;
-    Vector2 from, to;
+    vec2 from, to;
     double frame;  // press, one move, release: twice this between press and release
     std::string direction;  // "" when nothing is raised
-    Vector3 rotation{0}, playerRotation{0};
+    vec3 rotation{0}, playerRotation{0};
   };
   const Case cases[] = {
       {"right", {200, 400}, {400, 400}, kFrame, "right", {0, 0, -90}, {0, 0, -90}},
@@ -183,9 +183,9 @@ TEST_F(BehavioursTest, SwipesAreToldByAngleDistanceAndSpeed) {
     SCOPED_TRACE(c.what);
     Clean();
     SwipeGesture::OnSwipe.Clear();
-    GameObject::Create("Swipes")->AddComponent<SwipeGesture>();
+    GameObject::Create("Swipes")->Add<SwipeGesture>();
     std::vector<Raised> raised;
-    SwipeGesture::OnSwipe.Add([&](const std::string& d, const Vector3& r, const Vector3& p) {
+    SwipeGesture::OnSwipe.Add([&](const std::string& d, const vec3& r, const vec3& p) {
       raised.push_back({d, r, p});
     });
     engine::ScriptedInput input;
@@ -205,46 +205,46 @@ TEST_F(BehavioursTest, SwipesAreToldByAngleDistanceAndSpeed) {
 }
 
 TEST_F(BehavioursTest, SwipeWatchesOnlyWhileHeardAndASameFrameTapIsOnlyAPress) {
-  auto* swipe = GameObject::Create("Swipes")->AddComponent<SwipeGesture>();
+  auto* swipe = GameObject::Create("Swipes")->Add<SwipeGesture>();
   engine::ScriptedInput input;
   input.PressAt({300, 300, 0});
   input.DragTo({500, 300, 0});
   input.Release();
   Frames(4);
-  EXPECT_EQ(swipe->startPos, Vector2(0)) << "nobody listens: not even the press is noted";
-  EXPECT_EQ(swipe->endPos, Vector2(0));
+  EXPECT_EQ(swipe->startPos, vec2(0)) << "nobody listens: not even the press is noted";
+  EXPECT_EQ(swipe->endPos, vec2(0));
 
   int raised = 0;
-  SwipeGesture::OnSwipe.Add([&](const std::string&, const Vector3&, const Vector3&) { ++raised; });
+  SwipeGesture::OnSwipe.Add([&](const std::string&, const vec3&, const vec3&) { ++raised; });
   input.Tap({100, 500, 0});
   Frames(2);
-  EXPECT_EQ(swipe->startPos, Vector2(100, 500));
+  EXPECT_EQ(swipe->startPos, vec2(100, 500));
   EXPECT_EQ(raised, 0);
 }
 
 // ---- slow motion ----
 
 TEST_F(BehavioursTest, SlowMotionReturnsToNormalSpeedOverRealTime) {
-  auto* manager = GameObject::Create("Time")->AddComponent<TimeManager>();
-  GameObject::Create("Second")->AddComponent<TimeManager>();
+  auto* manager = GameObject::Create("Time")->Add<TimeManager>();
+  GameObject::Create("Second")->Add<TimeManager>();
   ASSERT_EQ(TimeManager::Instance.TryGet(), manager) << "the first manager keeps the slot";
 
   manager->DoSlowmotion(true);
-  EXPECT_FLOAT_EQ(Time::timeScale, 0.05f);
-  EXPECT_FLOAT_EQ(Time::fixedDeltaTime, 0.05f * 0.02f);
-  const double start = Time::unscaledTime;
+  EXPECT_FLOAT_EQ(Clock::scale, 0.05f);
+  EXPECT_FLOAT_EQ(Clock::physicsStep, 0.05f * 0.02f);
+  const double start = Clock::unscaledElapsed;
   double firstFaster = -1, normal = -1;
-  float last = Time::timeScale;
+  float last = Clock::scale;
   for (int i = 0; i < 120 && normal < 0; ++i) {
     Frames(1);
-    double elapsed = Time::unscaledTime - start;
-    EXPECT_GE(Time::timeScale, last) << "it only speeds up";
-    if (Time::timeScale > 0.05f && firstFaster < 0) {
+    double elapsed = Clock::unscaledElapsed - start;
+    EXPECT_GE(Clock::scale, last) << "it only speeds up";
+    if (Clock::scale > 0.05f && firstFaster < 0) {
       firstFaster = elapsed;
-      EXPECT_FLOAT_EQ(Time::fixedDeltaTime, 0.02f);
+      EXPECT_FLOAT_EQ(Clock::physicsStep, 0.02f);
     }
-    if (Time::timeScale == 1.0f) normal = elapsed;
-    last = Time::timeScale;
+    if (Clock::scale == 1.0f) normal = elapsed;
+    last = Clock::scale;
   }
   // 0.2 s of real time held, then 0.4 s of real time to normal speed (24 frames at 60 per second).
   EXPECT_NEAR(firstFaster, 0.2, 1.5 * kFrame);
@@ -252,23 +252,23 @@ TEST_F(BehavioursTest, SlowMotionReturnsToNormalSpeedOverRealTime) {
 }
 
 TEST_F(BehavioursTest, SlowMotionWithoutAutoOffWaitsForStopAndANewCallStopsAReturn) {
-  auto* manager = GameObject::Create("Time")->AddComponent<TimeManager>();
+  auto* manager = GameObject::Create("Time")->Add<TimeManager>();
   manager->DoSlowmotion(false);
   Frames(300);
-  EXPECT_FLOAT_EQ(Time::timeScale, 0.05f) << "slowed until told otherwise";
+  EXPECT_FLOAT_EQ(Clock::scale, 0.05f) << "slowed until told otherwise";
 
   manager->StopSlowmotion();
   Frames(24);  // into the return
-  EXPECT_GT(Time::timeScale, 0.05f);
-  EXPECT_LT(Time::timeScale, 1.0f);
+  EXPECT_GT(Clock::scale, 0.05f);
+  EXPECT_LT(Clock::scale, 1.0f);
   manager->DoSlowmotion(false);
   Frames(120);
-  EXPECT_FLOAT_EQ(Time::timeScale, 0.05f) << "the return was stopped";
+  EXPECT_FLOAT_EQ(Clock::scale, 0.05f) << "the return was stopped";
 
   manager->StopSlowmotion();
   Frames(40);
-  EXPECT_EQ(Time::timeScale, 1.0f);
-  EXPECT_FLOAT_EQ(Time::fixedDeltaTime, 0.02f);
+  EXPECT_EQ(Clock::scale, 1.0f);
+  EXPECT_FLOAT_EQ(Clock::physicsStep, 0.02f);
 }
 
 // ---- the keep-alive object ----
@@ -291,18 +291,18 @@ TEST_F(BehavioursTest, TheFirstKeepAliveObjectSurvivesAndLaterCopiesRemoveThemse
   GameObject* first = World::Get().FindObject("Keeper");
   ASSERT_TRUE(first);
   engine::Ref<GameObject> keeper(first);
-  EXPECT_EQ(DontDestroy::Instance.TryGet(), first->GetComponent<DontDestroy>());
+  EXPECT_EQ(DontDestroy::Instance.TryGet(), first->Find<DontDestroy>());
 
   for (int index : {1, 0}) {
     SCOPED_TRACE(index);
-    engine::SceneManager::LoadScene(index);
+    engine::Scenes::LoadScene(index);
     Frames(1);
-    EXPECT_EQ(engine::SceneManager::ActiveSceneIndex(), index);
+    EXPECT_EQ(engine::Scenes::ActiveSceneIndex(), index);
     EXPECT_TRUE(keeper) << "the first one lives on";
     EXPECT_EQ(count("Keeper"), 1);
     EXPECT_EQ(count("Held"), 1) << "with its children";
     EXPECT_EQ(count("Plain"), 1) << "the rest of the old scene went";
-    EXPECT_EQ(DontDestroy::Instance.TryGet(), first->GetComponent<DontDestroy>());
+    EXPECT_EQ(DontDestroy::Instance.TryGet(), first->Find<DontDestroy>());
   }
 }
 
@@ -313,14 +313,14 @@ TEST_F(BehavioursTest, TheFrameCapIsSetWhenItsObjectWakes) {
   EXPECT_EQ(engine::Application::TargetFrameInterval(0.25), 0.25) << "no target: the loop's own pace";
 
   GameObject* holder = GameObject::Create("Holder");
-  holder->SetActive(false);
-  holder->AddComponent<FPSHandler>();
-  EXPECT_EQ(engine::Application::targetFrameRate, -1) << "asleep: nothing set yet";
-  EXPECT_EQ(engine::Application::vSyncCount, 1);
+  holder->Activate(false);
+  holder->Add<FPSHandler>();
+  EXPECT_EQ(engine::Application::frameRateCap, -1) << "asleep: nothing set yet";
+  EXPECT_EQ(engine::Application::vsyncInterval, 1);
 
-  holder->SetActive(true);
-  EXPECT_EQ(engine::Application::targetFrameRate, 60);
-  EXPECT_EQ(engine::Application::vSyncCount, 0);
+  holder->Activate(true);
+  EXPECT_EQ(engine::Application::frameRateCap, 60);
+  EXPECT_EQ(engine::Application::vsyncInterval, 0);
   EXPECT_DOUBLE_EQ(engine::Application::TargetFrameInterval(0.25), 1.0 / 60);
 }
 
@@ -329,9 +329,9 @@ TEST_F(BehavioursTest, TheFrameCapIsSetWhenItsObjectWakes) {
 TEST_F(BehavioursTest, KinematicVelocityIsTheUnitDirectionOfTheLastFrameAndStaysFiniteWhenPaused) {
   struct Case {
     const char* what;
-    float timeScale;
-    Vector3 step;
-    Vector3 expected;
+    float scale;
+    vec3 step;
+    vec3 expected;
   };
   const Case cases[] = {
       {"moving", 1, {3, 0, 4}, {0.6f, 0, 0.8f}},
@@ -342,9 +342,9 @@ TEST_F(BehavioursTest, KinematicVelocityIsTheUnitDirectionOfTheLastFrameAndStays
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Clean();
-    auto* tracker = GameObject::Create("Tracker")->AddComponent<KinematicVelocity>();
+    auto* tracker = GameObject::Create("Tracker")->Add<KinematicVelocity>();
     Frames(1);
-    Time::timeScale = c.timeScale;
+    Clock::scale = c.scale;
     for (int i = 0; i < 3; ++i) {
       tracker->transform()->SetPosition(tracker->transform()->position() + c.step);
       Frames(1);
@@ -365,30 +365,30 @@ struct MergeRig {
 
   static MergeRig Make(bool ownMesh) {
     MergeRig r;
-    auto child = [](GameObject* parent, const char* name, Vector3 position, const char* mesh) {
+    auto child = [](GameObject* parent, const char* name, vec3 position, const char* mesh) {
       GameObject* g = GameObject::Create(name);
       g->transform()->SetParent(parent->transform(), false);
       g->transform()->SetLocalPosition(position);
-      if (mesh) g->AddComponent<engine::MeshRenderer>()->mesh = mesh;
+      if (mesh) g->Add<engine::MeshDrawer>()->mesh = mesh;
       return g;
     };
     r.root = GameObject::Create("Merged");
     r.root->transform()->SetPosition({10, 0, 0});
     r.root->transform()->SetEulerAngles({0, 90, 0});
     if (ownMesh) {
-      auto* own = r.root->AddComponent<engine::MeshRenderer>();
+      auto* own = r.root->Add<engine::MeshDrawer>();
       own->mesh = "cube";
       own->sharedMaterial = std::make_shared<engine::Material>();
     }
     r.arm = child(r.root, "Arm", {0, 1, 0}, "sphere");
     r.hidden = child(r.root, "Hidden", {0, 0, 5}, "cube");
-    r.hidden->SetActive(false);
+    r.hidden->Activate(false);
     r.joint = child(r.root, "Joint", {1, 0, 0}, nullptr);
     r.joint->transform()->SetLocalEulerAngles({0, 0, 90});
     r.hand = child(r.joint, "Hand", {0, 2, 0}, "capsule");
     r.skin = child(r.root, "Skin", {0, 0, 0}, nullptr);
-    r.skin->AddComponent<engine::SkinnedMeshRenderer>();
-    r.root->AddComponent<MeshCombine>();
+    r.skin->Add<engine::SkinnedMeshDrawer>();
+    r.root->Add<MeshCombine>();
     return r;
   }
 };
@@ -397,38 +397,38 @@ TEST_F(BehavioursTest, MeshCombineMergesItsActivePiecesRelativeToItself) {
   MergeRig r = MergeRig::Make(true);
   Frames(1);
   EXPECT_EQ(log.Count("Total mesh found 3"), 1);
-  const auto& parts = r.root->GetComponent<MeshCombine>()->parts();
+  const auto& parts = r.root->Find<MeshCombine>()->parts();
   ASSERT_EQ(parts.size(), 3u);
   struct Expected {
     const char* mesh;
-    Vector3 origin;  // where the piece's origin sits in the merged object's own space
+    vec3 origin;  // where the piece's origin sits in the merged object's own space
   };
   // The hand: the joint's turn of 90 degrees about z takes its offset (0, 2) to (-2, 0).
   const Expected expected[] = {{"cube", {0, 0, 0}}, {"sphere", {0, 1, 0}}, {"capsule", {-1, 0, 0}}};
   for (size_t i = 0; i < parts.size(); ++i) {
     SCOPED_TRACE(expected[i].mesh);
     EXPECT_EQ(parts[i].mesh, expected[i].mesh);
-    Vector3 origin = Vector3(parts[i].matrix * engine::Vector4(0, 0, 0, 1));
+    vec3 origin = vec3(parts[i].matrix * engine::vec4(0, 0, 0, 1));
     EXPECT_LT(glm::length(origin - expected[i].origin), 1e-5f) << "not world space: the merge moves with its object";
   }
-  EXPECT_EQ(parts[0].material, r.root->GetComponent<engine::MeshRenderer>()->sharedMaterial);
-  EXPECT_TRUE(r.root->GetComponent<engine::MeshRenderer>()->mesh.empty()) << "its own mesh now stands for all";
-  EXPECT_TRUE(r.root->activeSelf());
-  EXPECT_FALSE(r.arm->activeSelf());
-  EXPECT_FALSE(r.hand->activeSelf());
-  EXPECT_TRUE(r.joint->activeSelf()) << "no mesh, left alone";
-  EXPECT_TRUE(r.skin->activeSelf());
-  EXPECT_FALSE(r.hidden->activeSelf());
+  EXPECT_EQ(parts[0].material, r.root->Find<engine::MeshDrawer>()->sharedMaterial);
+  EXPECT_TRUE(r.root->Find<engine::MeshDrawer>()->mesh.empty()) << "its own mesh now stands for all";
+  EXPECT_TRUE(r.root->IsActivated());
+  EXPECT_FALSE(r.arm->IsActivated());
+  EXPECT_FALSE(r.hand->IsActivated());
+  EXPECT_TRUE(r.joint->IsActivated()) << "no mesh, left alone";
+  EXPECT_TRUE(r.skin->IsActivated());
+  EXPECT_FALSE(r.hidden->IsActivated());
 }
 
 TEST_F(BehavioursTest, MeshCombineWithoutAMeshOfItsOwnTouchesNothing) {
   MergeRig r = MergeRig::Make(false);
   Frames(1);
   EXPECT_EQ(log.Count(engine::LogLevel::Error, "MeshCombine on 'Merged' has no mesh renderer"), 1);
-  EXPECT_TRUE(r.root->GetComponent<MeshCombine>()->parts().empty());
-  EXPECT_TRUE(r.arm->activeSelf());
-  EXPECT_TRUE(r.hand->activeSelf());
-  EXPECT_EQ(r.arm->GetComponent<engine::MeshRenderer>()->mesh, "sphere");
+  EXPECT_TRUE(r.root->Find<MeshCombine>()->parts().empty());
+  EXPECT_TRUE(r.arm->IsActivated());
+  EXPECT_TRUE(r.hand->IsActivated());
+  EXPECT_EQ(r.arm->Find<engine::MeshDrawer>()->mesh, "sphere");
 }
 
 // ---- the sprite button ----
@@ -446,19 +446,19 @@ TEST_F(BehavioursTest, ButtonSpriteClicksOnAnyReleaseOverItAndSlidingOffCancels)
   const std::string scene = R"({ "objects": [
       { "id": "cam", "name": "Main Camera", "tag": "MainCamera", "components": [ { "type": "Camera" } ] },
       { "id": "button", "name": "Button", "position": [0, 0, 5], "components": [
-          { "type": "SpriteRenderer" },
+          { "type": "SpriteDrawer" },
           { "type": "BoxCollider", "fields": { "size": [1, 1, 0.1] } },
           { "type": "ButtonSprite", "fields": {
               "targetGraphic": "button", "boxCollider": "button", "normalColor": [1, 1, 1, 1],
               "hoverColor": [0.5, 0.5, 0.5, 1], "fadeDuration": 0,
               "onClick": [ { "target": "receiver", "method": "Clicked" } ] } } ] },
       { "id": "receiver", "name": "Receiver", "components": [ { "type": "ButtonSpriteTestReceiver" } ] } ] })";
-  const Vector3 over{engine::Screen::width / 2.0f, engine::Screen::height / 2.0f, 0};
-  const Vector3 off{20, 20, 0};
+  const vec3 over{engine::Screen::width / 2.0f, engine::Screen::height / 2.0f, 0};
+  const vec3 off{20, 20, 0};
   const engine::Color normal{1, 1, 1, 1}, held{0.5f, 0.5f, 0.5f, 1};
   struct Case {
     const char* what;
-    Vector3 press, release;
+    vec3 press, release;
     int clicks;
   };
   const Case cases[] = {
@@ -472,9 +472,9 @@ TEST_F(BehavioursTest, ButtonSpriteClicksOnAnyReleaseOverItAndSlidingOffCancels)
     World::Get().SetSceneBuilder([scene](int) { return engine::LoadObjectsFromText(scene, "button.json"); }, 1);
     World::Get().LoadSceneNow(0);
     Frames(3);  // the colliders have joined the physics world
-    auto* button = World::Get().FindObject("Button")->GetComponent<ButtonSprite>();
-    auto* receiver = World::Get().FindObject("Receiver")->GetComponent<ButtonSpriteTestReceiver>();
-    ASSERT_TRUE(button->isActiveAndEnabled());
+    auto* button = World::Get().FindObject("Button")->Find<ButtonSprite>();
+    auto* receiver = World::Get().FindObject("Receiver")->Find<ButtonSpriteTestReceiver>();
+    ASSERT_TRUE(button->IsEnabledAndActive());
     engine::ScriptedInput input;
     input.PressAt(c.press);
     Frames(1);

@@ -8,7 +8,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
-#include "engine/prefs/player_prefs.h"
+#include "engine/prefs/preferences.h"
 #include "engine/ui/graphics.h"
 #include "game/foundation/constant.h"
 #include "game/gameplay/controller.h"
@@ -21,7 +21,7 @@
 #include "tests/support/game_scene.h"
 
 using engine::GameObject;
-using engine::PlayerPrefs;
+using engine::Preferences;
 using engine::Text;
 using engine::World;
 
@@ -29,33 +29,33 @@ namespace {
 
 void Frame(int frames = 1) { testing_support::Step(frames); }
 
-Text* Label(const std::string& name) { return GameObject::Create(name)->AddComponent<Text>(); }
+Text* Label(const std::string& name) { return GameObject::Create(name)->Add<Text>(); }
 
 class ScoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testing_support::ResetGameState();
     World::Get().ClearSystems();
-    keeper = GameObject::Create("Score")->AddComponent<ScoreManager>();
+    keeper = GameObject::Create("Score")->Add<ScoreManager>();
   }
   void TearDown() override {
     World::Get().Reset();
-    PlayerPrefs::DeleteAll();
+    Preferences::DeleteAll();
     ScoreManager::score = 0;
   }
 
   // A registered game-play screen that never runs its own steps.
   void RegisterGamePlayScreen() {
     GameObject* go = GameObject::Create("GamePlay");
-    go->SetActive(false);
-    UIGamePlay::Instance = go->AddComponent<UIGamePlay>();
+    go->Activate(false);
+    UIGamePlay::Instance = go->Add<UIGamePlay>();
   }
 
   // A scene registry with its currency controller.
   void MakeRegistry() {
     GameObject* go = GameObject::Create("Registry");
-    Controller* c = go->AddComponent<Controller>();
-    c->currencyController = go->AddComponent<CurrencyController>();
+    Controller* c = go->Add<Controller>();
+    c->currencyController = go->Add<CurrencyController>();
   }
 
   ScoreManager* keeper = nullptr;
@@ -63,7 +63,7 @@ class ScoreTest : public ::testing::Test {
 };
 
 TEST_F(ScoreTest, IncreaseScoreAddsTenPerCallOnlyWhileAGamePlayScreenIsRegistered) {
-  auto* display = GameObject::Create("PlayScore")->AddComponent<UIGamePlayScore>();
+  auto* display = GameObject::Create("PlayScore")->Add<UIGamePlayScore>();
   display->currentScoreText = Label("Current");
   display->bestScoreText = Label("Best");
 
@@ -76,7 +76,7 @@ TEST_F(ScoreTest, IncreaseScoreAddsTenPerCallOnlyWhileAGamePlayScreenIsRegistere
   EXPECT_EQ(ScoreManager::score, 30) << "the argument is not used";
   EXPECT_EQ(display->currentScoreText->text, "30");
 
-  engine::DestroyImmediate(UIGamePlay::Instance->gameObject());
+  engine::DestroyNow(UIGamePlay::Instance->gameObject());
   keeper->IncreaseScore(1);
   EXPECT_EQ(ScoreManager::score, 30) << "a destroyed screen does not count";
   keeper->ResetScore();
@@ -103,12 +103,12 @@ TEST_F(ScoreTest, SetBestScoreTakesOnlyAStrictlyHigherScoreAndCelebratesAboveFiv
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    PlayerPrefs::DeleteAll();
-    if (c.storedBest) PlayerPrefs::SetInt(CONSTANT::BEST_SCORE_KEY, *c.storedBest);
+    Preferences::DeleteAll();
+    if (c.storedBest) Preferences::SetInt(CONSTANT::BEST_SCORE_KEY, *c.storedBest);
     ScoreManager::score = c.score;
     std::vector<bool> calls;
     keeper->SetBestScore([&](bool v) { calls.push_back(v); });
-    EXPECT_EQ(PlayerPrefs::HasKey(CONSTANT::BEST_SCORE_KEY), c.expectedBest.has_value());
+    EXPECT_EQ(Preferences::HasKey(CONSTANT::BEST_SCORE_KEY), c.expectedBest.has_value());
     EXPECT_EQ(keeper->GetBestScore(), c.expectedBest.value_or(0));
     EXPECT_EQ(calls, std::vector<bool>(c.celebrations, true));
   }
@@ -122,10 +122,10 @@ TEST_F(ScoreTest, SetBestScoreWithoutACallbackStillStoresTheBest) {
 }
 
 TEST_F(ScoreTest, ScoreLabelsWriteTheirFormats) {
-  auto* play = GameObject::Create("PlayScore")->AddComponent<UIGamePlayScore>();
+  auto* play = GameObject::Create("PlayScore")->Add<UIGamePlayScore>();
   play->currentScoreText = Label("Current");
   play->bestScoreText = Label("Best");
-  auto* over = GameObject::Create("OverScore")->AddComponent<UIGameOverScore>();
+  auto* over = GameObject::Create("OverScore")->Add<UIGameOverScore>();
   over->currentScoreText = Label("C1");
   over->currentScoreText2 = Label("C2");
   over->bestScoreText = Label("B1");
@@ -155,13 +155,13 @@ TEST_F(ScoreTest, ScoreLabelsWriteTheirFormats) {
 }
 
 TEST_F(ScoreTest, GamePlayCoinsAreCompactWhileTheMenuBalanceIsPlain) {
-  PlayerPrefs::SetInt(StoreManager::DEFAULT_VIRTUAL_CURENCY, 1500);
+  Preferences::SetInt(StoreManager::DEFAULT_VIRTUAL_CURENCY, 1500);
   UIGamePlayCurrency::UpdateCurrency(1500);  // nothing registered: nothing to write, no registry needed
 
   MakeRegistry();
-  auto* play = GameObject::Create("PlayCoins")->AddComponent<UIGamePlayCurrency>();
+  auto* play = GameObject::Create("PlayCoins")->Add<UIGamePlayCurrency>();
   play->currencyText = Label("PlayCoinsText");
-  auto* menu = GameObject::Create("MenuCoins")->AddComponent<UIGameCurrencyBalance>();
+  auto* menu = GameObject::Create("MenuCoins")->Add<UIGameCurrencyBalance>();
   menu->currencyText = Label("MenuCoinsText");
   Frame();
   UIGamePlayCurrency::UpdateCurrency(1500);
@@ -170,59 +170,59 @@ TEST_F(ScoreTest, GamePlayCoinsAreCompactWhileTheMenuBalanceIsPlain) {
 }
 
 TEST_F(ScoreTest, BalanceLabelFollowsTheBalanceEventsOnlyWhileEnabled) {
-  PlayerPrefs::SetInt(StoreManager::DEFAULT_VIRTUAL_CURENCY, 70);
-  auto* menu = GameObject::Create("MenuCoins")->AddComponent<UIGameCurrencyBalance>();
+  Preferences::SetInt(StoreManager::DEFAULT_VIRTUAL_CURENCY, 70);
+  auto* menu = GameObject::Create("MenuCoins")->Add<UIGameCurrencyBalance>();
   menu->currencyText = Label("MenuCoinsText");
   EXPECT_EQ(menu->currencyText->text, "") << "no store yet: the enable step leaves it to the first frame";
   Frame();
   EXPECT_EQ(menu->currencyText->text, "70");
 
-  PlayerPrefs::SetInt(StoreManager::DEFAULT_VIRTUAL_CURENCY, 95);
+  Preferences::SetInt(StoreManager::DEFAULT_VIRTUAL_CURENCY, 95);
   PurchaseManager::OnCurrencyBalanceChanged.Raise();
   EXPECT_EQ(menu->currencyText->text, "95") << "the event is the cue; the value comes from the store";
 
-  menu->gameObject()->SetActive(false);
+  menu->gameObject()->Activate(false);
   EXPECT_FALSE(PurchaseManager::OnCurrencyBalanceChanged.HasHandlers());
   EXPECT_FALSE(PurchaseManager::OnNotEnoughCurrencyBalance.HasHandlers());
-  PlayerPrefs::SetInt(StoreManager::DEFAULT_VIRTUAL_CURENCY, 10);
+  Preferences::SetInt(StoreManager::DEFAULT_VIRTUAL_CURENCY, 10);
   PurchaseManager::OnCurrencyBalanceChanged.Raise();
   EXPECT_EQ(menu->currencyText->text, "95");
 
-  GameObject::Create("Store")->AddComponent<StoreManager>();
-  menu->gameObject()->SetActive(true);
+  GameObject::Create("Store")->Add<StoreManager>();
+  menu->gameObject()->Activate(true);
   EXPECT_EQ(menu->currencyText->text, "10") << "with a live store the enable step refreshes at once";
 }
 
 TEST_F(ScoreTest, IconMovesOnlyWhenTheCharacterCountChanges) {
   GameObject* holder = GameObject::Create("Coins");
-  holder->SetActive(false);
-  auto* ui = holder->AddComponent<UIScore>();
+  holder->Activate(false);
+  auto* ui = holder->Add<UIScore>();
   ui->textSize = 10;
   ui->xOffset = 2;
   ui->text = Label("Amount");
   ui->icon = GameObject::Create("Icon")->transform();
   ui->icon->SetLocalPosition({5, 7, 3});
-  holder->SetActive(true);
+  holder->Activate(true);
 
   Frame();
-  EXPECT_EQ(ui->icon->localPosition(), engine::Vector3(5, 7, 3)) << "empty at start: length is already 0";
+  EXPECT_EQ(ui->icon->localPosition(), engine::vec3(5, 7, 3)) << "empty at start: length is already 0";
 
   ui->text->text = "123";
   Frame();
-  EXPECT_EQ(ui->icon->localPosition(), engine::Vector3(-4 * 10 - 2, 7, 0)) << "count + 1 text sizes, z reset";
+  EXPECT_EQ(ui->icon->localPosition(), engine::vec3(-4 * 10 - 2, 7, 0)) << "count + 1 text sizes, z reset";
 
   ui->icon->SetLocalPosition({1, 8, 4});
   ui->text->text = "456";
   Frame();
-  EXPECT_EQ(ui->icon->localPosition(), engine::Vector3(1, 8, 4)) << "same count: untouched";
+  EXPECT_EQ(ui->icon->localPosition(), engine::vec3(1, 8, 4)) << "same count: untouched";
 
   ui->text->text = "";
   Frame();
-  EXPECT_EQ(ui->icon->localPosition(), engine::Vector3(-10 - 2, 8, 0));
+  EXPECT_EQ(ui->icon->localPosition(), engine::vec3(-10 - 2, 8, 0));
 }
 
 TEST_F(ScoreTest, IconWithoutItsLabelIsReportedOnceAndStops) {
-  auto* ui = GameObject::Create("Coins")->AddComponent<UIScore>();
+  auto* ui = GameObject::Create("Coins")->Add<UIScore>();
   Frame(3);
   EXPECT_EQ(log.Count(engine::LogLevel::Error, "UIScore"), 1);
   EXPECT_FALSE(ui->enabled());

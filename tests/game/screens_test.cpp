@@ -8,7 +8,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
-#include "engine/prefs/player_prefs.h"
+#include "engine/prefs/preferences.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
@@ -33,7 +33,7 @@
 
 using engine::GameObject;
 using engine::LogLevel;
-using engine::PlayerPrefs;
+using engine::Preferences;
 using engine::Text;
 using engine::World;
 
@@ -53,26 +53,26 @@ class ScreensTest : public ::testing::Test {
   }
   void TearDown() override {
     World::Get().Reset();
-    PlayerPrefs::DeleteAll();
+    Preferences::DeleteAll();
     GlobalData::isInGamePlay = GlobalData::isGameOver = GlobalData::isReviveTaken = false;
     ScoreManager::score = 0;
   }
 
   void MakeRegistry() {
-    registry = GameObject::Create("Registry")->AddComponent<Controller>();
-    level = Parked("Levels")->AddComponent<LevelController>();
+    registry = GameObject::Create("Registry")->Add<Controller>();
+    level = Parked("Levels")->Add<LevelController>();
     registry->levelController = level;
-    registry->currencyController = registry->gameObject()->AddComponent<CurrencyController>();
-    players = Parked("Players")->AddComponent<PlayerController>();
+    registry->currencyController = registry->gameObject()->Add<CurrencyController>();
+    players = Parked("Players")->Add<PlayerController>();
     registry->playerController = players;
     GameObject* runner = Parked("Runner");
-    runnerView = runner->AddComponent<PlayerView>();
+    runnerView = runner->Add<PlayerView>();
     runnerView->rig = Parked("Rig")->transform();
     GameObject* tagObject = Parked("NameTag");
-    tag = tagObject->AddComponent<PlayerNameView>();
-    tag->text = tagObject->AddComponent<Text>();
-    tag->spriteRenderer = Parked("Flag")->AddComponent<engine::Image>();
-    tag->follower = Parked("TagFollower")->AddComponent<Follower>();
+    tag = tagObject->Add<PlayerNameView>();
+    tag->text = tagObject->Add<Text>();
+    tag->spriteRenderer = Parked("Flag")->Add<engine::Image>();
+    tag->follower = Parked("TagFollower")->Add<Follower>();
     runnerView->PlayerNameView = tag;
     players->selfPlayer = runnerView;
   }
@@ -80,16 +80,16 @@ class ScreensTest : public ::testing::Test {
   // The menu with everything its first frame reads; the services wake now, the menu's steps run with
   // the next frame.
   UIMenu* MakeMenu(bool withRateButton = true) {
-    GameObject::Create("Rate")->AddComponent<RateService>();
-    GameObject::Create("Ads")->AddComponent<AdService>();
+    GameObject::Create("Rate")->Add<RateService>();
+    GameObject::Create("Ads")->Add<AdService>();
     GameObject* go = GameObject::Create("Menu");
-    auto* menu = go->AddComponent<UIMenu>();
-    menu->currentLevel = GameObject::Create("LevelLabel")->AddComponent<Text>();
+    auto* menu = go->Add<UIMenu>();
+    menu->currentLevel = GameObject::Create("LevelLabel")->Add<Text>();
     GameObject* field = GameObject::Create("NameField");
-    menu->PlayerNameInput = field->AddComponent<engine::InputField>();
-    menu->PlayerNameInput->textComponent = GameObject::Create("NameText")->AddComponent<Text>();
+    menu->PlayerNameInput = field->Add<engine::InputField>();
+    menu->PlayerNameInput->textComponent = GameObject::Create("NameText")->Add<Text>();
     menu->settingsMoreButton = Parked("SettingsMore");
-    menu->shopRectTransform = Parked("Shop")->AddComponent<engine::RectTransform>();
+    menu->shopRectTransform = Parked("Shop")->Add<engine::RectTransform>();
     if (withRateButton) menu->rateButton = GameObject::Create("RateButton");
     return menu;
   }
@@ -105,23 +105,23 @@ class ScreensTest : public ::testing::Test {
 // ---- panels ----
 
 TEST_F(ScreensTest, PanelsSwitchInPlaceAndHandTheStoredBalanceToTheGamePlayCoins) {
-  PlayerPrefs::SetInt(StoreManager::DEFAULT_VIRTUAL_CURENCY, 2500);
-  auto* coins = GameObject::Create("PlayCoins")->AddComponent<UIGamePlayCurrency>();
-  coins->currencyText = GameObject::Create("PlayCoinsText")->AddComponent<Text>();
-  auto* ui = GameObject::Create("UI")->AddComponent<UIController>();
+  Preferences::SetInt(StoreManager::DEFAULT_VIRTUAL_CURENCY, 2500);
+  auto* coins = GameObject::Create("PlayCoins")->Add<UIGamePlayCurrency>();
+  coins->currencyText = GameObject::Create("PlayCoinsText")->Add<Text>();
+  auto* ui = GameObject::Create("UI")->Add<UIController>();
   ui->menu = GameObject::Create("Menu");
   ui->gamePlay = Parked("GamePlay");
   ui->gameOver = Parked("GameOver");
-  ui->orbText = GameObject::Create("Orbs")->AddComponent<Text>();
+  ui->orbText = GameObject::Create("Orbs")->Add<Text>();
   Frame();
   EXPECT_EQ(coins->currencyText->text, "2.5K");
 
   ui->HideMenu();
-  EXPECT_FALSE(ui->menu->activeSelf());
-  EXPECT_TRUE(ui->gamePlay->activeSelf());
+  EXPECT_FALSE(ui->menu->IsActivated());
+  EXPECT_TRUE(ui->gamePlay->IsActivated());
   ui->ShowGameOver();
-  EXPECT_FALSE(ui->gamePlay->activeSelf());
-  EXPECT_TRUE(ui->gameOver->activeSelf());
+  EXPECT_FALSE(ui->gamePlay->IsActivated());
+  EXPECT_TRUE(ui->gameOver->IsActivated());
   ui->UpdateOrb(3);
   ui->UpdateOrb(4);
   EXPECT_EQ(ui->orbText->text, "7");
@@ -147,17 +147,17 @@ TEST_F(ScreensTest, MenuStartFillsNameLevelAndRateButton) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     World::Get().Reset();
-    PlayerPrefs::DeleteAll();
+    Preferences::DeleteAll();
     MakeRegistry();
-    if (c.storedLevel) PlayerPrefs::SetInt("Level", *c.storedLevel);
-    if (c.rated) PlayerPrefs::SetInt(RateService::ALREADY_RATED, 1);
-    if (c.storedName) PlayerPrefs::SetString("playername", *c.storedName);
+    if (c.storedLevel) Preferences::SetInt("Level", *c.storedLevel);
+    if (c.rated) Preferences::SetInt(RateService::ALREADY_RATED, 1);
+    if (c.storedName) Preferences::SetString("playername", *c.storedName);
     UIMenu* menu = MakeMenu();
     EXPECT_EQ(UIMenu::Instance, menu);
     Frame();
     EXPECT_TRUE(menu->enabled());
     EXPECT_EQ(menu->currentLevel->text, c.label);
-    EXPECT_EQ(menu->rateButton->activeSelf(), c.rateShown);
+    EXPECT_EQ(menu->rateButton->IsActivated(), c.rateShown);
     EXPECT_EQ(menu->PlayerNameInput->text(), c.name);
     EXPECT_TRUE(AdService::Instance->bannerShowing);
   }
@@ -186,12 +186,12 @@ TEST_F(ScreensTest, NameFieldStoresTheNameAndTheTagShowsIt) {
   Frame();
   for (auto [typed, stored] : cases) {
     SCOPED_TRACE(std::string("typed '") + typed + "'");
-    tag->spriteRenderer->gameObject()->SetActive(true);
+    tag->spriteRenderer->gameObject()->Activate(true);
     menu->PlayerNameInput->SetText(typed);
     menu->OnPlayerNameValueChanged();
-    EXPECT_EQ(PlayerPrefs::GetString("playername"), stored);
+    EXPECT_EQ(Preferences::GetString("playername"), stored);
     EXPECT_EQ(tag->text->text, stored);
-    EXPECT_FALSE(tag->spriteRenderer->gameObject()->activeSelf()) << "no flag picture";
+    EXPECT_FALSE(tag->spriteRenderer->gameObject()->IsActivated()) << "no flag picture";
     EXPECT_EQ(tag->follower->target, runnerView->rig);
   }
 }
@@ -202,7 +202,7 @@ TEST_F(ScreensTest, NameIsStoredEvenWithoutTheRunnersTag) {
   runnerView->PlayerNameView = nullptr;
   menu->PlayerNameInput->SetText("Cy");
   EXPECT_NO_THROW(menu->OnPlayerNameValueChanged());
-  EXPECT_EQ(PlayerPrefs::GetString("playername"), "Cy");
+  EXPECT_EQ(Preferences::GetString("playername"), "Cy");
   EXPECT_EQ(log.Count(LogLevel::Warning, "name tag"), 1);
 }
 
@@ -210,17 +210,17 @@ TEST_F(ScreensTest, SettingsToggleAndShopPanel) {
   UIMenu* menu = MakeMenu();
   Frame();
   menu->OpenSettingsButton();
-  EXPECT_TRUE(menu->settingsMoreButton->activeSelf());
+  EXPECT_TRUE(menu->settingsMoreButton->IsActivated());
   menu->OpenSettingsButton();
-  EXPECT_FALSE(menu->settingsMoreButton->activeSelf()) << "the settings button toggles";
+  EXPECT_FALSE(menu->settingsMoreButton->IsActivated()) << "the settings button toggles";
   menu->OpenSettingsButton();
   menu->CloseSettingsButton();
-  EXPECT_FALSE(menu->settingsMoreButton->activeSelf());
+  EXPECT_FALSE(menu->settingsMoreButton->IsActivated());
 
   menu->OpenShop();
-  EXPECT_TRUE(menu->shopRectTransform->gameObject()->activeSelf());
+  EXPECT_TRUE(menu->shopRectTransform->gameObject()->IsActivated());
   menu->CloseShop();
-  EXPECT_FALSE(menu->shopRectTransform->gameObject()->activeSelf());
+  EXPECT_FALSE(menu->shopRectTransform->gameObject()->IsActivated());
 }
 
 TEST_F(ScreensTest, MenuAnswersThePageManagerAtOnceAndKeepsTheCallbackOnlyWithoutARevive) {
@@ -232,10 +232,10 @@ TEST_F(ScreensTest, MenuAnswersThePageManagerAtOnceAndKeepsTheCallbackOnlyWithou
     std::vector<bool> answers;
     menu->OnUIDisabling([&](bool v) { answers.push_back(v); });
     EXPECT_EQ(answers, std::vector<bool>{true}) << "answered at once";
-    ASSERT_TRUE(menu->SendMessage("OnExit"));
+    ASSERT_TRUE(menu->Send("OnExit"));
     EXPECT_TRUE(GlobalData::isInGamePlay) << "the exit clip starts the race";
     EXPECT_EQ(answers.size(), revived ? 1u : 2u) << "the exit calls the kept callback again";
-    engine::DestroyImmediate(menu->gameObject());
+    engine::DestroyNow(menu->gameObject());
   }
   GlobalData::isReviveTaken = false;
   UIMenu* menu = MakeMenu();
@@ -246,7 +246,7 @@ TEST_F(ScreensTest, MenuAnswersThePageManagerAtOnceAndKeepsTheCallbackOnlyWithou
 TEST_F(ScreensTest, ExitClipDoesNotRestartTheRaceOnceTheLevelIsOver) {
   UIMenu* menu = MakeMenu();
   GlobalData::isGameOver = true;
-  menu->SendMessage("OnExit");
+  menu->Send("OnExit");
   EXPECT_FALSE(GlobalData::isInGamePlay);
 }
 
@@ -259,10 +259,10 @@ struct GamePlayScreen {
 
 GamePlayScreen MakeGamePlay() {
   GameObject* panel = Parked("GamePlay");
-  auto* screen = panel->AddComponent<UIGamePlay>();
-  screen->enemyRemaining = GameObject::Create("Enemies")->AddComponent<Text>();
-  screen->score = GameObject::Create("ScoreLabel")->AddComponent<Text>();
-  screen->playerHpFill = GameObject::Create("Hp")->AddComponent<engine::Image>();
+  auto* screen = panel->Add<UIGamePlay>();
+  screen->enemyRemaining = GameObject::Create("Enemies")->Add<Text>();
+  screen->score = GameObject::Create("ScoreLabel")->Add<Text>();
+  screen->playerHpFill = GameObject::Create("Hp")->Add<engine::Image>();
   return {panel, screen};
 }
 
@@ -277,7 +277,7 @@ TEST_F(ScreensTest, GamePlayScreenRegistersCountsEnemiesAndStartsTheRace) {
     level->currentKilledEnemies = 1;
     auto [panel, screen] = MakeGamePlay();
     EXPECT_FALSE(UIGamePlay::Instance);
-    panel->SetActive(true);
+    panel->Activate(true);
     EXPECT_EQ(UIGamePlay::Instance, screen);
     EXPECT_EQ(screen->enemyRemaining->text, "1/4");
     EXPECT_FALSE(GlobalData::isInGamePlay) << "not before its first frame";
@@ -288,7 +288,7 @@ TEST_F(ScreensTest, GamePlayScreenRegistersCountsEnemiesAndStartsTheRace) {
 
 TEST_F(ScreensTest, GamePlayHealthBarClampsAndScoreShowsTheKeeper) {
   auto [panel, screen] = MakeGamePlay();
-  panel->SetActive(true);
+  panel->Activate(true);
   const std::pair<int, float> cases[] = {{150, 1.0f}, {100, 1.0f}, {50, 0.5f}, {0, 0.0f}, {-5, 0.0f}};
   for (auto [hp, fill] : cases) {
     SCOPED_TRACE(hp);
@@ -309,7 +309,7 @@ TEST_F(ScreensTest, GamePlayHealthBarClampsAndScoreShowsTheKeeper) {
 
 TEST_F(ScreensTest, ResultScreenShowsTheGroupOfTheResultWhenEnabled) {
   GameObject* panel = Parked("GameOver");
-  auto* result = panel->AddComponent<UIGameOver>();
+  auto* result = panel->Add<UIGameOver>();
   result->winLabel = GameObject::Create("WinLabel");
   result->winButton = GameObject::Create("WinButton");
   result->failLabel = GameObject::Create("FailLabel");
@@ -317,26 +317,26 @@ TEST_F(ScreensTest, ResultScreenShowsTheGroupOfTheResultWhenEnabled) {
   for (bool win : {true, false, true}) {
     SCOPED_TRACE(win ? "win" : "failure");
     level->win = win;
-    panel->SetActive(true);
+    panel->Activate(true);
     EXPECT_EQ(UIGameOver::Instance, result);
-    EXPECT_EQ(result->winLabel->activeSelf(), win);
-    EXPECT_EQ(result->winButton->activeSelf(), win);
-    EXPECT_EQ(result->failLabel->activeSelf(), !win);
-    EXPECT_EQ(result->failButton->activeSelf(), !win);
+    EXPECT_EQ(result->winLabel->IsActivated(), win);
+    EXPECT_EQ(result->winButton->IsActivated(), win);
+    EXPECT_EQ(result->failLabel->IsActivated(), !win);
+    EXPECT_EQ(result->failButton->IsActivated(), !win);
     level->win = !win;
-    EXPECT_EQ(result->winLabel->activeSelf(), win) << "read when enabled, not later";
-    panel->SetActive(false);
+    EXPECT_EQ(result->winLabel->IsActivated(), win) << "read when enabled, not later";
+    panel->Activate(false);
   }
 }
 
 TEST_F(ScreensTest, InfoPanelKeepsTheLiveOneAndHidesItself) {
-  auto* first = GameObject::Create("Info1")->AddComponent<UIGameInfo>();
-  GameObject::Create("Info2")->AddComponent<UIGameInfo>();
+  auto* first = GameObject::Create("Info1")->Add<UIGameInfo>();
+  GameObject::Create("Info2")->Add<UIGameInfo>();
   EXPECT_EQ(UIGameInfo::Instance, first);
   first->Hide();
-  EXPECT_FALSE(first->gameObject()->activeSelf());
-  engine::DestroyImmediate(first->gameObject());
-  auto* third = GameObject::Create("Info3")->AddComponent<UIGameInfo>();
+  EXPECT_FALSE(first->gameObject()->IsActivated());
+  engine::DestroyNow(first->gameObject());
+  auto* third = GameObject::Create("Info3")->Add<UIGameInfo>();
   EXPECT_EQ(UIGameInfo::Instance, third) << "a destroyed panel gives up the slot";
 }
 

@@ -7,16 +7,16 @@
 #include <vector>
 
 #include "engine/audio/audio_source.h"
-#include "engine/core/time.h"
+#include "engine/core/clock.h"
 #include "engine/core/world.h"
-#include "engine/prefs/player_prefs.h"
+#include "engine/prefs/preferences.h"
 #include "game/foundation/object_pool.h"
 #include "game/services/sound_manager.h"
 #include "tests/support/game_scene.h"
 
 using engine::AudioSource;
 using engine::GameObject;
-using engine::PlayerPrefs;
+using engine::Preferences;
 using testing_support::Step;
 
 namespace {
@@ -34,7 +34,7 @@ TEST_F(SoundTest, SwitchFollowsTheStoreAndTheButtonClicksOnlyWhenTurningSoundOn)
   for (Case c : {Case{{}, true}, Case{0, true}, Case{1, false}, Case{2, false}}) {
     SCOPED_TRACE(c.stored ? "stored " + std::to_string(*c.stored) : "nothing stored");
     testing_support::FreshLaunch();
-    if (c.stored) PlayerPrefs::SetInt("isSound", *c.stored);
+    if (c.stored) Preferences::SetInt("isSound", *c.stored);
     LoadGame();
     ASSERT_TRUE(SoundManager::Instance);
     EXPECT_EQ(SoundManager::isSound, c.on);
@@ -50,7 +50,7 @@ TEST_F(SoundTest, SwitchFollowsTheStoreAndTheButtonClicksOnlyWhenTurningSoundOn)
     });
     EXPECT_EQ(SoundManager::isSound, !c.on);
     EXPECT_EQ(told, std::vector<bool>{!c.on});
-    EXPECT_EQ(PlayerPrefs::GetInt("isSound", -1), c.on ? 1 : 0);
+    EXPECT_EQ(Preferences::GetInt("isSound", -1), c.on ? 1 : 0);
     EXPECT_EQ(click->PlayCount() - clicks, c.on ? 0 : 1) << "heard only when the press turned sound on";
     EXPECT_EQ(click->isPlaying(), !c.on);
   }
@@ -112,7 +112,7 @@ TEST_F(SoundTest, PoolAndPlayHandsOutTheLowestFreeOneShotAndGrowsWhenAllAreBusy)
   auto active = [&] {
     std::vector<int> out;
     for (int i = 0; i < pool.count; ++i)
-      if (pool.list[i]->activeSelf()) out.push_back(i);
+      if (pool.list[i]->IsActivated()) out.push_back(i);
     return out;
   };
   GameObject* spot = GameObject::Create("Spot");
@@ -123,7 +123,7 @@ TEST_F(SoundTest, PoolAndPlayHandsOutTheLowestFreeOneShotAndGrowsWhenAllAreBusy)
   EXPECT_EQ(pool.count, 2);
   EXPECT_TRUE(active().empty()) << "nothing is taken while sound is off";
   // One activated by hand with the switch off never sounds and goes back in its first frame.
-  pool.list[0]->SetActive(true);
+  pool.list[0]->Activate(true);
   Step(1);
   EXPECT_TRUE(active().empty());
 
@@ -132,11 +132,11 @@ TEST_F(SoundTest, PoolAndPlayHandsOutTheLowestFreeOneShotAndGrowsWhenAllAreBusy)
   EXPECT_EQ(pool.count, 3) << "a third one is made while both are busy";
   EXPECT_EQ(active(), (std::vector<int>{0, 1, 2}));
   EXPECT_EQ(pool.list[2]->name, oneShot->name);
-  EXPECT_LT(glm::distance(pool.list[2]->transform()->position(), engine::Vector3(3, 1, -2)), 1e-5f);
-  EXPECT_TRUE(pool.list[2]->GetComponent<AudioSource>()->isPlaying());
+  EXPECT_LT(glm::distance(pool.list[2]->transform()->position(), engine::vec3(3, 1, -2)), 1e-5f);
+  EXPECT_TRUE(pool.list[2]->Find<AudioSource>()->isPlaying());
 
   // Each hands itself back once its sound is over; the next call takes the lowest again.
-  float length = pool.list[0]->GetComponent<AudioSource>()->clip->length();
+  float length = pool.list[0]->Find<AudioSource>()->clip->length();
   ASSERT_GT(length, 0.0f);
   Step(static_cast<int>(length * 60) - 1);
   EXPECT_EQ(active(), (std::vector<int>{0, 1, 2}));

@@ -13,9 +13,9 @@
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/registry.h"
-#include "engine/core/time.h"
+#include "engine/core/clock.h"
 #include "engine/core/world.h"
-#include "engine/render/mesh_renderer.h"
+#include "engine/render/drawer.h"
 #include "engine/render/particle_system.h"
 #include "engine/ui/graphics.h"
 #include "game/foundation/actions.h"
@@ -25,16 +25,16 @@ namespace {
 
 using engine::Color;
 using engine::GameObject;
-using engine::Quaternion;
+using engine::quat;
 using engine::Routine;
-using engine::Time;
-using engine::Vector3;
+using engine::Clock;
+using engine::vec3;
 using engine::World;
 namespace math = engine::math;
 
 constexpr double kFrame = 1.0 / 60.0;
 
-// Starts a transition from its Update, as the game's screens do, waits for it and notes the frame in
+// Starts a transition from its OnFrame, as the game's screens do, waits for it and notes the frame in
 // which it went on.
 class TransitionCaller : public engine::Component {
   VESKO_COMPONENT(TransitionCaller, engine::Component)
@@ -43,15 +43,15 @@ class TransitionCaller : public engine::Component {
   int64_t startedIn = -1;
   int64_t wentOnIn = -1;
 
-  void Update() override {
-    if (make) StartCoroutine(Wait(std::exchange(make, nullptr)));
+  void OnFrame() override {
+    if (make) StartRoutine(Wait(std::exchange(make, nullptr)));
   }
 
  private:
   Routine Wait(std::function<Routine()> m) {
-    startedIn = Time::frameCount;
+    startedIn = Clock::frame;
     co_yield m();
-    wentOnIn = Time::frameCount;
+    wentOnIn = Clock::frame;
   }
 };
 VESKO_REGISTER(TransitionCaller, "TransitionTestCaller", [](auto&) {})
@@ -60,8 +60,8 @@ VESKO_REGISTER(TransitionCaller, "TransitionTestCaller", [](auto&) {})
 struct Scene {
   GameObject* parent = nullptr;
   GameObject* target = nullptr;
-  engine::SpriteRenderer* sprite = nullptr;
-  engine::MeshRenderer* mesh = nullptr;
+  engine::SpriteDrawer* sprite = nullptr;
+  engine::MeshDrawer* mesh = nullptr;
   engine::ParticleSystem* particles = nullptr;
   engine::Image* image = nullptr;
   engine::Text* text = nullptr;
@@ -77,22 +77,22 @@ struct Scene {
     s.target->transform()->SetParent(s.parent->transform(), false);
     s.target->transform()->SetLocalPosition({1, 2, 3});
     s.target->transform()->SetLocalEulerAngles({10, 20, 30});
-    s.sprite = s.target->AddComponent<engine::SpriteRenderer>();
+    s.sprite = s.target->Add<engine::SpriteDrawer>();
     s.sprite->color = {0.2f, 0.4f, 0.6f, 1};
-    s.mesh = s.target->AddComponent<engine::MeshRenderer>();
+    s.mesh = s.target->Add<engine::MeshDrawer>();
     s.mesh->sharedMaterial = std::make_shared<engine::Material>();
     s.mesh->sharedMaterial->SetMainColor({0.9f, 0.8f, 0.7f, 1});
-    s.particles = s.target->AddComponent<engine::ParticleSystem>();
+    s.particles = s.target->Add<engine::ParticleSystem>();
     s.particles->startColor = {0.3f, 0.3f, 0.3f, 1};
     GameObject* ui = GameObject::Create("Ui");
-    s.image = ui->AddComponent<engine::Image>();
+    s.image = ui->Add<engine::Image>();
     s.image->color = {1, 0.5f, 0.25f, 1};
     GameObject* label = GameObject::Create("Label");
-    s.text = label->AddComponent<engine::Text>();
+    s.text = label->Add<engine::Text>();
     s.text->color = {0.1f, 0.1f, 0.1f, 1};
     s.material = std::make_shared<engine::Material>();
     s.material->SetColor("_EmissionColor", {0, 0, 0, 1});
-    s.caller = GameObject::Create("Caller")->AddComponent<TransitionCaller>();
+    s.caller = GameObject::Create("Caller")->Add<TransitionCaller>();
     return s;
   }
 };
@@ -115,7 +115,7 @@ TEST_F(TransitionsTest, FadeToWritesEveryFrameAndItsCallerGoesOnOneFrameAfterThe
   struct Case {
     const char* what;
     float duration;
-    float timeScale;
+    float scale;
     int minWrites, maxWrites;  // frames that write, the start frame included; 0 = never ends
   };
   const Case cases[] = {
@@ -129,14 +129,14 @@ TEST_F(TransitionsTest, FadeToWritesEveryFrameAndItsCallerGoesOnOneFrameAfterThe
     Clean();
     Scene s = Scene::Make();
     Frame();  // the caller is up and running
-    Time::timeScale = c.timeScale;
+    Clock::scale = c.scale;
     s.caller->make = [&s, c] { return Actions::FadeTo(s.image, 0.7f, c.duration); };
 
     std::vector<std::pair<int64_t, float>> writes;  // frame, alpha
     float last = s.image->color.a;
     for (int i = 0; i < 120 && s.caller->wentOnIn < 0; ++i) {
       Frame();
-      if (s.image->color.a != last) writes.emplace_back(Time::frameCount, last = s.image->color.a);
+      if (s.image->color.a != last) writes.emplace_back(Clock::frame, last = s.image->color.a);
     }
     EXPECT_EQ(s.image->color.r, 1.0f) << "only the alpha moves";
     EXPECT_EQ(s.image->color.g, 0.5f);
@@ -162,12 +162,12 @@ TEST_F(TransitionsTest, FadeToWritesEveryFrameAndItsCallerGoesOnOneFrameAfterThe
 TEST_F(TransitionsTest, AStoppedClockHoldsATransitionUntilTimeRunsAgain) {
   Scene s = Scene::Make();
   Frame();
-  Time::timeScale = 0;
+  Clock::scale = 0;
   s.caller->make = [&s] { return Actions::FadeTo(s.image, 0, 0.1f); };
   for (int i = 0; i < 60; ++i) Frame();
   EXPECT_EQ(s.image->color.a, 1.0f);
   EXPECT_EQ(s.caller->wentOnIn, -1);
-  Time::timeScale = 1;
+  Clock::scale = 1;
   for (int i = 0; i < 10; ++i) Frame();
   EXPECT_EQ(s.image->color.a, 0.0f);
   EXPECT_GT(s.caller->wentOnIn, 0);
@@ -176,7 +176,7 @@ TEST_F(TransitionsTest, AStoppedClockHoldsATransitionUntilTimeRunsAgain) {
 // ---- every factory's ending ----
 
 TEST_F(TransitionsTest, EachTransitionEndsExactlyOnItsTargetAndOnlyAStoppedClockHoldsIt) {
-  const Vector3 goal{4, -1, 2};
+  const vec3 goal{4, -1, 2};
   const Color tint{0.5f, 0.25f, 1, 0.75f};
   struct Case {
     const char* what;
@@ -189,10 +189,10 @@ TEST_F(TransitionsTest, EachTransitionEndsExactlyOnItsTargetAndOnlyAStoppedClock
   auto colorMiss = [](const Color& a, const Color& b) {
     return std::max({std::fabs(a.r - b.r), std::fabs(a.g - b.g), std::fabs(a.b - b.b), std::fabs(a.a - b.a)});
   };
-  auto vecMiss = [](const Vector3& a, const Vector3& b) { return glm::length(a - b); };
-  auto rotMiss = [](const Quaternion& a, const Quaternion& b) { return 1 - std::fabs(glm::dot(a, b)); };
-  const Quaternion worldGoal = math::Euler({0, 45, 10});
-  const Quaternion byGoal = math::Euler({0, 90, 0}) * math::Euler({10, 20, 30}) * math::Euler({0, 30, 0});
+  auto vecMiss = [](const vec3& a, const vec3& b) { return glm::length(a - b); };
+  auto rotMiss = [](const quat& a, const quat& b) { return 1 - std::fabs(glm::dot(a, b)); };
+  const quat worldGoal = math::Euler({0, 45, 10});
+  const quat byGoal = math::Euler({0, 90, 0}) * math::Euler({10, 20, 30}) * math::Euler({0, 30, 0});
   const Case cases[] = {
       {"ZoomTo", [&](Scene& s, float d) { return Actions::ZoomTo(s.target, {2, 0.5f, 3}, d); },
        [&](Scene& s) { return vecMiss(s.target->transform()->localScale(), {2, 0.5f, 3}); }},
@@ -210,7 +210,7 @@ TEST_F(TransitionsTest, EachTransitionEndsExactlyOnItsTargetAndOnlyAStoppedClock
       {"DoShake comes back to rest", [&](Scene& s, float d) { return Actions::DoShake(s.target, d, 0.5f, 10); },
        [&](Scene& s) { return vecMiss(s.target->transform()->localPosition(), {1, 2, 3}); }},
       {"RotateTo(Euler angles), local",
-       [&](Scene& s, float d) { return Actions::RotateTo(s.target, Vector3{0, 45, 10}, d); },
+       [&](Scene& s, float d) { return Actions::RotateTo(s.target, vec3{0, 45, 10}, d); },
        [&](Scene& s) { return rotMiss(s.target->transform()->localRotation(), math::Euler({0, 45, 10})); }},
       {"RotateTo(rotation), world", [&](Scene& s, float d) { return Actions::RotateTo(s.target, worldGoal, d); },
        [&](Scene& s) { return rotMiss(s.target->transform()->rotation(), worldGoal); }, 1e-6f},
@@ -241,16 +241,16 @@ TEST_F(TransitionsTest, EachTransitionEndsExactlyOnItsTargetAndOnlyAStoppedClock
   };
   for (const Case& c : cases) {
     for (float duration : {0.25f, 0.0f}) {
-      for (float timeScale : {1.0f, 0.0f}) {
+      for (float scale : {1.0f, 0.0f}) {
         SCOPED_TRACE(std::string(c.what) + ", duration " + std::to_string(duration) + ", time scale " +
-                     std::to_string(timeScale));
+                     std::to_string(scale));
         Clean();
         Scene s = Scene::Make();
         Frame();
-        Time::timeScale = timeScale;
+        Clock::scale = scale;
         s.caller->make = [&s, &c, duration] { return c.make(s, duration); };
         for (int i = 0; i < 60 && s.caller->wentOnIn < 0; ++i) Frame();
-        bool held = duration > 0 && timeScale == 0 && !c.endsUnderStoppedClock;
+        bool held = duration > 0 && scale == 0 && !c.endsUnderStoppedClock;
         if (held) {
           EXPECT_EQ(s.caller->wentOnIn, -1) << "no progress without time";
           continue;
@@ -269,13 +269,13 @@ TEST_F(TransitionsTest, ShakeStaysAroundWhereItStoodAndEndsThere) {
     Clean();
     engine::Random::InitState(7);
     Scene s = Scene::Make();
-    const Vector3 rest{1, 2, 3};  // far from the parent's origin
+    const vec3 rest{1, 2, 3};  // far from the parent's origin
     Frame();
     s.caller->make = [&s, duration] { return Actions::DoShake(s.target, duration, 0.5f, 10); };
     float furthest = 0;
     for (int i = 0; i < 200 && s.caller->wentOnIn < 0; ++i) {
       Frame();
-      Vector3 p = s.target->transform()->localPosition();
+      vec3 p = s.target->transform()->localPosition();
       EXPECT_LE(std::fabs(p.x - rest.x), 0.5f);
       EXPECT_LE(std::fabs(p.y - rest.y), 0.5f);
       EXPECT_EQ(p.z, rest.z);
@@ -314,18 +314,18 @@ TEST_F(TransitionsTest, CountShowsWholeNumbersTowardTheCountAndEndsOnIt) {
 TEST_F(TransitionsTest, RotateAlwaysTurnsAboutItsOwnAxisAndNeverEnds) {
   Scene s = Scene::Make();
   Frame();
-  const Quaternion start = s.target->transform()->localRotation();
-  auto running = s.caller->StartCoroutine(Actions::RotateAlways(s.target, {0, 2, 0}, 90));
+  const quat start = s.target->transform()->localRotation();
+  auto running = s.caller->StartRoutine(Actions::RotateAlways(s.target, {0, 2, 0}, 90));
   for (int i = 0; i < 59; ++i) Frame();  // with the start frame, one second of steps
   EXPECT_TRUE(running.Running());
-  Quaternion expected = start * math::AngleAxis(90, {0, 1, 0});
+  quat expected = start * math::AngleAxis(90, {0, 1, 0});
   EXPECT_LT(1 - std::fabs(glm::dot(s.target->transform()->localRotation(), expected)), 1e-6f);
 }
 
 TEST_F(TransitionsTest, ATargetThatGoesAwayEndsItsTransitionWithALogLine) {
   Scene s = Scene::Make();
   Frame();
-  auto running = s.caller->StartCoroutine(Actions::FadeTo(s.image, 0, 1));
+  auto running = s.caller->StartRoutine(Actions::FadeTo(s.image, 0, 1));
   engine::Destroy(s.image->gameObject());
   Frame();
   Frame();

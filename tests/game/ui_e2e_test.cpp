@@ -9,7 +9,7 @@
 
 #include "engine/core/world.h"
 #include "engine/input/scripted_input.h"
-#include "engine/prefs/player_prefs.h"
+#include "engine/prefs/preferences.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/selectable.h"
 #include "game/foundation/global_data.h"
@@ -25,7 +25,7 @@
 
 namespace fs = std::filesystem;
 using engine::GameObject;
-using engine::PlayerPrefs;
+using engine::Preferences;
 using testing_support::FindPath;
 using testing_support::Step;
 using testing_support::StepUntil;
@@ -57,14 +57,14 @@ class UiE2ETest : public testing_support::GameSceneTest {
 
   // Launches on scene 0 with `level` stored and waits for the opening fade, which blocks taps.
   void Launch(int level) {
-    PlayerPrefs::SetInt("Level", level);
+    Preferences::SetInt("Level", level);
     LoadGame();
     ASSERT_TRUE(Controller::self);
     ASSERT_TRUE(WaitForFadeIn());
     loads.clear();
   }
   static bool WaitForFadeIn() {
-    return StepUntil([] { return Navigation::Instance && !Navigation::Instance->canvas->gameObject()->activeSelf(); },
+    return StepUntil([] { return Navigation::Instance && !Navigation::Instance->canvas->gameObject()->IsActivated(); },
                      120);
   }
   // Steps until the scene at `index` is loaded and its fade is over.
@@ -83,12 +83,12 @@ class UiE2ETest : public testing_support::GameSceneTest {
   }
   static std::string TextAt(const std::string& path) {
     GameObject* go = FindPath(path);
-    auto* text = go ? go->GetComponent<engine::Text>() : nullptr;
+    auto* text = go ? go->Find<engine::Text>() : nullptr;
     return text ? text->text : "<no label at " + path + ">";
   }
   static bool Shown(const std::string& path) {
     GameObject* go = FindPath(path);
-    return go && go->activeInHierarchy();
+    return go && go->IsActive();
   }
 
   // Level 0 won: the bots dawdle and the player's own run takes the finish.
@@ -156,13 +156,13 @@ TEST_F(UiE2ETest, SettingsDropDownShowsTheStoredSoundSwitch) {
   for (Case c : {Case{0, "speaker", "speaker_off"}, Case{1, "speaker_off", "speaker"}}) {
     SCOPED_TRACE(c.stored);
     Relaunch();
-    PlayerPrefs::SetInt("isSound", c.stored);
+    Preferences::SetInt("isSound", c.stored);
     ASSERT_NO_FATAL_FAILURE(Launch(0));
     ASSERT_TRUE(Tap("UI/Menu/SettingsButton"));
     ASSERT_TRUE(Shown(kIcon));
-    EXPECT_EQ(FindPath(kIcon)->GetComponent<engine::Image>()->sprite, c.shown);
+    EXPECT_EQ(FindPath(kIcon)->Find<engine::Image>()->sprite, c.shown);
     ASSERT_TRUE(Tap(kSound));
-    EXPECT_EQ(FindPath(kIcon)->GetComponent<engine::Image>()->sprite, c.afterToggle);
+    EXPECT_EQ(FindPath(kIcon)->Find<engine::Image>()->sprite, c.afterToggle);
   }
 }
 
@@ -172,19 +172,19 @@ TEST_F(UiE2ETest, AWonLevelGoesOnToTheNextOneWhichARelaunchKeeps) {
   char pattern[] = "/tmp/vesko-ui-e2e-XXXXXX";
   ASSERT_TRUE(mkdtemp(pattern));
   const fs::path dir = pattern;
-  PlayerPrefs::Open(dir);
+  Preferences::Open(dir);
 
   ASSERT_NO_FATAL_FAILURE(Launch(0));
   // The name: tap the field, type, tap elsewhere to end the edit.
   ASSERT_TRUE(Tap("UI/Menu/Home/NameField"));
-  auto* field = FindPath("UI/Menu/Home/NameField")->GetComponent<engine::InputField>();
+  auto* field = FindPath("UI/Menu/Home/NameField")->Find<engine::InputField>();
   ASSERT_TRUE(field && field->isFocused());
   {
     // Erase the stored default, then type.
     engine::ScriptedInput keys;
     const int erase = static_cast<int>(field->text().size());
     ASSERT_GT(erase, 0);
-    for (int i = 0; i < erase; ++i) keys.TapKey(engine::KeyCode::Backspace);
+    for (int i = 0; i < erase; ++i) keys.TapKey(engine::Key::Backspace);
     keys.Type("Mila");
     Step(2 * erase + 3);
     ASSERT_TRUE(keys.Done());
@@ -192,16 +192,16 @@ TEST_F(UiE2ETest, AWonLevelGoesOnToTheNextOneWhichARelaunchKeeps) {
   EXPECT_EQ(field->text(), "Mila");
   {
     engine::ScriptedInput input;
-    input.PressAt(engine::Vector3(engine::Screen::width / 2.0f, engine::Screen::height * 0.45f, 0));
+    input.PressAt(engine::vec3(engine::Screen::width / 2.0f, engine::Screen::height * 0.45f, 0));
     input.Release();
     Step(2);
   }
   EXPECT_FALSE(field->isFocused());
-  EXPECT_EQ(PlayerPrefs::GetString("playername"), "Mila");
+  EXPECT_EQ(Preferences::GetString("playername"), "Mila");
 
   ASSERT_NO_FATAL_FAILURE(WinLevel0());
   ExpectResultGroups(true);
-  EXPECT_EQ(PlayerPrefs::GetInt("Level"), 1);
+  EXPECT_EQ(Preferences::GetInt("Level"), 1);
   ASSERT_TRUE(Tap("UI/GameOver/WinButtons/NextButton"));
   ASSERT_TRUE(WaitForScene(0));
   EXPECT_TRUE(Shown(kPlay));
@@ -209,15 +209,15 @@ TEST_F(UiE2ETest, AWonLevelGoesOnToTheNextOneWhichARelaunchKeeps) {
   EXPECT_EQ(TextAt(kLevelLabel), "Level 2");
 
   // Relaunch: everything but the stored preferences starts again.
-  PlayerPrefs::Close();
+  Preferences::Close();
   testing_support::FreshLaunch();
-  PlayerPrefs::Open(dir);
+  Preferences::Open(dir);
   LoadGame();
   ASSERT_TRUE(WaitForFadeIn());
   EXPECT_EQ(TextAt(kLevelLabel), "Level 2");
-  EXPECT_EQ(FindPath("UI/Menu/Home/NameField")->GetComponent<engine::InputField>()->text(), "Mila");
-  PlayerPrefs::DeleteAll();
-  PlayerPrefs::Close();
+  EXPECT_EQ(FindPath("UI/Menu/Home/NameField")->Find<engine::InputField>()->text(), "Mila");
+  Preferences::DeleteAll();
+  Preferences::Close();
   fs::remove_all(dir);
 }
 
@@ -261,7 +261,7 @@ TEST_F(UiE2ETest, TwoSceneChangingTapsInOneFrameChangeTheSceneOnceAfterTheFullFa
     ASSERT_TRUE(Tap("UI/Menu/ShopButton"));
     ASSERT_TRUE(Tap(std::string("UI/Menu/ShopPanel/") + c.first));
     // The second tap comes in the same frame as the first one's click.
-    FindPath(std::string("UI/Menu/ShopPanel/") + c.second)->GetComponent<engine::Button>()->onClick.Invoke();
+    FindPath(std::string("UI/Menu/ShopPanel/") + c.second)->Find<engine::Button>()->onClick.Invoke();
 
     engine::Image* panel = Navigation::Instance->panel.Get();
     float lastAlpha = panel->color.a;

@@ -11,7 +11,7 @@
 #include <set>
 
 #include "engine/platform/window.h"
-#include "engine/prefs/player_prefs.h"
+#include "engine/prefs/preferences.h"
 #include "engine/render/gl/gl_renderer.h"
 #include "engine/render/gl/screen_capture.h"
 #include "engine/ui/graphics.h"
@@ -43,11 +43,11 @@ class UiScreensRenderTest : public testing_support::GameSceneTest {
  protected:
   // Launches on the menu with level `level` stored and waits for the opening fade.
   void Launch(int level) {
-    engine::PlayerPrefs::SetInt("Level", level);
+    engine::Preferences::SetInt("Level", level);
     LoadGame();
     ASSERT_TRUE(Controller::self);
     ASSERT_TRUE(testing_support::StepUntil(
-        [] { return Navigation::Instance && !Navigation::Instance->canvas->gameObject()->activeSelf(); }, 120));
+        [] { return Navigation::Instance && !Navigation::Instance->canvas->gameObject()->IsActivated(); }, 120));
   }
 
   // Draws a frame, keeps it as `file`, and checks that it has content and that the button at
@@ -66,8 +66,8 @@ class UiScreensRenderTest : public testing_support::GameSceneTest {
     EXPECT_GT(colours.size(), 50u) << file << " is close to a flat colour";
 
     engine::GameObject* button = FindPath(buttonPath);
-    ASSERT_TRUE(button && button->activeInHierarchy()) << buttonPath;
-    const Color colour = button->GetComponent<engine::Image>()->color;
+    ASSERT_TRUE(button && button->IsActive()) << buttonPath;
+    const Color colour = button->Find<engine::Image>()->color;
     engine::Rect r = engine::ScreenRectOf(button);
     // Rows of the picture count from the top; keep off the rounded corners.
     const int x0 = static_cast<int>(r.x + r.width * 0.1f), x1 = static_cast<int>(r.xMax() - r.width * 0.1f);

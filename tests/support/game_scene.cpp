@@ -6,8 +6,8 @@
 #include "engine/core/random.h"
 #include "engine/data/resources.h"
 #include "engine/data/scenes.h"
-#include "engine/prefs/player_prefs.h"
-#include "engine/render/render_settings.h"
+#include "engine/prefs/preferences.h"
+#include "engine/render/scene_look.h"
 #include "game/foundation/global_data.h"
 #include "game/gameplay/game_controller.h"
 #include "game/monetisation/ad_service.h"
@@ -23,8 +23,8 @@ void ResetGameState() {
   using namespace engine;
   World::Get().Reset();
   Random::InitState(20261227);  // every test launch draws the same bot speeds, names and looks
-  PlayerPrefs::Close();
-  PlayerPrefs::DeleteAll();
+  Preferences::Close();
+  Preferences::DeleteAll();
   Resources::SetAssetRoot(VESKO_ASSETS_DIR);
   GlobalData::isInPreGame = GlobalData::isInGamePlay = GlobalData::isGameOver = false;
   GlobalData::isInPause = GlobalData::isReviveTaken = GlobalData::isInPurchasePage = GlobalData::isToMove = false;
@@ -39,13 +39,13 @@ void ResetGameState() {
   PurchaseManager::OnNotEnoughCurrencyBalance.Clear();
   Navigation::quitRequested = false;
   Application::Reset();
-  RenderSettings::Reset();
+  SceneLook::Reset();
 }
 
 void FreshLaunch(engine::DateTime clockStart) {
   using namespace engine;
   ResetGameState();
-  DateTime::SetClock([clockStart] { return clockStart.AddSeconds(Time::unscaledTime); });
+  DateTime::SetClock([clockStart] { return clockStart.AddSeconds(Clock::unscaledElapsed); });
   Input::Reset();
   InstallSystems();
   InstallScenes();
@@ -54,14 +54,14 @@ void FreshLaunch(engine::DateTime clockStart) {
 void Shutdown() {
   engine::World::Get().Reset();
   engine::World::Get().ClearSystems();
-  engine::PlayerPrefs::DeleteAll();
+  engine::Preferences::DeleteAll();
   engine::DateTime::UseSystemClock();
   AnalyticsService::sink = nullptr;
 }
 
 engine::GameObject* Parked(const std::string& name) {
   engine::GameObject* go = engine::GameObject::Create(name);
-  go->SetActive(false);
+  go->Activate(false);
   return go;
 }
 

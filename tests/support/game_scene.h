@@ -4,7 +4,7 @@
 
 #include "engine/core/date_time.h"
 #include "engine/core/log.h"
-#include "engine/core/time.h"
+#include "engine/core/clock.h"
 #include "engine/core/world.h"
 
 namespace testing_support {

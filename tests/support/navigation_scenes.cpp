@@ -13,13 +13,13 @@ void NavigationScenes::UseNavigationScenes(int count) {
         ++builds;
         if (Navigation* old = Navigation::Instance.TryGet()) {
           alphaAtLoad = old->panel->color.a;
-          canvasOnAtLoad = old->canvas->gameObject()->activeSelf();
+          canvasOnAtLoad = old->canvas->gameObject()->IsActivated();
         }
         GameObject* canvas = engine::World::NewDetached("FadeCanvas");
         GameObject* nav = engine::World::NewDetached("Navigation");
-        auto* n = nav->AddComponent<Navigation>();
-        n->canvas = canvas->AddComponent<engine::Canvas>();
-        n->panel = canvas->AddComponent<engine::Image>();
+        auto* n = nav->Add<Navigation>();
+        n->canvas = canvas->Add<engine::Canvas>();
+        n->panel = canvas->Add<engine::Image>();
         n->panel->color = {0, 0, 0, 1};
         loaded.push_back(index);
         return std::vector<GameObject*>{canvas, nav};

@@ -4,7 +4,7 @@
 
 #include "engine/core/world.h"
 #include "engine/input/scripted_input.h"
-#include "engine/nav/nav_mesh_agent.h"
+#include "engine/nav/nav_walker.h"
 #include "game/foundation/global_data.h"
 #include "game/gameplay/controller.h"
 #include "game/gameplay/game_controller.h"
@@ -40,24 +40,24 @@ engine::GameObject* FindPath(const std::string& path) {
   return nullptr;
 }
 
-engine::Vector3 ScreenCentre(const engine::GameObject* object) {
-  engine::Vector2 c = engine::ScreenRectOf(object).center();
+engine::vec3 ScreenCentre(const engine::GameObject* object) {
+  engine::vec2 c = engine::ScreenRectOf(object).center();
   return {c.x, c.y, 0};
 }
 
 ::testing::AssertionResult Tappable(const std::string& path) {
   engine::GameObject* object = FindPath(path);
   if (!object) return ::testing::AssertionFailure() << "\"" << path << "\" is not in the scene";
-  if (!object->activeInHierarchy()) {
+  if (!object->IsActive()) {
     const engine::GameObject* off = object;
     for (const engine::Transform* t = object->transform(); t; t = t->parent())
-      if (!t->gameObject()->activeSelf()) off = t->gameObject();
+      if (!t->gameObject()->IsActivated()) off = t->gameObject();
     return ::testing::AssertionFailure() << "\"" << path << "\" is hidden (\"" << PathOf(off) << "\" is off)";
   }
   engine::Rect r = engine::ScreenRectOf(object);
   if (r.width <= 0 || r.height <= 0)
     return ::testing::AssertionFailure() << "\"" << path << "\" has no area on screen";
-  engine::Vector2 at = r.center();
+  engine::vec2 at = r.center();
   std::vector<engine::Graphic*> hits = engine::EventSystem::RaycastAll(at);
   if (hits.empty())
     return ::testing::AssertionFailure() << "nothing at the centre of \"" << path << "\" (" << at.x << ", " << at.y
@@ -70,7 +70,7 @@ engine::Vector3 ScreenCentre(const engine::GameObject* object) {
 
 ::testing::AssertionResult Tap(const std::string& path) {
   if (auto ok = Tappable(path); !ok) return ok;
-  engine::Vector3 at = ScreenCentre(FindPath(path));
+  engine::vec3 at = ScreenCentre(FindPath(path));
   engine::ScriptedInput input;
   input.PressAt(at);
   input.Release();
@@ -90,16 +90,16 @@ void SlowBots(float speed) {
   for (const auto& view : Controller::self->playerController->playerViews)
     if (view && !view->self) {
       view->moveSpeed = speed;
-      if (auto* agent = view->GetComponent<engine::NavMeshAgent>()) agent->speed = speed;
+      if (auto* agent = view->Find<engine::NavWalker>()) agent->speed = speed;
     }
 }
 
 void SwerveOffTheHeels() {
   engine::ScriptedInput input;
-  const engine::Vector3 centre(engine::Screen::width / 2.0f, engine::Screen::height / 3.0f, 0);
+  const engine::vec3 centre(engine::Screen::width / 2.0f, engine::Screen::height / 3.0f, 0);
   for (float dx : {140.0f, -140.0f}) {
     input.PressAt(centre);
-    input.DragTo(centre + engine::Vector3(dx, 0, 0), 10);
+    input.DragTo(centre + engine::vec3(dx, 0, 0), 10);
     input.Release();
     input.Wait(40);
   }

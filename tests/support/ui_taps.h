@@ -16,7 +16,7 @@ namespace testing_support {
 engine::GameObject* FindPath(const std::string& path);
 
 // Where a tap on the object lands, in screen pixels from the bottom-left.
-engine::Vector3 ScreenCentre(const engine::GameObject* object);
+engine::vec3 ScreenCentre(const engine::GameObject* object);
 
 // Whether a tap at the centre of the object would reach it: it exists, is active in the hierarchy, has
 // an area on screen, and the top-most graphic there is the object or one of its children.

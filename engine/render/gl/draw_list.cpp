@@ -4,15 +4,15 @@
 #include <cmath>
 
 #include "engine/core/log.h"
-#include "engine/core/time.h"
+#include "engine/core/clock.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/render/camera.h"
 #include "engine/render/gl/primitive_meshes.h"
 #include "engine/render/gl/sprites.h"
-#include "engine/render/mesh_renderer.h"
+#include "engine/render/drawer.h"
 #include "engine/render/particle_system.h"
-#include "engine/render/render_settings.h"
+#include "engine/render/scene_look.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/rect_transform.h"
 
@@ -48,7 +48,7 @@ float Hash01(uint32_t x) {
   return (x & 0xffffff) / float(0x1000000);
 }
 
-bool Finite(const Matrix4& m) {
+bool Finite(const mat4& m) {
   for (int c = 0; c < 4; ++c)
     for (int r = 0; r < 4; ++r)
       if (!std::isfinite(m[c][r])) return false;
@@ -73,11 +73,11 @@ void DrawList::Gather() {
 
   for (const auto& object : World::Get().Objects()) {
     GameObject* go = object.get();
-    if (!go->activeInHierarchy()) continue;
+    if (!go->IsActive()) continue;
     for (const auto& component : go->components()) {
       Component* c = component.get();
-      if (!c->isActiveAndEnabled()) continue;
-      if (auto* mr = dynamic_cast<MeshRenderer*>(c)) {
+      if (!c->IsEnabledAndActive()) continue;
+      if (auto* mr = dynamic_cast<MeshDrawer*>(c)) {
         PrimitiveMesh mesh;
         if (!PrimitiveFromName(mr->mesh, mesh)) {
           if (unknownMeshes_.insert(mr->mesh).second)
@@ -90,7 +90,7 @@ void DrawList::Gather() {
         item.model = go->transform()->localToWorldMatrix();
         if (!Finite(item.model)) continue;
         item.color = m ? m->color() : Color::White();
-        item.centre = Vector3(item.model[3]);
+        item.centre = vec3(item.model[3]);
         item.queue = m ? m->renderQueue : 2000;
         item.mesh = static_cast<uint8_t>(mesh);
         item.transparent = IsTransparent(m, item.color);
@@ -107,7 +107,7 @@ void DrawList::Gather() {
           }
         }
         items.push_back(item);
-      } else if (auto* sr = dynamic_cast<SpriteRenderer*>(c)) {
+      } else if (auto* sr = dynamic_cast<SpriteDrawer*>(c)) {
         if (sr->sprite.empty()) continue;  // no picture, nothing to show
         const Material* m = sr->DrawnMaterial();
         Color tint = m ? m->color() : Color::White();
@@ -115,7 +115,7 @@ void DrawList::Gather() {
         item.model = go->transform()->localToWorldMatrix();
         if (!Finite(item.model)) continue;
         item.color = {sr->color.r * tint.r, sr->color.g * tint.g, sr->color.b * tint.b, sr->color.a * tint.a};
-        item.centre = Vector3(item.model[3]);
+        item.centre = vec3(item.model[3]);
         item.queue = m ? std::max(m->renderQueue, 3000) : 3000;
         item.mesh = static_cast<uint8_t>(PrimitiveMesh::Quad);
         item.kind = ItemKind::Unlit;
@@ -123,19 +123,19 @@ void DrawList::Gather() {
         items.push_back(item);
       } else if (auto* ps = dynamic_cast<ParticleSystem*>(c)) {
         if (!ps->isPlaying()) continue;
-        Vector3 origin = go->transform()->position();
+        vec3 origin = go->transform()->position();
         uint32_t seed = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(ps) >> 4);
         for (int i = 0; i < kParticlesPerSystem; ++i) {
           uint32_t h = seed * 2654435761U + static_cast<uint32_t>(i) * 40503U;
-          float phase = static_cast<float>(std::fmod(Time::time / kParticleLife + Hash01(h), 1.0));
+          float phase = static_cast<float>(std::fmod(Clock::elapsed / kParticleLife + Hash01(h), 1.0));
           float yaw = 6.2831853f * Hash01(h + 1);
           float rise = 0.2f + 0.8f * Hash01(h + 2);
-          Vector3 dir = glm::normalize(Vector3(std::cos(yaw), rise, std::sin(yaw)));
+          vec3 dir = glm::normalize(vec3(std::cos(yaw), rise, std::sin(yaw)));
           DrawItem item;
           item.centre = origin + dir * (1.2f * phase);
-          item.model = Matrix4(1);
+          item.model = mat4(1);
           item.model[0][0] = 0.2f * (1 - 0.5f * phase);
-          item.model[3] = Vector4(item.centre, 1);
+          item.model[3] = vec4(item.centre, 1);
           item.color = ps->startColor;
           item.color.a *= 1 - phase;
           item.queue = 3000;
@@ -152,7 +152,7 @@ void DrawList::Gather() {
       }
     }
   }
-  skyTexture = RenderSettings::skyboxTexture.empty() ? 0 : TextureIndex(RenderSettings::skyboxTexture, nullptr);
+  skyTexture = SceneLook::skyboxTexture.empty() ? 0 : TextureIndex(SceneLook::skyboxTexture, nullptr);
   std::stable_sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
 
   for (Canvas* canvas : Canvas::DrawOrder()) GatherCanvas(*canvas);
@@ -163,7 +163,7 @@ void DrawList::Gather() {
 }
 
 void DrawList::SortFor(const Camera& camera) {
-  Vector3 eye = camera.transform()->position();
+  vec3 eye = camera.transform()->position();
   opaque.clear();
   transparent.clear();
   distance_.resize(items.size());
@@ -223,12 +223,12 @@ void DrawList::GatherCanvas(const Canvas& canvas) {
 }
 
 void DrawList::VisitUi(const GameObject* object, Clip clip, float scaleFactor) {
-  if (!object->activeInHierarchy()) return;
+  if (!object->IsActive()) return;
   // A mask clips this object's graphics and everything under it.
   bool masks = false, hideOwn = false;
   for (const auto& c : object->components()) {
     if (!c->enabled()) continue;
-    if (dynamic_cast<const RectMask2D*>(c.get())) {
+    if (dynamic_cast<const RectClip*>(c.get())) {
       masks = true;
     } else if (auto* m = dynamic_cast<const Mask*>(c.get())) {
       masks = true;
@@ -248,7 +248,7 @@ void DrawList::VisitUi(const GameObject* object, Clip clip, float scaleFactor) {
   }
   if (!hideOwn)
     for (const auto& c : object->components())
-      if (auto* g = dynamic_cast<const Graphic*>(c.get()); g && g->isActiveAndEnabled()) ScreenGraphic(*g, clip, scaleFactor);
+      if (auto* g = dynamic_cast<const Graphic*>(c.get()); g && g->IsEnabledAndActive()) ScreenGraphic(*g, clip, scaleFactor);
   for (const Transform* child : object->transform()->children()) VisitUi(child->gameObject(), clip, scaleFactor);
 }
 
@@ -263,7 +263,7 @@ void DrawList::ScreenGraphic(const Graphic& graphic, const Clip& clip, float sca
   const size_t before = vertices.size();
   // Pixels per unit of the object's own rectangle: texts are laid out in units, sliced borders sized.
   Rect local;
-  Vector2 scale(scaleFactor);
+  vec2 scale(scaleFactor);
   auto scaleFromUnits = [&] {
     local = LocalRectOf(go);
     if (local.width > 0) scale.x = r.width / local.width;
@@ -271,24 +271,24 @@ void DrawList::ScreenGraphic(const Graphic& graphic, const Clip& clip, float sca
   };
   if (auto* image = dynamic_cast<const Image*>(&graphic)) {
     if (image->type == ImageType::Sliced) scaleFromUnits();
-    ImageTriangles(screenBatches, *image, clip, Vector3(0), r, scale, color, false);
+    ImageTriangles(screenBatches, *image, clip, vec3(0), r, scale, color, false);
   } else if (auto* text = dynamic_cast<const Text*>(&graphic)) {
     scaleFromUnits();
-    TextTriangles(screenBatches, *text, clip, Vector3(0), {r.x, r.y, local.width, local.height}, scale, color, false);
+    TextTriangles(screenBatches, *text, clip, vec3(0), {r.x, r.y, local.width, local.height}, scale, color, false);
   }
   if (vertices.size() == before) return;
   // Boxes stay axis-aligned for layout and taps; only the drawing turns with the z rotations down to
   // the canvas (a back arrow is a turned forward arrow).
   float degrees = 0;
-  for (const Transform* t = go->transform(); t && !t->gameObject()->GetComponent<Canvas>(); t = t->parent())
+  for (const Transform* t = go->transform(); t && !t->gameObject()->Find<Canvas>(); t = t->parent())
     degrees += t->localEulerAngles().z;
   if (std::fabs(std::remainder(degrees, 360.0f)) > 0.01f) {
-    Vector2 pivot(0.5f);
-    if (auto* rt = go->GetComponent<RectTransform>()) pivot = rt->pivot;
-    const Vector2 c(r.x + pivot.x * r.width, r.y + pivot.y * r.height);
+    vec2 pivot(0.5f);
+    if (auto* rt = go->Find<RectTransform>()) pivot = rt->pivot;
+    const vec2 c(r.x + pivot.x * r.width, r.y + pivot.y * r.height);
     const float a = degrees * kDeg2Rad, cs = std::cos(a), sn = std::sin(a);
     for (size_t i = before; i < vertices.size(); ++i) {
-      Vector3& p = vertices[i].anchor;
+      vec3& p = vertices[i].anchor;
       const float x = p.x - c.x, y = p.y - c.y;
       p.x = c.x + x * cs - y * sn;
       p.y = c.y + x * sn + y * cs;
@@ -306,8 +306,8 @@ void DrawList::ScreenGraphic(const Graphic& graphic, const Clip& clip, float sca
 void DrawList::WorldGraphic(const Graphic& graphic) {
   const GameObject* go = graphic.gameObject();
   Transform* t = go->transform();
-  Vector3 at = t->position();
-  Vector3 s = t->lossyScale() * Canvas::kWorldUnitsPerUnit;
+  vec3 at = t->position();
+  vec3 s = t->lossyScale() * Canvas::kWorldUnitsPerUnit;
   if (!std::isfinite(at.x + at.y + at.z + s.x + s.y)) return;
   Color color = graphic.DrawnColor();
   color.a = math::Clamp01(color.a);
@@ -315,7 +315,7 @@ void DrawList::WorldGraphic(const Graphic& graphic) {
   // The rectangle about the pivot: a RectTransform's, or a 100-unit square (text: a point to centre on).
   bool isText = dynamic_cast<const Text*>(&graphic) != nullptr;
   Rect local = isText ? Rect{} : Rect{-50, -50, 100, 100};
-  if (auto* rt = go->GetComponent<RectTransform>()) local = rt->rect();
+  if (auto* rt = go->Find<RectTransform>()) local = rt->rect();
   if (!Finite(local)) return;
   const size_t before = vertices.size();
   if (auto* image = dynamic_cast<const Image*>(&graphic)) {
@@ -345,7 +345,7 @@ int DrawList::SpriteIndex(const std::string& name) {
   return index;
 }
 
-const TextLayout& DrawList::LayoutOf(const Text& text, const Vector2& size) {
+const TextLayout& DrawList::LayoutOf(const Text& text, const vec2& size) {
   CachedLayout& c = layouts_[&text];
   int alignment = static_cast<int>(text.alignment);
   if (c.frame == 0 || c.text != text.text || c.size != size || c.fontSize != text.fontSize ||
@@ -389,13 +389,13 @@ void DrawList::Batch(std::vector<UiBatch>& batches, int texture, const Clip& cli
   batches.push_back(b);
 }
 
-void DrawList::Quad(std::vector<UiBatch>& batches, int texture, const Clip& clip, const Vector3& anchor, Vector2 p0,
-                    Vector2 p1, Vector2 uv0, Vector2 uv1, const Color& color, bool newBatch) {
+void DrawList::Quad(std::vector<UiBatch>& batches, int texture, const Clip& clip, const vec3& anchor, vec2 p0,
+                    vec2 p1, vec2 uv0, vec2 uv1, const Color& color, bool newBatch) {
   Batch(batches, texture, clip, newBatch);
   auto v = [&](float x, float y, float u, float w) {
     // Screen quads put their position in the anchor (offset 0); world quads keep it in the offset.
     if (&batches == &screenBatches)
-      vertices.push_back({Vector3(x, y, 0), Vector2(0), {u, w}, color});
+      vertices.push_back({vec3(x, y, 0), vec2(0), {u, w}, color});
     else
       vertices.push_back({anchor, {x, y}, {u, w}, color});
   };
@@ -409,7 +409,7 @@ void DrawList::Quad(std::vector<UiBatch>& batches, int texture, const Clip& clip
 }
 
 void DrawList::ImageTriangles(std::vector<UiBatch>& batches, const Image& image, const Clip& clip,
-                              const Vector3& anchor, Rect r, Vector2 unitScale, const Color& color, bool newBatch) {
+                              const vec3& anchor, Rect r, vec2 unitScale, const Color& color, bool newBatch) {
   int texture = SpriteIndex(image.sprite);
   if (image.type == ImageType::Sliced && texture != 0) {
     auto it = borders_.find(texture);
@@ -425,7 +425,7 @@ void DrawList::ImageTriangles(std::vector<UiBatch>& batches, const Image& image,
     r = {r.x + (r.width - side) * 0.5f, r.y + (r.height - side) * 0.5f, side, side};
   }
   // Texture rows run from the top: v = 0 at the rectangle's top edge.
-  Vector2 p0(r.x, r.y), p1(r.xMax(), r.yMax()), uv0(0, 1), uv1(1, 0);
+  vec2 p0(r.x, r.y), p1(r.xMax(), r.yMax()), uv0(0, 1), uv1(1, 0);
   if (image.type != ImageType::Filled) {
     Quad(batches, texture, clip, anchor, p0, p1, uv0, uv1, color, newBatch);
     return;
@@ -459,24 +459,24 @@ void DrawList::ImageTriangles(std::vector<UiBatch>& batches, const Image& image,
   }
   std::sort(steps.begin(), steps.end());
   Batch(batches, texture, clip, newBatch);
-  Vector2 c = r.center();
+  vec2 c = r.center();
   auto edge = [&](float along) {
     float a = start - along;
-    Vector2 d(std::cos(a), std::sin(a));
+    vec2 d(std::cos(a), std::sin(a));
     d /= std::max(std::fabs(d.x), std::fabs(d.y));  // onto the square's edge
     return d;
   };
-  auto put = [&](Vector2 unit) {
-    Vector2 p(c.x + unit.x * r.width * 0.5f, c.y + unit.y * r.height * 0.5f);
-    Vector2 uv((unit.x + 1) * 0.5f, (1 - unit.y) * 0.5f);
+  auto put = [&](vec2 unit) {
+    vec2 p(c.x + unit.x * r.width * 0.5f, c.y + unit.y * r.height * 0.5f);
+    vec2 uv((unit.x + 1) * 0.5f, (1 - unit.y) * 0.5f);
     if (&batches == &screenBatches)
-      vertices.push_back({Vector3(p, 0), Vector2(0), uv, color});
+      vertices.push_back({vec3(p, 0), vec2(0), uv, color});
     else
       vertices.push_back({anchor, p, uv, color});
   };
   for (size_t i = 0; i + 1 < steps.size(); ++i) {
     if (steps[i + 1] - steps[i] < 1e-6f) continue;
-    put(Vector2(0));
+    put(vec2(0));
     put(edge(steps[i + 1]));  // clockwise pair, in the order the first turns
     put(edge(steps[i]));
     batches.back().count += 3;
@@ -484,7 +484,7 @@ void DrawList::ImageTriangles(std::vector<UiBatch>& batches, const Image& image,
 }
 
 void DrawList::SlicedTriangles(std::vector<UiBatch>& batches, const Image& image, int texture, int border,
-                               const Clip& clip, const Vector3& anchor, const Rect& rect, Vector2 unitScale,
+                               const Clip& clip, const vec3& anchor, const Rect& rect, vec2 unitScale,
                                const Color& color, bool newBatch) {
   float multiplier = image.pixelsPerUnitMultiplier;
   if (!(multiplier > 0) || !std::isfinite(multiplier)) {
@@ -523,8 +523,8 @@ void DrawList::SlicedTriangles(std::vector<UiBatch>& batches, const Image& image
     }
 }
 
-void DrawList::TextTriangles(std::vector<UiBatch>& batches, const Text& text, const Clip& clip, const Vector3& anchor,
-                             const Rect& r, Vector2 scale, const Color& color, bool newBatch) {
+void DrawList::TextTriangles(std::vector<UiBatch>& batches, const Text& text, const Clip& clip, const vec3& anchor,
+                             const Rect& r, vec2 scale, const Color& color, bool newBatch) {
   if (text.text.empty() || text.fontSize <= 0) return;
   const Font& font = Font::Default();
   const TextLayout& layout = LayoutOf(text, {r.width, r.height});
@@ -538,7 +538,7 @@ void DrawList::TextTriangles(std::vector<UiBatch>& batches, const Text& text, co
   for (int pass = 0; pass < passes; ++pass)
     for (const GlyphQuad& g : layout.glyphs) {
       float x0 = r.x + g.box.x * scale.x + boldShift * static_cast<float>(pass), y0 = r.y + g.box.y * scale.y;
-      Vector2 uv0 = atlas ? g.uvMin : Vector2(0.5f), uv1 = atlas ? g.uvMax : Vector2(0.5f);
+      vec2 uv0 = atlas ? g.uvMin : vec2(0.5f), uv1 = atlas ? g.uvMax : vec2(0.5f);
       Quad(batches, texture, clip, anchor, {x0, y0}, {x0 + g.box.width * scale.x, y0 + g.box.height * scale.y}, uv0,
            uv1, color, newBatch && first);
       first = false;

@@ -27,9 +27,9 @@ enum class ItemKind : uint8_t { Lit, Unlit, Billboard };
 
 // One 3D thing to draw, gathered once per frame and drawn by every camera.
 struct DrawItem {
-  Matrix4 model;   // billboards: translation only, the size in [0][0]
+  mat4 model;   // billboards: translation only, the size in [0][0]
   Color color;
-  Vector3 centre;  // sorting point
+  vec3 centre;  // sorting point
   int queue = 2000;
   float tiling = 1;        // the texture repeats this many times across the mesh's 0..1
   uint16_t texture = 0;    // index into DrawList::textures(); 0 untextured
@@ -41,9 +41,9 @@ struct DrawItem {
 // An interface vertex: drawn at anchor + right * offset.x + up * offset.y, where right and up are the
 // screen's axes for canvases (anchor in pixels, offset 0) and the camera's for world graphics.
 struct UiVertex {
-  Vector3 anchor;
-  Vector2 offset;
-  Vector2 uv;
+  vec3 anchor;
+  vec2 offset;
+  vec2 uv;
   Color color;
 };
 
@@ -54,7 +54,7 @@ struct UiBatch {
   uint32_t first = 0, count = 0;  // vertices
   bool clip = false;
   int scissor[4] = {0, 0, 0, 0};  // x, y, width, height in pixels from the bottom-left
-  Vector3 centre{0};              // world batches: the sorting point
+  vec3 centre{0};              // world batches: the sorting point
 };
 
 class DrawList {
@@ -82,7 +82,7 @@ class DrawList {
   // meshes. A material names its picture in "_BaseMap", or else "_MainTex"; its "_Tiling" (default 1)
   // repeats it. Unknown names draw untextured and are logged once.
   const std::vector<std::string>& textures() const { return textureNames_; }
-  int skyTexture = 0;  // RenderSettings::skyboxTexture as an index of textures(); 0: the plain sky colour
+  int skyTexture = 0;  // SceneLook::skyboxTexture as an index of textures(); 0: the plain sky colour
 
  private:
   struct Clip {
@@ -97,18 +97,18 @@ class DrawList {
   // `user` names who asks in the log; nullptr is the sky.
   int TextureIndex(const std::string& name, const GameObject* user);
   float TilingOf(const Material& m);
-  const TextLayout& LayoutOf(const Text& text, const Vector2& size);
+  const TextLayout& LayoutOf(const Text& text, const vec2& size);
   // Appends a quad or triangles to the open batch (a new one when texture or clip differ).
-  void Quad(std::vector<UiBatch>& batches, int texture, const Clip& clip, const Vector3& anchor, Vector2 p0,
-            Vector2 p1, Vector2 uv0, Vector2 uv1, const Color& color, bool newBatch = false);
+  void Quad(std::vector<UiBatch>& batches, int texture, const Clip& clip, const vec3& anchor, vec2 p0,
+            vec2 p1, vec2 uv0, vec2 uv1, const Color& color, bool newBatch = false);
   void Batch(std::vector<UiBatch>& batches, int texture, const Clip& clip, bool newBatch);
   // `unitScale`: what one canvas unit of the image measures in `r`'s coordinates (sliced borders).
-  void ImageTriangles(std::vector<UiBatch>& batches, const Image& image, const Clip& clip, const Vector3& anchor,
-                      Rect r, Vector2 unitScale, const Color& color, bool newBatch);
+  void ImageTriangles(std::vector<UiBatch>& batches, const Image& image, const Clip& clip, const vec3& anchor,
+                      Rect r, vec2 unitScale, const Color& color, bool newBatch);
   void SlicedTriangles(std::vector<UiBatch>& batches, const Image& image, int texture, int border, const Clip& clip,
-                       const Vector3& anchor, const Rect& rect, Vector2 unitScale, const Color& color, bool newBatch);
-  void TextTriangles(std::vector<UiBatch>& batches, const Text& text, const Clip& clip, const Vector3& anchor,
-                     const Rect& r, Vector2 scale, const Color& color, bool newBatch);
+                       const vec3& anchor, const Rect& rect, vec2 unitScale, const Color& color, bool newBatch);
+  void TextTriangles(std::vector<UiBatch>& batches, const Text& text, const Clip& clip, const vec3& anchor,
+                     const Rect& r, vec2 scale, const Color& color, bool newBatch);
 
   std::vector<std::string> spriteNames_{""};
   std::unordered_map<std::string, int> spriteIndex_{{"", 0}, {"white", 0}, {"plain", 0}};
@@ -122,7 +122,7 @@ class DrawList {
   std::vector<const Graphic*> worldPending_;
   struct CachedLayout {
     std::string text;
-    Vector2 size;
+    vec2 size;
     int fontSize;
     int alignment;
     bool bold, wrap;

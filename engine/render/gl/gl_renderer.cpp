@@ -8,19 +8,19 @@
 #include <unordered_set>
 
 #include "engine/core/log.h"
-#include "engine/core/time.h"
+#include "engine/core/clock.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/render/camera.h"
 #include "engine/render/gl/driver_allocations.h"
 #include "engine/render/gl/primitive_meshes.h"
 #include "engine/render/gl/sprites.h"
-#include "engine/render/render_settings.h"
+#include "engine/render/scene_look.h"
 #include "engine/ui/font.h"
 
 namespace engine::gl {
 
-Vector3 Lighting::ToLight() { return glm::normalize(Vector3(0.35f, 0.85f, -0.4f)); }
+vec3 Lighting::ToLight() { return glm::normalize(vec3(0.35f, 0.85f, -0.4f)); }
 
 namespace {
 
@@ -114,7 +114,7 @@ void main() {
 }
 )";
 
-bool Finite(const Matrix4& m) {
+bool Finite(const mat4& m) {
   for (int c = 0; c < 4; ++c)
     for (int r = 0; r < 4; ++r)
       if (!std::isfinite(m[c][r])) return false;
@@ -266,7 +266,7 @@ struct GlRenderer::Impl {
     float tiling = -1;
   };
 
-  void Draw(const DrawItem& item, const Matrix4& viewProjection, const Camera& camera, State& state,
+  void Draw(const DrawItem& item, const mat4& viewProjection, const Camera& camera, State& state,
             const std::vector<std::string>& textureNames) {
     int& boundMesh = state.mesh;
     int& frontFace = state.frontFace;
@@ -279,16 +279,16 @@ struct GlRenderer::Impl {
       state.tiling = item.tiling;
       glUniform1f(uTiling, item.tiling);
     }
-    Matrix4 model = item.model;
+    mat4 model = item.model;
     if (item.kind == ItemKind::Billboard) {
       // Faces the camera: the camera's right and up span the quad.
       Transform* t = camera.transform();
       float size = item.model[0][0];
-      Vector3 centre(item.model[3]);
-      model = Matrix4(Vector4(t->right() * size, 0), Vector4(t->up() * size, 0), Vector4(-t->forward(), 0),
-                      Vector4(centre, 1));
+      vec3 centre(item.model[3]);
+      model = mat4(vec4(t->right() * size, 0), vec4(t->up() * size, 0), vec4(-t->forward(), 0),
+                      vec4(centre, 1));
     }
-    Matrix4 mvp = viewProjection * model;
+    mat4 mvp = viewProjection * model;
     glUniformMatrix4fv(uMvp, 1, GL_FALSE, &mvp[0][0]);
     if (item.kind == ItemKind::Lit) {
       glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(model)));
@@ -331,7 +331,7 @@ GlRenderer::~GlRenderer() = default;
 Color GlRenderer::HazeOf(const Color& sky) { return math::Lerp(sky, Color::White(), kSkyHaze); }
 
 Color GlRenderer::ClearColor(const Camera& camera) {
-  return camera.clearFlags == CameraClearFlags::SolidColor ? camera.backgroundColor : RenderSettings::skyColor;
+  return camera.background == CameraBackground::PlainColour ? camera.backgroundColor : SceneLook::skyColor;
 }
 
 bool GlRenderer::Init(std::string& error) {
@@ -440,7 +440,7 @@ void GlRenderer::WarmUp() {
   glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
   glViewport(0, 0, g.width, g.height);
   glUseProgram(g.program);
-  Matrix4 none(0);  // everything lands on one point: nothing is drawn, but the pipeline is built
+  mat4 none(0);  // everything lands on one point: nothing is drawn, but the pipeline is built
   glUniformMatrix4fv(g.uMvp, 1, GL_FALSE, &none[0][0]);
   glm::mat3 normal(1);
   glUniformMatrix3fv(g.uNormal, 1, GL_FALSE, &normal[0][0]);
@@ -564,14 +564,14 @@ void GlRenderer::DrawCamera(const Camera& camera) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
   glActiveTexture(GL_TEXTURE0);
-  if (camera.clearFlags == CameraClearFlags::Skybox && list_.skyTexture > 0) DrawSky(list_.skyTexture);
+  if (camera.background == CameraBackground::Sky && list_.skyTexture > 0) DrawSky(list_.skyTexture);
 
-  Matrix4 viewProjection = camera.projectionMatrix() * camera.worldToCameraMatrix();
+  mat4 viewProjection = camera.projectionMatrix() * camera.worldToCameraMatrix();
   if (!Finite(viewProjection)) return;
   list_.SortFor(camera);
 
   glUseProgram(g.program);
-  Vector3 toLight = Lighting::ToLight();
+  vec3 toLight = Lighting::ToLight();
   glUniform3f(g.uToLight, toLight.x, toLight.y, toLight.z);
   glUniform1i(g.uTexture, 0);
   glUniform1i(g.uOpaque, 1);
@@ -596,7 +596,7 @@ void GlRenderer::DrawCamera(const Camera& camera) {
     glDisable(GL_CULL_FACE);
     glUseProgram(g.uiProgram);
     glUniformMatrix4fv(g.uiMatrix, 1, GL_FALSE, &viewProjection[0][0]);
-    Vector3 right = camera.transform()->right(), up = camera.transform()->up();
+    vec3 right = camera.transform()->right(), up = camera.transform()->up();
     glUniform3f(g.uiRight, right.x, right.y, right.z);
     glUniform3f(g.uiUp, up.x, up.y, up.z);
     glUniform1i(g.uiTexture, 0);
@@ -626,7 +626,7 @@ void GlRenderer::DrawSky(int texture) {
   glDisable(GL_BLEND);
   glUseProgram(g.skyProgram);
   glUniform1i(g.skyTexture, 0);
-  const Color& sky = RenderSettings::skyColor;
+  const Color& sky = SceneLook::skyColor;
   Color haze = HazeOf(sky);
   glUniform3f(g.skySky, sky.r, sky.g, sky.b);
   glUniform3f(g.skyHaze, haze.r, haze.g, haze.b);
@@ -650,7 +650,7 @@ void GlRenderer::DrawCanvases() {
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glUseProgram(g.uiProgram);
   // Canvas vertices are window pixels from the bottom-left.
-  Matrix4 pixels = glm::ortho(0.0f, static_cast<float>(g.width), 0.0f, static_cast<float>(g.height), -1.0f, 1.0f);
+  mat4 pixels = glm::ortho(0.0f, static_cast<float>(g.width), 0.0f, static_cast<float>(g.height), -1.0f, 1.0f);
   glUniformMatrix4fv(g.uiMatrix, 1, GL_FALSE, &pixels[0][0]);
   glUniform3f(g.uiRight, 1, 0, 0);
   glUniform3f(g.uiUp, 0, 1, 0);

@@ -27,7 +27,7 @@ namespace engine::gl {
 struct Lighting {
   static constexpr float kAmbient = 0.55f;
   static constexpr float kDiffuse = 0.45f;
-  static Vector3 ToLight();  // unit vector towards the light: high, behind the usual camera, a little right
+  static vec3 ToLight();  // unit vector towards the light: high, behind the usual camera, a little right
 };
 
 class GlRenderer {
@@ -50,9 +50,9 @@ class GlRenderer {
   // The last frame drawn; empty before the first.
   CapturedImage Capture() const;
 
-  // What `camera` clears to: its background colour, or RenderSettings::skyColor for a sky.
+  // What `camera` clears to: its background colour, or SceneLook::skyColor for a sky.
   static Color ClearColor(const Camera& camera);
-  // A sky camera with RenderSettings::skyboxTexture naming a picture shows it over the whole screen
+  // A sky camera with SceneLook::skyboxTexture naming a picture shows it over the whole screen
   // behind everything (fixed, it does not turn with the camera), tinted with the sky colour; where the
   // picture is clear it shows this paler haze of the sky colour.
   static constexpr float kSkyHaze = 0.35f;  // how far the haze goes towards white

@@ -9,7 +9,7 @@ constexpr float kPi = 3.14159265358979f;
 constexpr int kSegments = 24;  // around the y axis
 constexpr int kRings = 16;     // pole to pole; even, so capsules split at the equator
 
-uint32_t Add(MeshData& m, const Vector3& p, const Vector3& n, const Vector2& uv) {
+uint32_t Add(MeshData& m, const vec3& p, const vec3& n, const vec2& uv) {
   m.vertices.push_back({p, glm::normalize(n), uv});
   return static_cast<uint32_t>(m.vertices.size() - 1);
 }
@@ -17,10 +17,10 @@ uint32_t Add(MeshData& m, const Vector3& p, const Vector3& n, const Vector2& uv)
 // Adds triangle abc wound so that it faces the way its vertex normals point; drops slivers (the
 // pole rows of a sphere).
 void Triangle(MeshData& m, uint32_t a, uint32_t b, uint32_t c) {
-  const Vector3& pa = m.vertices[a].position;
-  const Vector3 face = glm::cross(m.vertices[b].position - pa, m.vertices[c].position - pa);
+  const vec3& pa = m.vertices[a].position;
+  const vec3 face = glm::cross(m.vertices[b].position - pa, m.vertices[c].position - pa);
   if (glm::dot(face, face) < 1e-12f) return;
-  Vector3 n = m.vertices[a].normal + m.vertices[b].normal + m.vertices[c].normal;
+  vec3 n = m.vertices[a].normal + m.vertices[b].normal + m.vertices[c].normal;
   if (glm::dot(face, n) < 0) std::swap(b, c);
   m.indices.insert(m.indices.end(), {a, b, c});
 }
@@ -40,7 +40,7 @@ void JoinRows(MeshData& m, uint32_t first, int rows) {
     }
 }
 
-Vector3 Around(float theta, float phi) {
+vec3 Around(float theta, float phi) {
   return {std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi)};
 }
 
@@ -55,8 +55,8 @@ MeshData RoundBody(float lift) {
     for (int c = 0; c < copies; ++c) {
       float dy = i < kRings / 2 || (i == kRings / 2 && c == 0) ? lift : -lift;
       for (int s = 0; s <= kSegments; ++s) {
-        Vector3 n = Around(theta, 2 * kPi * s / kSegments);
-        Vector3 p = n * 0.5f + Vector3(0, dy, 0);
+        vec3 n = Around(theta, 2 * kPi * s / kSegments);
+        vec3 p = n * 0.5f + vec3(0, dy, 0);
         // v by height, so the capsule's straight wall gets its share of the picture.
         Add(m, p, n, {static_cast<float>(s) / kSegments, (p.y + 0.5f + lift) / (1 + 2 * lift)});
       }
@@ -71,13 +71,13 @@ MeshData Cube() {
   MeshData m;
   for (int axis = 0; axis < 3; ++axis)
     for (float sign : {-1.0f, 1.0f}) {
-      Vector3 n(0);
+      vec3 n(0);
       n[axis] = sign;
       // The picture stands upright on the sides and faces +z on the top and bottom; right is up x
       // the way the viewer looks (-n), which keeps it unmirrored in the scene's left-handed space.
-      Vector3 v = axis == 1 ? Vector3(0, 0, 0.5f) : Vector3(0, 0.5f, 0);
-      Vector3 u = glm::cross(v, -n);
-      Vector3 c = n * 0.5f;
+      vec3 v = axis == 1 ? vec3(0, 0, 0.5f) : vec3(0, 0.5f, 0);
+      vec3 u = glm::cross(v, -n);
+      vec3 c = n * 0.5f;
       uint32_t a = Add(m, c - u - v, n, {0, 0});
       uint32_t b = Add(m, c + u - v, n, {1, 0});
       uint32_t d = Add(m, c + u + v, n, {1, 1});
@@ -92,12 +92,12 @@ MeshData Cylinder() {
   for (float y : {1.0f, -1.0f})
     for (int s = 0; s <= kSegments; ++s) {
       float phi = 2 * kPi * s / kSegments;
-      Vector3 n(std::cos(phi), 0, std::sin(phi));
-      Add(m, n * 0.5f + Vector3(0, y, 0), n, {static_cast<float>(s) / kSegments, (y + 1) * 0.5f});
+      vec3 n(std::cos(phi), 0, std::sin(phi));
+      Add(m, n * 0.5f + vec3(0, y, 0), n, {static_cast<float>(s) / kSegments, (y + 1) * 0.5f});
     }
   JoinRows(m, 0, 2);
   for (float y : {1.0f, -1.0f}) {
-    Vector3 n(0, y, 0);
+    vec3 n(0, y, 0);
     uint32_t centre = Add(m, {0, y, 0}, n, {0.5f, 0.5f});
     for (int s = 0; s <= kSegments; ++s) {
       float phi = 2 * kPi * s / kSegments;
@@ -109,7 +109,7 @@ MeshData Cylinder() {
   return m;
 }
 
-MeshData Flat(const Vector3& u, const Vector3& v, const Vector3& n) {
+MeshData Flat(const vec3& u, const vec3& v, const vec3& n) {
   MeshData m;
   uint32_t a = Add(m, -u - v, n, {0, 0});
   uint32_t b = Add(m, u - v, n, {1, 0});

@@ -17,9 +17,9 @@
 namespace engine::gl {
 
 struct MeshVertex {
-  Vector3 position;
-  Vector3 normal;
-  Vector2 uv;
+  vec3 position;
+  vec3 normal;
+  vec2 uv;
 };
 
 struct MeshData {

@@ -1,4 +1,4 @@
-#include "engine/prefs/player_prefs.h"
+#include "engine/prefs/preferences.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -201,7 +201,7 @@ void Load(const std::filesystem::path& path) {
   switch (ReadAll(path, bytes, problem)) {
     case ReadResult::Missing: return;
     case ReadResult::Failed:
-      Log::Warning("PlayerPrefs: cannot read " + path.string() + " (" + problem +
+      Log::Warning("Preferences: cannot read " + path.string() + " (" + problem +
                    "); starting with no preferences");
       return;
     case ReadResult::Ok: break;
@@ -211,7 +211,7 @@ void Load(const std::filesystem::path& path) {
     S().values = std::move(loaded);
     return;
   }
-  std::string text = "PlayerPrefs: " + path.string() + " is damaged (" + problem + "); ";
+  std::string text = "Preferences: " + path.string() + " is damaged (" + problem + "); ";
   std::filesystem::path aside = SetAside(path, problem);
   if (!aside.empty()) {
     text += "kept it as " + aside.string();
@@ -291,13 +291,13 @@ void Flush() {
   }
   if (failure.empty()) {
     s.dirty = false;
-    if (s.writeFailing) Log::Info("PlayerPrefs: wrote " + FileIn(s.folder).string() + " again");
+    if (s.writeFailing) Log::Info("Preferences: wrote " + FileIn(s.folder).string() + " again");
     s.writeFailing = false;
     return;
   }
   // The values stay in memory and dirty, so the next flush tries again.
   if (!s.writeFailing) {
-    Log::Error("PlayerPrefs: cannot save " + FileIn(s.folder).string() + " (" + failure +
+    Log::Error("Preferences: cannot save " + FileIn(s.folder).string() + " (" + failure +
                "); keeping the preferences in memory");
   }
   s.writeFailing = true;
@@ -305,13 +305,13 @@ void Flush() {
 
 }  // namespace
 
-int PlayerPrefs::GetInt(const std::string& key, int defaultValue) {
+int Preferences::GetInt(const std::string& key, int defaultValue) {
   const Value* v = Find(key);
   if (v && std::holds_alternative<int>(*v)) return std::get<int>(*v);
   return defaultValue;
 }
 
-float PlayerPrefs::GetFloat(const std::string& key, float defaultValue) {
+float Preferences::GetFloat(const std::string& key, float defaultValue) {
   const Value* v = Find(key);
   if (!v) return defaultValue;
   if (std::holds_alternative<float>(*v)) return std::get<float>(*v);
@@ -319,65 +319,65 @@ float PlayerPrefs::GetFloat(const std::string& key, float defaultValue) {
   return defaultValue;
 }
 
-std::string PlayerPrefs::GetString(const std::string& key, const std::string& defaultValue) {
+std::string Preferences::GetString(const std::string& key, const std::string& defaultValue) {
   const Value* v = Find(key);
   if (v && std::holds_alternative<std::string>(*v)) return std::get<std::string>(*v);
   return defaultValue;
 }
 
-void PlayerPrefs::SetInt(const std::string& key, int value) {
+void Preferences::SetInt(const std::string& key, int value) {
   if (!IsValidUtf8(key)) {
-    Log::Warning("PlayerPrefs: SetInt refused a key that is not valid UTF-8");
+    Log::Warning("Preferences: SetInt refused a key that is not valid UTF-8");
     return;
   }
   Put(key, value);
 }
 
-void PlayerPrefs::SetFloat(const std::string& key, float value) {
+void Preferences::SetFloat(const std::string& key, float value) {
   if (!IsValidUtf8(key)) {
-    Log::Warning("PlayerPrefs: SetFloat refused a key that is not valid UTF-8");
+    Log::Warning("Preferences: SetFloat refused a key that is not valid UTF-8");
     return;
   }
   if (!std::isfinite(value)) {
-    Log::Warning("PlayerPrefs: SetFloat refused a value that is not finite for key " + Quote(key));
+    Log::Warning("Preferences: SetFloat refused a value that is not finite for key " + Quote(key));
     return;
   }
   Put(key, value);
 }
 
-void PlayerPrefs::SetString(const std::string& key, const std::string& value) {
+void Preferences::SetString(const std::string& key, const std::string& value) {
   if (!IsValidUtf8(key)) {
-    Log::Warning("PlayerPrefs: SetString refused a key that is not valid UTF-8");
+    Log::Warning("Preferences: SetString refused a key that is not valid UTF-8");
     return;
   }
   if (!IsValidUtf8(value)) {
-    Log::Warning("PlayerPrefs: SetString refused a text that is not valid UTF-8 for key " +
+    Log::Warning("Preferences: SetString refused a text that is not valid UTF-8 for key " +
                  Quote(key));
     return;
   }
   Put(key, value);
 }
 
-bool PlayerPrefs::HasKey(const std::string& key) { return Find(key) != nullptr; }
+bool Preferences::HasKey(const std::string& key) { return Find(key) != nullptr; }
 
-void PlayerPrefs::DeleteKey(const std::string& key) {
+void Preferences::DeleteKey(const std::string& key) {
   if (S().values.erase(key) > 0) S().dirty = true;
 }
 
-void PlayerPrefs::DeleteAll() {
+void Preferences::DeleteAll() {
   if (S().values.empty()) return;
   S().values.clear();
   S().dirty = true;
 }
 
-void PlayerPrefs::Save() { Flush(); }
+void Preferences::Save() { Flush(); }
 
-void PlayerPrefs::EndOfFrame() { Flush(); }
+void Preferences::EndOfFrame() { Flush(); }
 
-void PlayerPrefs::Open(const std::filesystem::path& folder) {
+void Preferences::Open(const std::filesystem::path& folder) {
   Close();
   if (folder.empty()) {
-    Log::Error("PlayerPrefs: no folder given; keeping the preferences in memory only");
+    Log::Error("Preferences: no folder given; keeping the preferences in memory only");
     return;
   }
   S().folder = folder;
@@ -385,22 +385,22 @@ void PlayerPrefs::Open(const std::filesystem::path& folder) {
   std::filesystem::create_directories(folder, ec);
   if (ec) {
     // Later flushes keep trying and report the failure.
-    Log::Error("PlayerPrefs: cannot create " + folder.string() + ": " + ec.message());
+    Log::Error("Preferences: cannot create " + folder.string() + ": " + ec.message());
     return;
   }
   Load(FileIn(folder));
 }
 
-void PlayerPrefs::Close() {
+void Preferences::Close() {
   Flush();
   if (S().dirty && !S().folder.empty()) {
-    Log::Error("PlayerPrefs: closing with changes that could not be written to " +
+    Log::Error("Preferences: closing with changes that could not be written to " +
                FileIn(S().folder).string());
   }
   S() = State{};
 }
 
-std::filesystem::path PlayerPrefs::FilePath() {
+std::filesystem::path Preferences::FilePath() {
   return S().folder.empty() ? std::filesystem::path() : FileIn(S().folder);
 }
 

@@ -15,7 +15,7 @@
 
 namespace engine {
 
-class PlayerPrefs {
+class Preferences {
  public:
   static int GetInt(const std::string& key, int defaultValue = 0);
   static float GetFloat(const std::string& key, float defaultValue = 0.0f);

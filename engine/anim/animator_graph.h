@@ -26,7 +26,7 @@
 // "localScale" ([x, y, z] values), "localRotation" (Euler degrees, slerped between keys), "active" (bool
 // values, held until the next key) or a registered number or bool field with "component": "Type" and
 // "field": "name". Values between keys are linear; before the first key and after the last they hold.
-// Events: "time" in clip seconds, "method" called by name on the animator's object (GameObject::SendMessage),
+// Events: "time" in clip seconds, "method" called by name on the animator's object (GameObject::Send),
 // "arg" optional: a whole number (int), another number (float), text or bool.
 #include <map>
 #include <memory>
@@ -71,8 +71,8 @@ struct AnimationCurve {
   std::string field;      // Field only
   bool boolField = false; // Field only: a bool field (stepped) rather than a number
   std::vector<float> times;         // ascending
-  std::vector<Vector3> vectors;     // positions and scales
-  std::vector<Quaternion> rotations;
+  std::vector<vec3> vectors;     // positions and scales
+  std::vector<quat> rotations;
   std::vector<float> numbers;       // active flags (0 or 1) and fields
 };
 
@@ -97,11 +97,11 @@ struct AnimatorState {
   bool loop = false;
 };
 
-class AnimatorController {
+class AnimatorGraph {
  public:
   // The controller at "<asset root>/Resources/<path>.json", read once and kept until the Resources cache
   // is cleared. Throws DataError naming the file and the problem.
-  static std::shared_ptr<const AnimatorController> Load(const std::string& path);
+  static std::shared_ptr<const AnimatorGraph> Load(const std::string& path);
 
   std::string file;
   std::vector<AnimatorParameter> parameters;

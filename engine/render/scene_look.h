@@ -9,7 +9,7 @@
 
 namespace engine {
 
-struct RenderSettings {
+struct SceneLook {
   static constexpr Color kDefaultSkyColor{0.55f, 0.8f, 1.0f, 1};
   static inline Color skyColor = kDefaultSkyColor;
   static inline std::string skyboxTexture;

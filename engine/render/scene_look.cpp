@@ -1,8 +1,8 @@
-#include "engine/render/render_settings.h"
+#include "engine/render/scene_look.h"
 
 namespace engine {
 
-void RenderSettings::Reset() {
+void SceneLook::Reset() {
   skyColor = kDefaultSkyColor;
   skyboxTexture.clear();
 }

@@ -1,4 +1,4 @@
-#include "engine/nav/nav_mesh_agent.h"
+#include "engine/nav/nav_walker.h"
 
 #include <glm/gtc/type_ptr.hpp>
 
@@ -6,23 +6,23 @@
 #include <cmath>
 #include <sstream>
 
-#include "engine/core/time.h"
+#include "engine/core/clock.h"
 #include "engine/nav/nav_crowd.h"
 
 namespace engine {
 
-VESKO_REGISTER(NavMeshAgent, "NavMeshAgent", [](auto& t) {
-  t.Field("speed", &NavMeshAgent::speed);
-  t.Field("acceleration", &NavMeshAgent::acceleration);
-  t.Field("angularSpeed", &NavMeshAgent::angularSpeed);
-  t.Field("stoppingDistance", &NavMeshAgent::stoppingDistance);
-  t.Field("radius", &NavMeshAgent::radius);
-  t.Field("height", &NavMeshAgent::height);
-  t.Field("autoBraking", &NavMeshAgent::autoBraking);
-  t.Field("obstacleAvoidance", &NavMeshAgent::obstacleAvoidance);
-  t.Field("updatePosition", &NavMeshAgent::updatePosition);
-  t.Field("updateRotation", &NavMeshAgent::updateRotation);
-  t.Method("ResetPath", &NavMeshAgent::ResetPath);
+VESKO_REGISTER(NavWalker, "NavWalker", [](auto& t) {
+  t.Field("speed", &NavWalker::speed);
+  t.Field("acceleration", &NavWalker::acceleration);
+  t.Field("angularSpeed", &NavWalker::angularSpeed);
+  t.Field("stoppingDistance", &NavWalker::stoppingDistance);
+  t.Field("radius", &NavWalker::radius);
+  t.Field("height", &NavWalker::height);
+  t.Field("autoBraking", &NavWalker::autoBraking);
+  t.Field("obstacleAvoidance", &NavWalker::obstacleAvoidance);
+  t.Field("updatePosition", &NavWalker::updatePosition);
+  t.Field("updateRotation", &NavWalker::updateRotation);
+  t.Method("ResetPath", &NavWalker::ResetPath);
 })
 
 namespace {
@@ -39,11 +39,11 @@ constexpr int kMaxSteps = 8;
 // Polygons left in the corridor when the next piece of a path too long to hand over at once is planned.
 constexpr int kContinueWhenPolysLeft = 16;
 
-Vector3 V(const float* p) { return {p[0], p[1], p[2]}; }
+vec3 V(const float* p) { return {p[0], p[1], p[2]}; }
 float Finite(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
-bool FiniteVector(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool FiniteVector(const vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-std::string Describe(const Vector3& p) {
+std::string Describe(const vec3& p) {
   std::ostringstream s;
   s << "(" << p.x << ", " << p.y << ", " << p.z << ")";
   return s.str();
@@ -53,7 +53,7 @@ std::string Describe(const Vector3& p) {
 
 namespace nav_detail {
 
-dtCrowdAgentParams Crowd::ParamsFor(const NavMeshAgent* a) const {
+dtCrowdAgentParams Crowd::ParamsFor(const NavWalker* a) const {
   dtCrowdAgentParams p{};
   // The crowd divides by the radius (its slow-down ring), so it is kept above zero.
   p.radius = std::max(Finite(a->radius, 0.5f), 0.05f);
@@ -68,17 +68,17 @@ dtCrowdAgentParams Crowd::ParamsFor(const NavMeshAgent* a) const {
   if (a->obstacleAvoidance) p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
   p.obstacleAvoidanceType = 0;
   p.queryFilterType = 0;
-  p.userData = const_cast<NavMeshAgent*>(a);
+  p.userData = const_cast<NavWalker*>(a);
   return p;
 }
 
-void Crowd::Enlist(NavMeshAgent* a) {
+void Crowd::Enlist(NavWalker* a) {
   if (a->listIndex_ >= 0) return;
   a->listIndex_ = static_cast<int>(agents.size());
   agents.push_back(a);
 }
 
-void Crowd::Delist(NavMeshAgent* a) {
+void Crowd::Delist(NavWalker* a) {
   if (a->listIndex_ < 0) return;
   int i = a->listIndex_;
   agents[i] = agents.back();
@@ -87,17 +87,17 @@ void Crowd::Delist(NavMeshAgent* a) {
   a->listIndex_ = -1;
 }
 
-bool Crowd::Place(NavMeshAgent* a, const Vector3& p) {
+bool Crowd::Place(NavWalker* a, const vec3& p) {
   Unplace(a);
   dtPolyRef ref;
-  Vector3 at;
+  vec3 at;
   if (!crowd || !Nearest(p, NavMesh::kPlacementDistance, ref, at)) {
     if (!a->warned_) {
       a->warned_ = true;
       if (!crowd)
-        Log::Warning("NavMeshAgent '" + a->name() + "': there is no navigation mesh; the agent stays off the mesh");
+        Log::Warning("NavWalker '" + a->name() + "': there is no navigation mesh; the agent stays off the mesh");
       else
-        Log::Warning("NavMeshAgent '" + a->name() + "': no navigation mesh within " +
+        Log::Warning("NavWalker '" + a->name() + "': no navigation mesh within " +
                      std::to_string(static_cast<int>(NavMesh::kPlacementDistance)) + " units of " + Describe(p) +
                      "; the agent stays off the mesh");
     }
@@ -108,11 +108,11 @@ bool Crowd::Place(NavMeshAgent* a, const Vector3& p) {
   if (slot < 0) {
     // The crowd is full: start a twice larger one and carry everyone over (rare, so allocating is fine).
     struct Carried {
-      NavMeshAgent* agent;
-      Vector3 pos, vel;
+      NavWalker* agent;
+      vec3 pos, vel;
     };
     std::vector<Carried> carried;
-    for (NavMeshAgent* other : agents)
+    for (NavWalker* other : agents)
       if (other->slot_ >= 0) {
         const dtCrowdAgent* ag = crowd->getAgent(other->slot_);
         carried.push_back({other, V(ag->npos), V(ag->vel)});
@@ -124,7 +124,7 @@ bool Crowd::Place(NavMeshAgent* a, const Vector3& p) {
       if (c.agent->slot_ < 0) continue;
       dtVcopy(crowd->getEditableAgent(c.agent->slot_)->vel, glm::value_ptr(c.vel));
       if (c.agent->pathValid_ && !c.agent->arrived_) Plan(c.agent, c.agent->plannedTarget_);
-      else crowd->requestMoveVelocity(c.agent->slot_, glm::value_ptr(Vector3(0)));
+      else crowd->requestMoveVelocity(c.agent->slot_, glm::value_ptr(vec3(0)));
     }
     slot = crowd->addAgent(glm::value_ptr(at), &params);
     if (slot < 0) return false;
@@ -137,15 +137,15 @@ bool Crowd::Place(NavMeshAgent* a, const Vector3& p) {
   return true;
 }
 
-void Crowd::Unplace(NavMeshAgent* a) {
+void Crowd::Unplace(NavWalker* a) {
   if (a->slot_ >= 0 && crowd) crowd->removeAgent(a->slot_);
   a->slot_ = -1;
 }
 
-bool Crowd::Plan(NavMeshAgent* a, const Vector3& target) {
+bool Crowd::Plan(NavWalker* a, const vec3& target) {
   if (!crowd || a->slot_ < 0) return false;
   dtPolyRef endRef;
-  Vector3 end;
+  vec3 end;
   if (!Nearest(target, NavMesh::kPlacementDistance, endRef, end)) return false;
   dtCrowdAgent* ag = crowd->getEditableAgent(a->slot_);
   dtPolyRef startRef = ag->corridor.getFirstPoly();
@@ -185,7 +185,7 @@ bool Crowd::Plan(NavMeshAgent* a, const Vector3& target) {
   return true;
 }
 
-void Crowd::StopMoving(NavMeshAgent* a) {
+void Crowd::StopMoving(NavWalker* a) {
   if (!crowd || a->slot_ < 0) return;
   dtCrowdAgent* ag = crowd->getEditableAgent(a->slot_);
   dtVset(ag->vel, 0, 0, 0);
@@ -195,7 +195,7 @@ void Crowd::StopMoving(NavMeshAgent* a) {
   crowd->requestMoveVelocity(a->slot_, zero);
 }
 
-float Crowd::Remaining(const NavMeshAgent* a) {
+float Crowd::Remaining(const NavWalker* a) {
   if (!crowd || a->slot_ < 0 || !a->pathValid_) return 0;
   const dtCrowdAgent* ag = crowd->getAgent(a->slot_);
   if (a->arrived_) return glm::length(a->pathEnd_ - V(ag->npos));
@@ -207,9 +207,9 @@ float Crowd::Remaining(const NavMeshAgent* a) {
       n == 0)
     return glm::length(a->pathEnd_ - V(ag->npos));
   float total = 0;
-  Vector3 at = V(ag->npos);
+  vec3 at = V(ag->npos);
   for (int i = 0; i < n; ++i) {
-    Vector3 c = V(&straight[i * 3]);
+    vec3 c = V(&straight[i * 3]);
     total += glm::length(c - at);
     at = c;
   }
@@ -217,20 +217,20 @@ float Crowd::Remaining(const NavMeshAgent* a) {
   return total;
 }
 
-void Crowd::SyncExternalMove(NavMeshAgent* a) {
+void Crowd::SyncExternalMove(NavWalker* a) {
   Transform* t = a->transform();
   if (!a->updatePosition || t->Version() == a->writtenVersion_) return;
   dtCrowdAgent* ag = crowd->getEditableAgent(a->slot_);
-  Vector3 p = t->position();
-  Vector3 delta = p - V(ag->npos);
+  vec3 p = t->position();
+  vec3 delta = p - V(ag->npos);
   if (glm::length(delta) > 1e-4f) {
-    if (glm::length(Vector3(delta.x, 0, delta.z)) <= kSlideDistance && std::fabs(delta.y) <= kSlideDistance * 2) {
+    if (glm::length(vec3(delta.x, 0, delta.z)) <= kSlideDistance && std::fabs(delta.y) <= kSlideDistance * 2) {
       // A small push (a script nudging the object): slide along the mesh and keep the path.
       ag->corridor.movePosition(glm::value_ptr(p), query, &filter);
       dtVcopy(ag->npos, ag->corridor.getPos());
     } else {
       bool following = a->pathValid_ && !a->arrived_;
-      Vector3 goal = a->plannedTarget_;
+      vec3 goal = a->plannedTarget_;
       a->pathValid_ = a->arrived_ = a->continuePlanning_ = false;
       if (Place(a, p) && following) Plan(a, goal);
     }
@@ -238,7 +238,7 @@ void Crowd::SyncExternalMove(NavMeshAgent* a) {
   a->writtenVersion_ = t->Version();
 }
 
-void Crowd::Prepare(NavMeshAgent* a) {
+void Crowd::Prepare(NavWalker* a) {
   dtCrowdAgent* ag = crowd->getEditableAgent(a->slot_);
   bool following = a->pathValid_ && !a->arrived_;
   if (following && (ag->targetState == DT_CROWDAGENT_TARGET_FAILED || ag->targetState == DT_CROWDAGENT_TARGET_NONE)) {
@@ -255,7 +255,7 @@ void Crowd::Prepare(NavMeshAgent* a) {
     const int n = ag->ncorners;
     if (n > 0 && (ag->cornerFlags[n - 1] & DT_STRAIGHTPATH_END)) {
       float remaining = 0;
-      Vector3 at = V(ag->npos);
+      vec3 at = V(ag->npos);
       for (int i = 0; i < n; ++i) {
         remaining += glm::length(V(&cv[i * 3]) - at);
         at = V(&cv[i * 3]);
@@ -278,18 +278,18 @@ void Crowd::Prepare(NavMeshAgent* a) {
   a->lastPosition_ = V(ag->npos);
 }
 
-void Crowd::Resolve(NavMeshAgent* a) {
+void Crowd::Resolve(NavWalker* a) {
   if (!a->pathValid_ || a->arrived_ || a->continuePlanning_) return;
   dtCrowdAgent* ag = crowd->getEditableAgent(a->slot_);
   if (ag->targetState != DT_CROWDAGENT_TARGET_VALID) return;
   // Arrived when this step passed within the stopping distance of the end (measured across the
   // ground, the end being on the same floor); stop where it entered.
   const float stop = std::max(std::max(Finite(a->stoppingDistance, 0.0f), 0.0f), kArriveDistance);
-  Vector3 from = a->lastPosition_, to = V(ag->npos), end = a->pathEnd_;
+  vec3 from = a->lastPosition_, to = V(ag->npos), end = a->pathEnd_;
   if (std::fabs(to.y - end.y) > std::max(Finite(a->height, 2.0f), 0.05f) * 0.5f) return;
   from.y = to.y = end.y = 0;
-  Vector3 d = to - from;
-  Vector3 f = from - end;
+  vec3 d = to - from;
+  vec3 f = from - end;
   float aa = glm::dot(d, d), bb = glm::dot(f, d), cc = glm::dot(f, f) - stop * stop;
   float t;
   if (cc <= 0) {
@@ -302,7 +302,7 @@ void Crowd::Resolve(NavMeshAgent* a) {
     if (t < 0 || t > 1) return;
   }
   if (t < 1) {
-    Vector3 entry = from + d * t;
+    vec3 entry = from + d * t;
     entry.y = ag->npos[1];
     ag->corridor.movePosition(glm::value_ptr(entry), query, &filter);
     dtVcopy(ag->npos, ag->corridor.getPos());
@@ -311,15 +311,15 @@ void Crowd::Resolve(NavMeshAgent* a) {
   a->arrived_ = true;
 }
 
-void Crowd::Write(NavMeshAgent* a, float dt) {
+void Crowd::Write(NavWalker* a, float dt) {
   const dtCrowdAgent* ag = crowd->getAgent(a->slot_);
   Transform* t = a->transform();
   if (a->updatePosition) t->SetPosition(V(ag->npos));
   if (a->updateRotation) {
     float vx = ag->vel[0], vz = ag->vel[2];
     if (vx * vx + vz * vz > 1e-4f) {
-      Quaternion q = t->rotation();
-      Vector3 f = q * Vector3(0, 0, 1);
+      quat q = t->rotation();
+      vec3 f = q * vec3(0, 0, 1);
       float current = (f.x * f.x + f.z * f.z > 1e-8f) ? std::atan2(f.x, f.z) * kRad2Deg : 0.0f;
       float wanted = std::atan2(vx, vz) * kRad2Deg;
       float turn = std::remainder(wanted - current, 360.0f);
@@ -333,20 +333,20 @@ void Crowd::Write(NavMeshAgent* a, float dt) {
 
 void Crowd::Tick() {
   if (!crowd || agents.empty()) return;
-  const float dt = Time::deltaTime;
+  const float dt = Clock::frameTime;
   if (!(dt > 0) || !std::isfinite(dt)) return;  // time scale 0 holds every agent where it is
   for (size_t i = 0; i < agents.size(); ++i)
     if (agents[i]->slot_ >= 0) SyncExternalMove(agents[i]);
   int steps = std::clamp(static_cast<int>(std::ceil(dt / kMaxStep)), 1, kMaxSteps);
   float step = dt / static_cast<float>(steps);
   for (int s = 0; s < steps; ++s) {
-    for (NavMeshAgent* a : agents)
+    for (NavWalker* a : agents)
       if (a->slot_ >= 0) Prepare(a);
     crowd->update(step, nullptr);
-    for (NavMeshAgent* a : agents)
+    for (NavWalker* a : agents)
       if (a->slot_ >= 0) Resolve(a);
   }
-  for (NavMeshAgent* a : agents)
+  for (NavWalker* a : agents)
     if (a->slot_ >= 0) Write(a, dt);
 }
 
@@ -354,7 +354,7 @@ void Crowd::Tick() {
 
 // ---- the component ----
 
-void NavMeshAgent::OnEnable() {
+void NavWalker::OnEnabled() {
   auto& s = nav_detail::Crowd::Get();
   NavMesh::Install();
   hasDestination_ = pathValid_ = arrived_ = continuePlanning_ = false;
@@ -362,20 +362,20 @@ void NavMeshAgent::OnEnable() {
   s.Place(this, transform()->position());
 }
 
-void NavMeshAgent::OnDisable() {
+void NavWalker::OnDisabled() {
   auto& s = nav_detail::Crowd::Get();
   s.Unplace(this);
   s.Delist(this);
   hasDestination_ = pathValid_ = arrived_ = continuePlanning_ = false;
 }
 
-NavMeshAgent::~NavMeshAgent() {
+NavWalker::~NavWalker() {
   auto& s = nav_detail::Crowd::Get();
   s.Unplace(this);
   s.Delist(this);
 }
 
-bool NavMeshAgent::SetDestination(const Vector3& target) {
+bool NavWalker::SetDestination(const vec3& target) {
   auto& s = nav_detail::Crowd::Get();
   if (slot_ < 0 || !FiniteVector(target)) return false;
   destination_ = target;
@@ -387,7 +387,7 @@ bool NavMeshAgent::SetDestination(const Vector3& target) {
   return false;
 }
 
-void NavMeshAgent::ResetPath() {
+void NavWalker::ResetPath() {
   hasDestination_ = pathValid_ = arrived_ = continuePlanning_ = false;
   auto& s = nav_detail::Crowd::Get();
   if (slot_ >= 0 && s.crowd) {
@@ -396,29 +396,29 @@ void NavMeshAgent::ResetPath() {
   }
 }
 
-bool NavMeshAgent::hasPath() const { return slot_ >= 0 && pathValid_ && !arrived_; }
+bool NavWalker::hasPath() const { return slot_ >= 0 && pathValid_ && !arrived_; }
 
-float NavMeshAgent::remainingDistance() const { return nav_detail::Crowd::Get().Remaining(this); }
+float NavWalker::remainingDistance() const { return nav_detail::Crowd::Get().Remaining(this); }
 
-Vector3 NavMeshAgent::velocity() const {
+vec3 NavWalker::velocity() const {
   auto& s = nav_detail::Crowd::Get();
-  if (slot_ < 0 || !s.crowd) return Vector3(0);
+  if (slot_ < 0 || !s.crowd) return vec3(0);
   return V(s.crowd->getAgent(slot_)->vel);
 }
 
-bool NavMeshAgent::Warp(const Vector3& position) {
+bool NavWalker::Warp(const vec3& position) {
   auto& s = nav_detail::Crowd::Get();
-  if (!isActiveAndEnabled() || listIndex_ < 0 || !s.crowd) return false;
+  if (!IsEnabledAndActive() || listIndex_ < 0 || !s.crowd) return false;
   dtPolyRef ref;
-  Vector3 at;
+  vec3 at;
   if (!s.Nearest(position, NavMesh::kPlacementDistance, ref, at)) return false;
   hasDestination_ = pathValid_ = arrived_ = continuePlanning_ = false;
   return s.Place(this, at);
 }
 
-bool NavMeshAgent::isOnNavMesh() const { return slot_ >= 0; }
+bool NavWalker::isOnNavMesh() const { return slot_ >= 0; }
 
-Vector3 NavMeshAgent::nextPosition() const {
+vec3 NavWalker::nextPosition() const {
   auto& s = nav_detail::Crowd::Get();
   if (slot_ < 0 || !s.crowd) return transform()->position();
   return V(s.crowd->getAgent(slot_)->npos);

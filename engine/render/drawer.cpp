@@ -1,4 +1,4 @@
-#include "engine/render/mesh_renderer.h"
+#include "engine/render/drawer.h"
 
 #include <unordered_map>
 
@@ -106,24 +106,24 @@ void FieldCodec<MaterialRef>::Copy(MaterialRef& dst, const MaterialRef& src, con
   dst = src;
 }
 
-Material& Renderer::material() {
+Material& Drawer::material() {
   if (!ownMaterial_) ownMaterial_ = std::make_shared<Material>(sharedMaterial ? *sharedMaterial : Material());
   return *ownMaterial_;
 }
 
-const Material* Renderer::DrawnMaterial() const {
+const Material* Drawer::DrawnMaterial() const {
   return ownMaterial_ ? ownMaterial_.get() : sharedMaterial.get();
 }
 
-VESKO_REGISTER(Renderer, "Renderer", [](auto& t) {
-  t.Field("material", &Renderer::sharedMaterial);
-  t.Field("castShadows", &Renderer::castShadows);
+VESKO_REGISTER(Drawer, "Drawer", [](auto& t) {
+  t.Field("material", &Drawer::sharedMaterial);
+  t.Field("castShadows", &Drawer::castShadows);
 })
-VESKO_REGISTER(MeshRenderer, "MeshRenderer", [](auto& t) { t.Field("mesh", &MeshRenderer::mesh); })
-VESKO_REGISTER(SkinnedMeshRenderer, "SkinnedMeshRenderer", [](auto&) {})
-VESKO_REGISTER(SpriteRenderer, "SpriteRenderer", [](auto& t) {
-  t.Field("sprite", &SpriteRenderer::sprite);
-  t.Field("color", &SpriteRenderer::color);
+VESKO_REGISTER(MeshDrawer, "MeshDrawer", [](auto& t) { t.Field("mesh", &MeshDrawer::mesh); })
+VESKO_REGISTER(SkinnedMeshDrawer, "SkinnedMeshDrawer", [](auto&) {})
+VESKO_REGISTER(SpriteDrawer, "SpriteDrawer", [](auto& t) {
+  t.Field("sprite", &SpriteDrawer::sprite);
+  t.Field("color", &SpriteDrawer::color);
 })
 
 }  // namespace engine

@@ -55,8 +55,8 @@ struct FieldCodec<MaterialRef> {
 // Shared materials by path, loaded once.
 MaterialRef LoadSharedMaterial(const std::string& path);
 
-class Renderer : public Component {
-  VESKO_COMPONENT(Renderer, Component)
+class Drawer : public Component {
+  VESKO_COMPONENT(Drawer, Component)
  public:
   MaterialRef sharedMaterial;
   bool castShadows = true;
@@ -72,19 +72,19 @@ class Renderer : public Component {
 };
 
 // "cube", "sphere", "capsule", "cylinder", "plane", "quad".
-class MeshRenderer : public Renderer {
-  VESKO_COMPONENT(MeshRenderer, Renderer)
+class MeshDrawer : public Drawer {
+  VESKO_COMPONENT(MeshDrawer, Drawer)
  public:
   std::string mesh = "cube";
 };
 
 // A body that bends with bones; drawn from its primitive parts for now.
-class SkinnedMeshRenderer : public MeshRenderer {
-  VESKO_COMPONENT(SkinnedMeshRenderer, MeshRenderer)
+class SkinnedMeshDrawer : public MeshDrawer {
+  VESKO_COMPONENT(SkinnedMeshDrawer, MeshDrawer)
 };
 
-class SpriteRenderer : public Renderer {
-  VESKO_COMPONENT(SpriteRenderer, Renderer)
+class SpriteDrawer : public Drawer {
+  VESKO_COMPONENT(SpriteDrawer, Drawer)
  public:
   std::string sprite;
   Color color = Color::White();

@@ -1,4 +1,4 @@
-#include "engine/anim/animator_controller.h"
+#include "engine/anim/animator_graph.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,8 +23,8 @@ class Reader {
  public:
   explicit Reader(std::string file) : file_(std::move(file)) {}
 
-  std::shared_ptr<const AnimatorController> Run(const Json& doc) {
-    auto c = std::make_shared<AnimatorController>();
+  std::shared_ptr<const AnimatorGraph> Run(const Json& doc) {
+    auto c = std::make_shared<AnimatorGraph>();
     c->file = file_;
     if (!doc.is_object()) Fail("", "the file must hold one JSON object");
     Keys(doc, "", {"parameters", "defaultState", "states", "transitions", "clips"});
@@ -75,13 +75,13 @@ class Reader {
     if (!v.is_boolean()) Fail(where, "expected true or false, got " + v.dump());
     return v.get<bool>();
   }
-  Vector3 Vector(const Json& v, const std::string& where) const {
+  vec3 Vector(const Json& v, const std::string& where) const {
     if (!v.is_array() || v.size() != 3) Fail(where, "expected [x, y, z], got " + v.dump());
     return {Number(v[0], where), Number(v[1], where), Number(v[2], where)};
   }
   static std::string At(const std::string& list, size_t i) { return list + "[" + std::to_string(i) + "]"; }
 
-  void ReadParameters(AnimatorController& c, const Json& list) {
+  void ReadParameters(AnimatorGraph& c, const Json& list) {
     for (size_t i = 0; i < list.size(); ++i) {
       std::string where = At("parameters", i);
       const Json& p = Object(list[i], where);
@@ -115,13 +115,13 @@ class Reader {
     }
   }
 
-  int Parameter(const AnimatorController& c, const std::string& name, const std::string& where) const {
+  int Parameter(const AnimatorGraph& c, const std::string& name, const std::string& where) const {
     auto it = c.parameterById.find(Animator::StringToHash(name));
     if (it == c.parameterById.end() || c.parameters[it->second].name != name) Fail(where, "no parameter \"" + name + "\"");
     return it->second;
   }
 
-  void ReadClips(AnimatorController& c, const Json& clips) {
+  void ReadClips(AnimatorGraph& c, const Json& clips) {
     Object(clips, "clips");
     for (auto it = clips.begin(); it != clips.end(); ++it) {
       std::string where = "clip \"" + it.key() + "\"";
@@ -243,7 +243,7 @@ class Reader {
     return e;
   }
 
-  void ReadStates(AnimatorController& c, const Json& list) {
+  void ReadStates(AnimatorGraph& c, const Json& list) {
     for (size_t i = 0; i < list.size(); ++i) {
       std::string where = At("states", i);
       const Json& j = Object(list[i], where);
@@ -273,7 +273,7 @@ class Reader {
     }
   }
 
-  void ReadTransitions(AnimatorController& c, const Json& list) {
+  void ReadTransitions(AnimatorGraph& c, const Json& list) {
     std::vector<AnimatorTransition> fromAny, fromState;
     for (size_t i = 0; i < list.size(); ++i) {
       std::string where = At("transitions", i);
@@ -305,7 +305,7 @@ class Reader {
     c.transitions.insert(c.transitions.end(), fromState.begin(), fromState.end());
   }
 
-  AnimatorCondition ReadCondition(const AnimatorController& c, const Json& v, const std::string& where) const {
+  AnimatorCondition ReadCondition(const AnimatorGraph& c, const Json& v, const std::string& where) const {
     const Json& j = Object(v, where);
     Keys(j, where, {"parameter", "is", "greater", "less"});
     if (!j.contains("parameter")) Fail(where, "no \"parameter\"");
@@ -344,18 +344,18 @@ class Reader {
 
 struct Cache {
   uint64_t generation = 0;
-  std::map<std::string, std::shared_ptr<const AnimatorController>> byPath;
+  std::map<std::string, std::shared_ptr<const AnimatorGraph>> byPath;
 };
 
 }  // namespace
 
-int AnimatorController::FindState(const std::string& name) const {
+int AnimatorGraph::FindState(const std::string& name) const {
   for (size_t i = 0; i < states.size(); ++i)
     if (states[i].name == name) return static_cast<int>(i);
   return -1;
 }
 
-std::shared_ptr<const AnimatorController> AnimatorController::Load(const std::string& path) {
+std::shared_ptr<const AnimatorGraph> AnimatorGraph::Load(const std::string& path) {
   static Cache cache;
   if (cache.generation != Resources::Generation()) {
     cache.byPath.clear();

@@ -13,8 +13,8 @@ namespace nav_detail {
 struct Crowd;
 }
 
-class NavMeshAgent : public Component {
-  VESKO_COMPONENT(NavMeshAgent, Component)
+class NavWalker : public Component {
+  VESKO_COMPONENT(NavWalker, Component)
  public:
   float speed = 3.5f;
   float acceleration = 8;
@@ -29,8 +29,8 @@ class NavMeshAgent : public Component {
 
   // Plans a path to the mesh point nearest `target`. Asking again for (nearly) the same point keeps
   // the path in progress. False when the agent is off the mesh or `target` is not near the mesh.
-  bool SetDestination(const Vector3& target);
-  Vector3 destination() const { return destination_; }
+  bool SetDestination(const vec3& target);
+  vec3 destination() const { return destination_; }
   void ResetPath();
   bool isStopped() const { return stopped_; }
   void SetIsStopped(bool value) { stopped_ = value; }
@@ -39,26 +39,26 @@ class NavMeshAgent : public Component {
   bool pathPending() const { return false; }
   // Along the path to its end; 0 without a path.
   float remainingDistance() const;
-  Vector3 velocity() const;
+  vec3 velocity() const;
   // Puts the agent (and its object, with updatePosition) on the mesh point nearest `position`,
   // dropping its path. False when the agent is disabled or no mesh point is near.
-  bool Warp(const Vector3& position);
+  bool Warp(const vec3& position);
   bool isOnNavMesh() const;
   // Where the simulation has the agent (its object follows with updatePosition).
-  Vector3 nextPosition() const;
+  vec3 nextPosition() const;
 
-  void OnEnable() override;
-  void OnDisable() override;
-  ~NavMeshAgent() override;
+  void OnEnabled() override;
+  void OnDisabled() override;
+  ~NavWalker() override;
 
  private:
   friend struct nav_detail::Crowd;
   int slot_ = -1;      // index in the crowd, -1 when off the mesh
   int listIndex_ = -1; // index in the enabled-agent list, -1 when not listed
-  Vector3 destination_{0};
-  Vector3 plannedTarget_{0};  // the destination the current path was planned for
-  Vector3 pathEnd_{0};        // where the current path ends on the mesh
-  Vector3 lastPosition_{0};   // simulated position before this step
+  vec3 destination_{0};
+  vec3 plannedTarget_{0};  // the destination the current path was planned for
+  vec3 pathEnd_{0};        // where the current path ends on the mesh
+  vec3 lastPosition_{0};   // simulated position before this step
   bool hasDestination_ = false;
   bool pathValid_ = false;
   bool arrived_ = false;
