@@ -9,11 +9,12 @@
 
 namespace engine {
 
-using vec2 = glm::vec2;
-using vec3 = glm::vec3;
-using vec4 = glm::vec4;
-using quat = glm::quat;
-using mat4 = glm::mat4;
+// glm's own types, as the engine and the game spell them.
+using glm::mat4;
+using glm::quat;
+using glm::vec2;
+using glm::vec3;
+using glm::vec4;
 
 inline constexpr float kRad2Deg = 57.29578f;
 inline constexpr float kDeg2Rad = 0.017453292f;
