@@ -1,5 +1,7 @@
 #include "engine/anim/animator.h"
 
+#include "engine/core/registry_codec.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -79,7 +81,8 @@ bool BoneFromName(const std::string& name, Bone& out) {
   return false;
 }
 
-AnimatorBone FieldCodec<AnimatorBone>::Read(const Json& v, LoadContext& ctx) {
+AnimatorBone FieldCodec<AnimatorBone>::Read(const DataValue& data, LoadContext& ctx) {
+  const Json& v = data.json();
   if (!v.is_object()) detail::WrongType(ctx, kName, v);
   for (auto it = v.begin(); it != v.end(); ++it)
     if (it.key() != "bone" && it.key() != "path") ctx.Fail("unknown key \"" + it.key() + "\" in a bone entry");

@@ -61,7 +61,7 @@ struct AnimatorBone {
 template <>
 struct FieldCodec<AnimatorBone> {
   static constexpr const char* kName = "{\"bone\": name, \"path\": \"Child/GrandChild\"}";
-  static AnimatorBone Read(const Json& v, LoadContext& ctx);
+  static AnimatorBone Read(const DataValue& v, LoadContext& ctx);
   static void Copy(AnimatorBone& dst, const AnimatorBone& src, const RemapFn&) { dst = src; }
 };
 

@@ -10,7 +10,7 @@
 #include "engine/anim/animator.h"
 #include "engine/core/registry.h"
 #include "engine/data/data_error.h"
-#include "engine/data/loader.h"
+#include "engine/data/data_file.h"
 #include "engine/data/resources.h"
 
 namespace engine {

@@ -1,5 +1,7 @@
 #include "engine/audio/audio_clip.h"
 
+#include "engine/core/registry_codec.h"
+
 #include <algorithm>
 #include <cctype>
 #include <fstream>
@@ -160,7 +162,8 @@ AudioClipRef AudioClip::Load(const std::string& name) {
 
 void AudioClip::ClearCache() { TheCache().clips.clear(); }
 
-AudioClipRef FieldCodec<AudioClipRef>::Read(const Json& v, LoadContext& ctx) {
+AudioClipRef FieldCodec<AudioClipRef>::Read(const DataValue& data, LoadContext& ctx) {
+  const Json& v = data.json();
   if (v.is_null()) return nullptr;
   if (!v.is_string()) detail::WrongType(ctx, kName, v);
   return AudioClip::Load(v.get<std::string>());

@@ -60,7 +60,7 @@ class AudioClip {
 template <>
 struct FieldCodec<AudioClipRef> {
   static constexpr const char* kName = "sound name";
-  static AudioClipRef Read(const Json& v, LoadContext& ctx);
+  static AudioClipRef Read(const DataValue& v, LoadContext& ctx);
   static void Copy(AudioClipRef& dst, const AudioClipRef& src, const RemapFn&) { dst = src; }
 };
 

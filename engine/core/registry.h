@@ -2,8 +2,6 @@
 // Component types: their names, fields (for scene data and copies), methods callable by name and
 // execution order. Each component class declares VESKO_COMPONENT in its body and registers once
 // with VESKO_REGISTER in its source file.
-#include <nlohmann/json.hpp>
-
 #include <functional>
 #include <limits>
 #include <map>
@@ -17,7 +15,10 @@
 
 namespace engine {
 
-using Json = nlohmann::json;
+// One value of scene data, as field readers see it. Only sources that read values themselves (custom
+// field codecs, the loader) include its definition, engine/core/registry_codec.h; declaring and
+// registering components needs none of it.
+class DataValue;
 
 // What field readers need from the loader: objects of the same file, templates by path, and a way
 // to fail with the file, object and field named.
@@ -35,7 +36,7 @@ using RemapFn = std::function<Object*(Object*)>;
 struct FieldInfo {
   std::string name;
   std::string typeName;
-  std::function<void(Component*, const Json&, LoadContext&)> read;
+  std::function<void(Component*, const DataValue&, LoadContext&)> read;
   std::function<void(Component* dst, const Component* src, const RemapFn&)> copy;
 };
 
@@ -99,34 +100,39 @@ struct IsRef<Ref<T>> : std::true_type {
 };
 
 namespace detail {
-[[noreturn]] void WrongType(LoadContext& ctx, const char* expected, const Json& got);
-Object* ResolveReference(const Json& value, LoadContext& ctx, const TypeInfo* componentType, bool wantGameObject,
+[[noreturn]] void WrongType(LoadContext& ctx, const char* expected, const DataValue& got);
+Object* ResolveReference(const DataValue& value, LoadContext& ctx, const TypeInfo* componentType, bool wantGameObject,
                          const char* typeName);
-vec3 ReadVector(const Json& value, int n, LoadContext& ctx);
+vec3 ReadVector(const DataValue& value, int n, LoadContext& ctx);
+// The readers of the built-in kinds; each fails through ctx with the value described.
+bool ReadBool(const DataValue& value, LoadContext& ctx);
+// Whole numbers out of [min, max] are refused rather than cut down to the field's size.
+int64_t ReadSigned(const DataValue& value, LoadContext& ctx, int64_t min, int64_t max);
+uint64_t ReadUnsigned(const DataValue& value, LoadContext& ctx, uint64_t max);
+double ReadNumber(const DataValue& value, LoadContext& ctx);
+int ReadEnum(const DataValue& value, LoadContext& ctx);
+std::string ReadText(const DataValue& value, LoadContext& ctx);
+bool IsNull(const DataValue& value);
+// The items of a list, in order; anything but a list fails as `expected`.
+size_t ListSize(const DataValue& value, LoadContext& ctx, const char* expected);
+void ForEachItem(const DataValue& list, const std::function<void(const DataValue&)>& visit);
 }  // namespace detail
 
 template <>
 struct FieldCodec<bool> {
   static constexpr const char* kName = "bool";
-  static bool Read(const Json& v, LoadContext& ctx) {
-    if (!v.is_boolean()) detail::WrongType(ctx, kName, v);
-    return v.get<bool>();
-  }
+  static bool Read(const DataValue& v, LoadContext& ctx) { return detail::ReadBool(v, ctx); }
   static void Copy(bool& dst, const bool& src, const RemapFn&) { dst = src; }
 };
 
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
   static constexpr const char* kName = "integer";
-  static T Read(const Json& v, LoadContext& ctx) {
-    if (!v.is_number_integer()) detail::WrongType(ctx, kName, v);
-    // Out-of-range numbers are refused rather than cut down to the field's size.
-    bool fits = v.is_number_unsigned() ? v.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<T>::max())
-                                       : v.get<int64_t>() >= static_cast<int64_t>(std::numeric_limits<T>::min()) &&
-                                             (std::is_unsigned_v<T> ||
-                                              v.get<int64_t>() <= static_cast<int64_t>(std::numeric_limits<T>::max()));
-    if (!fits) ctx.Fail("the number " + v.dump() + " is out of range for this field");
-    return v.get<T>();
+  static T Read(const DataValue& v, LoadContext& ctx) {
+    if constexpr (std::is_unsigned_v<T>)
+      return static_cast<T>(detail::ReadUnsigned(v, ctx, std::numeric_limits<T>::max()));
+    else
+      return static_cast<T>(detail::ReadSigned(v, ctx, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
   }
   static void Copy(T& dst, const T& src, const RemapFn&) { dst = src; }
 };
@@ -134,37 +140,28 @@ struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
   static constexpr const char* kName = "number";
-  static T Read(const Json& v, LoadContext& ctx) {
-    if (!v.is_number()) detail::WrongType(ctx, kName, v);
-    return v.get<T>();
-  }
+  static T Read(const DataValue& v, LoadContext& ctx) { return static_cast<T>(detail::ReadNumber(v, ctx)); }
   static void Copy(T& dst, const T& src, const RemapFn&) { dst = src; }
 };
 
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_enum_v<T>>> {
   static constexpr const char* kName = "integer (enumeration)";
-  static T Read(const Json& v, LoadContext& ctx) {
-    if (!v.is_number_integer()) detail::WrongType(ctx, kName, v);
-    return static_cast<T>(v.get<int>());
-  }
+  static T Read(const DataValue& v, LoadContext& ctx) { return static_cast<T>(detail::ReadEnum(v, ctx)); }
   static void Copy(T& dst, const T& src, const RemapFn&) { dst = src; }
 };
 
 template <>
 struct FieldCodec<std::string> {
   static constexpr const char* kName = "text";
-  static std::string Read(const Json& v, LoadContext& ctx) {
-    if (!v.is_string()) detail::WrongType(ctx, kName, v);
-    return v.get<std::string>();
-  }
+  static std::string Read(const DataValue& v, LoadContext& ctx) { return detail::ReadText(v, ctx); }
   static void Copy(std::string& dst, const std::string& src, const RemapFn&) { dst = src; }
 };
 
 template <>
 struct FieldCodec<vec2> {
   static constexpr const char* kName = "[x, y]";
-  static vec2 Read(const Json& v, LoadContext& ctx) {
+  static vec2 Read(const DataValue& v, LoadContext& ctx) {
     vec3 r = detail::ReadVector(v, 2, ctx);
     return {r.x, r.y};
   }
@@ -174,29 +171,29 @@ struct FieldCodec<vec2> {
 template <>
 struct FieldCodec<vec3> {
   static constexpr const char* kName = "[x, y, z]";
-  static vec3 Read(const Json& v, LoadContext& ctx) { return detail::ReadVector(v, 3, ctx); }
+  static vec3 Read(const DataValue& v, LoadContext& ctx) { return detail::ReadVector(v, 3, ctx); }
   static void Copy(vec3& dst, const vec3& src, const RemapFn&) { dst = src; }
 };
 
 template <>
 struct FieldCodec<quat> {
   static constexpr const char* kName = "[x, y, z] Euler degrees";
-  static quat Read(const Json& v, LoadContext& ctx) { return math::Euler(detail::ReadVector(v, 3, ctx)); }
+  static quat Read(const DataValue& v, LoadContext& ctx) { return math::Euler(detail::ReadVector(v, 3, ctx)); }
   static void Copy(quat& dst, const quat& src, const RemapFn&) { dst = src; }
 };
 
 template <>
 struct FieldCodec<Color> {
   static constexpr const char* kName = "[r, g, b, a] or \"#rrggbb(aa)\"";
-  static Color Read(const Json& v, LoadContext& ctx);
+  static Color Read(const DataValue& v, LoadContext& ctx);
   static void Copy(Color& dst, const Color& src, const RemapFn&) { dst = src; }
 };
 
 template <class T>
 struct FieldCodec<Ref<T>> {
   static constexpr const char* kName = "object reference";
-  static Ref<T> Read(const Json& v, LoadContext& ctx) {
-    if (v.is_null()) return {};
+  static Ref<T> Read(const DataValue& v, LoadContext& ctx) {
+    if (detail::IsNull(v)) return {};
     const TypeInfo* type = nullptr;
     if constexpr (!std::is_same_v<T, GameObject> && !std::is_same_v<T, Object>) type = &T::StaticType();
     Object* o = detail::ResolveReference(v, ctx, type, std::is_same_v<T, GameObject>, typeid(T).name());
@@ -211,11 +208,10 @@ struct FieldCodec<Ref<T>> {
 template <class T>
 struct FieldCodec<std::vector<T>> {
   static constexpr const char* kName = "list";
-  static std::vector<T> Read(const Json& v, LoadContext& ctx) {
-    if (!v.is_array()) detail::WrongType(ctx, kName, v);
+  static std::vector<T> Read(const DataValue& v, LoadContext& ctx) {
     std::vector<T> out;
-    out.reserve(v.size());
-    for (const auto& item : v) out.push_back(FieldCodec<T>::Read(item, ctx));
+    out.reserve(detail::ListSize(v, ctx, kName));
+    detail::ForEachItem(v, [&](const DataValue& item) { out.push_back(FieldCodec<T>::Read(item, ctx)); });
     return out;
   }
   static void Copy(std::vector<T>& dst, const std::vector<T>& src, const RemapFn& remap) {
@@ -279,7 +275,7 @@ class TypeBuilder {
     using Codec = FieldCodec<std::remove_cv_t<M>>;
     t_.fields.push_back(FieldInfo{
         name, Codec::kName,
-        [member](Component* c, const Json& v, LoadContext& ctx) { static_cast<C*>(c)->*member = Codec::Read(v, ctx); },
+        [member](Component* c, const DataValue& v, LoadContext& ctx) { static_cast<C*>(c)->*member = Codec::Read(v, ctx); },
         [member](Component* dst, const Component* src, const RemapFn& remap) {
           Codec::Copy(static_cast<C*>(dst)->*member, static_cast<const C*>(src)->*member, remap);
         }});

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/core/registry.h"
+#include "engine/core/registry_codec.h"
 
 namespace engine {
 namespace {
@@ -36,12 +36,14 @@ int HexDigit(char c) {
 
 namespace detail {
 
-void WrongType(LoadContext& ctx, const char* expected, const Json& got) {
+void WrongType(LoadContext& ctx, const char* expected, const DataValue& data) {
+  const Json& got = data.json();
   ctx.Fail(std::string("expected ") + expected + ", got " + DescribeValue(got));
   throw std::logic_error("LoadContext::Fail returned");  // Fail is declared noreturn; keep it honest
 }
 
-vec3 ReadVector(const Json& value, int n, LoadContext& ctx) {
+vec3 ReadVector(const DataValue& data, int n, LoadContext& ctx) {
+  const Json& value = data.json();
   const char* expected = n == 2 ? "[x, y]" : "[x, y, z]";
   if (!value.is_array() || static_cast<int>(value.size()) != n) WrongType(ctx, expected, value);
   vec3 out(0);
@@ -54,8 +56,9 @@ vec3 ReadVector(const Json& value, int n, LoadContext& ctx) {
   return out;
 }
 
-Object* ResolveReference(const Json& value, LoadContext& ctx, const TypeInfo* componentType, bool wantGameObject,
+Object* ResolveReference(const DataValue& data, LoadContext& ctx, const TypeInfo* componentType, bool wantGameObject,
                          const char* typeName) {
+  const Json& value = data.json();
   GameObject* go = nullptr;
   std::string what;
   if (value.is_string()) {
@@ -83,9 +86,62 @@ Object* ResolveReference(const Json& value, LoadContext& ctx, const TypeInfo* co
   return c;
 }
 
+bool ReadBool(const DataValue& data, LoadContext& ctx) {
+  const Json& v = data.json();
+  if (!v.is_boolean()) WrongType(ctx, "bool", v);
+  return v.get<bool>();
+}
+
+int64_t ReadSigned(const DataValue& data, LoadContext& ctx, int64_t min, int64_t max) {
+  const Json& v = data.json();
+  if (!v.is_number_integer()) WrongType(ctx, "integer", v);
+  bool fits = v.is_number_unsigned() ? v.get<uint64_t>() <= static_cast<uint64_t>(max)
+                                     : v.get<int64_t>() >= min && v.get<int64_t>() <= max;
+  if (!fits) ctx.Fail("the number " + v.dump() + " is out of range for this field");
+  return v.get<int64_t>();
+}
+
+uint64_t ReadUnsigned(const DataValue& data, LoadContext& ctx, uint64_t max) {
+  const Json& v = data.json();
+  if (!v.is_number_integer()) WrongType(ctx, "integer", v);
+  bool fits = v.is_number_unsigned() ? v.get<uint64_t>() <= max : v.get<int64_t>() >= 0;
+  if (!fits) ctx.Fail("the number " + v.dump() + " is out of range for this field");
+  return v.get<uint64_t>();
+}
+
+double ReadNumber(const DataValue& data, LoadContext& ctx) {
+  const Json& v = data.json();
+  if (!v.is_number()) WrongType(ctx, "number", v);
+  return v.get<double>();
+}
+
+int ReadEnum(const DataValue& data, LoadContext& ctx) {
+  const Json& v = data.json();
+  if (!v.is_number_integer()) WrongType(ctx, "integer (enumeration)", v);
+  return v.get<int>();
+}
+
+std::string ReadText(const DataValue& data, LoadContext& ctx) {
+  const Json& v = data.json();
+  if (!v.is_string()) WrongType(ctx, "text", v);
+  return v.get<std::string>();
+}
+
+bool IsNull(const DataValue& data) { return data.json().is_null(); }
+
+size_t ListSize(const DataValue& data, LoadContext& ctx, const char* expected) {
+  if (!data.json().is_array()) WrongType(ctx, expected, data);
+  return data.json().size();
+}
+
+void ForEachItem(const DataValue& list, const std::function<void(const DataValue&)>& visit) {
+  for (const Json& item : list.json()) visit(item);
+}
+
 }  // namespace detail
 
-Color FieldCodec<Color>::Read(const Json& v, LoadContext& ctx) {
+Color FieldCodec<Color>::Read(const DataValue& data, LoadContext& ctx) {
+  const Json& v = data.json();
   float c[4] = {0, 0, 0, 1};
   if (v.is_string()) {
     const std::string& s = v.get_ref<const std::string&>();

@@ -7,6 +7,7 @@
 
 #include "engine/core/registry.h"
 #include "engine/core/world.h"
+#include "engine/data/data_file.h"
 #include "engine/data/resources.h"
 
 namespace engine {

@@ -32,16 +32,10 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "engine/core/game_object.h"
 #include "engine/data/data_error.h"
 
 namespace engine {
-
-// Reads a data file as JSON (comments allowed, a key twice in one object refused); throws DataError
-// naming `shownName`.
-nlohmann::json ReadJsonFile(const std::filesystem::path& path, const std::string& shownName);
 
 // Builds the objects of `text` detached (template storage, never active) and returns the roots in
 // file order; the caller owns them (World::DeleteDetached). `fileName` names the file in messages.

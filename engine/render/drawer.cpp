@@ -1,9 +1,11 @@
 #include "engine/render/drawer.h"
 
+#include "engine/core/registry_codec.h"
+
 #include <unordered_map>
 
 #include "engine/data/resources.h"
-#include "engine/data/loader.h"
+#include "engine/data/data_file.h"
 
 namespace engine {
 
@@ -87,7 +89,8 @@ MaterialRef LoadSharedMaterial(const std::string& path) {
   return m;
 }
 
-MaterialRef FieldCodec<MaterialRef>::Read(const Json& v, LoadContext& ctx) {
+MaterialRef FieldCodec<MaterialRef>::Read(const DataValue& data, LoadContext& ctx) {
+  const Json& v = data.json();
   if (v.is_null()) return nullptr;
   if (!v.is_object()) detail::WrongType(ctx, kName, v);
   if (auto it = v.find("asset"); it != v.end()) {

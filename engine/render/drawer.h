@@ -48,7 +48,7 @@ using MaterialRef = std::shared_ptr<Material>;
 template <>
 struct FieldCodec<MaterialRef> {
   static constexpr const char* kName = "material";
-  static MaterialRef Read(const Json& v, LoadContext& ctx);
+  static MaterialRef Read(const DataValue& v, LoadContext& ctx);
   static void Copy(MaterialRef& dst, const MaterialRef& src, const RemapFn&);
 };
 

@@ -1,11 +1,14 @@
 #include "engine/ui/layout_group.h"
 
+#include "engine/core/registry_codec.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace engine {
 
-RectOffset FieldCodec<RectOffset>::Read(const Json& v, LoadContext& ctx) {
+RectOffset FieldCodec<RectOffset>::Read(const DataValue& data, LoadContext& ctx) {
+  const Json& v = data.json();
   if (!v.is_array() || v.size() != 4) detail::WrongType(ctx, kName, v);
   int n[4];
   for (int i = 0; i < 4; ++i) {

@@ -15,7 +15,7 @@ struct RectOffset {
 template <>
 struct FieldCodec<RectOffset> {
   static constexpr const char* kName = "[left, right, top, bottom]";
-  static RectOffset Read(const Json& v, LoadContext& ctx);
+  static RectOffset Read(const DataValue& v, LoadContext& ctx);
   static void Copy(RectOffset& dst, const RectOffset& src, const RemapFn&) { dst = src; }
 };
 

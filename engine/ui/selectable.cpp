@@ -1,5 +1,7 @@
 #include "engine/ui/selectable.h"
 
+#include "engine/core/registry_codec.h"
+
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
@@ -65,7 +67,8 @@ std::string Methods(const TypeInfo& type) {
 
 }  // namespace
 
-UIEvent FieldCodec<UIEvent>::Read(const Json& v, LoadContext& ctx) {
+UIEvent FieldCodec<UIEvent>::Read(const DataValue& data, LoadContext& ctx) {
+  const Json& v = data.json();
   UIEvent out;
   if (v.is_null()) return out;
   if (!v.is_array()) detail::WrongType(ctx, kName, v);

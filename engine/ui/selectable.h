@@ -40,7 +40,7 @@ class UIEvent {
 template <>
 struct FieldCodec<UIEvent> {
   static constexpr const char* kName = "list of calls";
-  static UIEvent Read(const Json& v, LoadContext& ctx);
+  static UIEvent Read(const DataValue& v, LoadContext& ctx);
   // Targets inside a copied hierarchy are remapped; listeners are not copied.
   static void Copy(UIEvent& dst, const UIEvent& src, const RemapFn& remap);
 };

@@ -1,10 +1,13 @@
 #include "game/foundation/button_sprite.h"
 
+#include "engine/core/registry_codec.h"
+
 #include "engine/core/log.h"
 #include "engine/core/clock.h"
 #include "engine/input/input.h"
 
-ButtonSprite::Handler engine::FieldCodec<ButtonSprite::Handler>::Read(const Json& v, LoadContext& ctx) {
+ButtonSprite::Handler engine::FieldCodec<ButtonSprite::Handler>::Read(const DataValue& data, LoadContext& ctx) {
+  const Json& v = data.json();
   if (!v.is_object()) detail::WrongType(ctx, kName, v);
   for (auto it = v.begin(); it != v.end(); ++it)
     if (it.key() != "target" && it.key() != "method") ctx.Fail("unknown key \"" + it.key() + "\" in a click handler");

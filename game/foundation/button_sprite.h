@@ -38,7 +38,7 @@ class ButtonSprite : public engine::Component {
 template <>
 struct engine::FieldCodec<ButtonSprite::Handler> {
   static constexpr const char* kName = "{\"target\": object, \"method\": name}";
-  static ButtonSprite::Handler Read(const Json& v, LoadContext& ctx);
+  static ButtonSprite::Handler Read(const DataValue& v, LoadContext& ctx);
   static void Copy(ButtonSprite::Handler& dst, const ButtonSprite::Handler& src, const RemapFn& remap) {
     FieldCodec<Ref<GameObject>>::Copy(dst.target, src.target, remap);
     dst.method = src.method;

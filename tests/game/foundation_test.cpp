@@ -446,7 +446,7 @@ namespace engine {
 template <>
 struct FieldCodec<Fragile> {
   static constexpr const char* kName = "fragile";
-  static Fragile Read(const Json&, LoadContext&) { return {}; }
+  static Fragile Read(const DataValue&, LoadContext&) { return {}; }
   static void Copy(Fragile&, const Fragile&, const RemapFn&) { throw std::runtime_error("cannot copy"); }
 };
 }  // namespace engine
