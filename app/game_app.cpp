@@ -11,10 +11,10 @@
 
 #include "engine/audio/audio.h"
 #include "engine/core/application.h"
+#include "engine/core/clock.h"
 #include "engine/core/date_time.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
-#include "engine/core/clock.h"
 #include "engine/core/world.h"
 #include "engine/data/data_error.h"
 #include "engine/data/resources.h"

@@ -2,9 +2,9 @@
 // reload of that scene.
 #include <benchmark/benchmark.h>
 
+#include "engine/core/clock.h"
 #include "engine/core/date_time.h"
 #include "engine/core/log.h"
-#include "engine/core/clock.h"
 #include "engine/core/world.h"
 #include "engine/data/scenes.h"
 #include "engine/engine.h"

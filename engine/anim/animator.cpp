@@ -9,8 +9,8 @@
 #include <unordered_map>
 
 #include "engine/anim/animator_graph.h"
-#include "engine/core/log.h"
 #include "engine/core/clock.h"
+#include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/data/data_error.h"
 #include "engine/data/resources.h"

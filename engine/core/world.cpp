@@ -5,9 +5,9 @@
 #include <typeinfo>
 #include <unordered_map>
 
+#include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
-#include "engine/core/clock.h"
 
 namespace engine {
 

@@ -4,8 +4,8 @@
 #include <set>
 #include <utility>
 
-#include "engine/core/log.h"
 #include "engine/core/clock.h"
+#include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/physics/physics_world.h"
 

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/core/log.h"
 #include "engine/core/clock.h"
+#include "engine/core/log.h"
 #include "engine/core/world.h"
 
 namespace engine {

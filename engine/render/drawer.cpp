@@ -4,8 +4,8 @@
 
 #include <unordered_map>
 
-#include "engine/data/resources.h"
 #include "engine/data/data_file.h"
+#include "engine/data/resources.h"
 
 namespace engine {
 

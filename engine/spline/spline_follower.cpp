@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/log.h"
 #include "engine/core/clock.h"
+#include "engine/core/log.h"
 
 namespace engine {
 VESKO_REGISTER(SplineFollower, "SplineFollower", [](auto& t) {

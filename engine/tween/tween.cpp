@@ -7,8 +7,8 @@
 #include <string>
 #include <utility>
 
-#include "engine/core/log.h"
 #include "engine/core/clock.h"
+#include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/ui/graphics.h"
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/core/random.h"
 #include "engine/core/clock.h"
+#include "engine/core/random.h"
 #include "game/foundation/util_noise.h"
 
 VESKO_REGISTER(Actions, "Actions", [](auto&) {})

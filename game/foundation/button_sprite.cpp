@@ -2,8 +2,8 @@
 
 #include "engine/core/registry_codec.h"
 
-#include "engine/core/log.h"
 #include "engine/core/clock.h"
+#include "engine/core/log.h"
 #include "engine/input/input.h"
 
 ButtonSprite::Handler engine::FieldCodec<ButtonSprite::Handler>::Read(const DataValue& data, LoadContext& ctx) {

@@ -1,8 +1,8 @@
 #include "game/foundation/celebration_particle_system.h"
 
+#include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
-#include "engine/core/clock.h"
 
 VESKO_REGISTER(CelebrationParticleSystem, "CelebrationParticleSystem", [](auto& t) {
   t.Field("particleSystems", &CelebrationParticleSystem::particleSystems);

@@ -2,8 +2,8 @@
 
 #include <charconv>
 
-#include "engine/core/log.h"
 #include "engine/core/clock.h"
+#include "engine/core/log.h"
 #include "engine/core/world.h"
 
 VESKO_REGISTER(Fading, "Fading", [](auto& t) {

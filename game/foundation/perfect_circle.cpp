@@ -1,7 +1,7 @@
 #include "game/foundation/perfect_circle.h"
 
-#include "engine/core/log.h"
 #include "engine/core/clock.h"
+#include "engine/core/log.h"
 #include "game/foundation/pv.h"
 
 VESKO_REGISTER(PerfectCircle, "PerfectCircle", [](auto& t) {

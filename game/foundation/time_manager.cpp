@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/core/log.h"
 #include "engine/core/clock.h"
+#include "engine/core/log.h"
 
 VESKO_REGISTER(TimeManager, "TimeManager", [](auto& t) {
   t.Field("slowdownFactor", &TimeManager::slowdownFactor);

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/core/log.h"
 #include "engine/core/clock.h"
+#include "engine/core/log.h"
 #include "game/gameplay/controller.h"
 #include "game/gameplay/player_controller.h"
 #include "game/gameplay/player_view.h"

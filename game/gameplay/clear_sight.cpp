@@ -1,7 +1,7 @@
 #include "game/gameplay/clear_sight.h"
 
-#include "engine/core/log.h"
 #include "engine/core/clock.h"
+#include "engine/core/log.h"
 #include "engine/physics/physics.h"
 
 VESKO_REGISTER(ClearSight, "ClearSight", [](auto& t) {

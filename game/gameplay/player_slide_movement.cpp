@@ -1,7 +1,7 @@
 #include "game/gameplay/player_slide_movement.h"
 
-#include "engine/core/log.h"
 #include "engine/core/clock.h"
+#include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "game/foundation/animation_hash.h"
 #include "game/foundation/global_data.h"

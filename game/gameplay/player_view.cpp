@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/input/input.h"
 #include "engine/core/log.h"
 #include "engine/data/resources.h"
+#include "engine/input/input.h"
 #include "engine/prefs/preferences.h"
 #include "game/foundation/animation_hash.h"
 #include "game/foundation/global_data.h"

@@ -1,7 +1,7 @@
 #include "game/monetisation/ad_service.h"
 
-#include "engine/core/log.h"
 #include "engine/core/clock.h"
+#include "engine/core/log.h"
 #include "engine/prefs/preferences.h"
 
 VESKO_REGISTER(AdService, "AdService", [](auto& t) {

@@ -1,7 +1,7 @@
 #include "game/ui/ui_message.h"
 
-#include "engine/core/log.h"
 #include "engine/core/clock.h"
+#include "engine/core/log.h"
 
 namespace {
 constexpr float kDisplaySeconds = 3;

@@ -13,9 +13,9 @@
 
 #include "engine/anim/animator.h"
 #include "engine/anim/animator_graph.h"
+#include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
-#include "engine/core/clock.h"
 #include "engine/core/world.h"
 #include "engine/data/loader.h"
 #include "engine/data/resources.h"

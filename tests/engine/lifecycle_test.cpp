@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
-#include "engine/core/clock.h"
 #include "engine/core/world.h"
 
 namespace engine {

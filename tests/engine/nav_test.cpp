@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/log.h"
 #include "engine/core/clock.h"
+#include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/data/loader.h"
 #include "engine/nav/nav_mesh.h"

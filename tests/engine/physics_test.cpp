@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
-#include "engine/core/clock.h"
 #include "engine/core/world.h"
 #include "engine/physics/physics.h"
 

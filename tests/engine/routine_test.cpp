@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
-#include "engine/core/clock.h"
 #include "engine/core/world.h"
 
 namespace engine {

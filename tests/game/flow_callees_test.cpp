@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
-#include "engine/core/clock.h"
 #include "engine/core/world.h"
 #include "engine/data/resources.h"
 #include "engine/prefs/preferences.h"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "engine/anim/animator.h"
+#include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
-#include "engine/core/clock.h"
 #include "engine/core/world.h"
 #include "engine/data/resources.h"
 #include "engine/input/input.h"

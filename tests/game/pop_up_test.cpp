@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/log.h"
 #include "engine/core/clock.h"
+#include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/ui/graphics.h"
 #include "game/monetisation/incentive_pop_up.h"

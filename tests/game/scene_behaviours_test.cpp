@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "engine/core/application.h"
+#include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
-#include "engine/core/clock.h"
 #include "engine/core/world.h"
 #include "engine/data/loader.h"
 #include "engine/engine.h"

@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/registry.h"
-#include "engine/core/clock.h"
 #include "engine/core/world.h"
 #include "engine/render/drawer.h"
 #include "engine/render/particle_system.h"

@@ -1,11 +1,11 @@
 #include "tests/support/game_scene.h"
 
 #include "engine/core/application.h"
-#include "engine/engine.h"
-#include "engine/input/input.h"
 #include "engine/core/random.h"
 #include "engine/data/resources.h"
 #include "engine/data/scenes.h"
+#include "engine/engine.h"
+#include "engine/input/input.h"
 #include "engine/prefs/preferences.h"
 #include "engine/render/scene_look.h"
 #include "game/foundation/global_data.h"

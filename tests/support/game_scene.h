@@ -2,9 +2,9 @@
 // Starts the real game scene headless, as a fresh launch of the game would, and steps its frames.
 #include <gtest/gtest.h>
 
+#include "engine/core/clock.h"
 #include "engine/core/date_time.h"
 #include "engine/core/log.h"
-#include "engine/core/clock.h"
 #include "engine/core/world.h"
 
 namespace testing_support {

@@ -5,14 +5,14 @@
 #include "engine/core/world.h"
 #include "engine/input/scripted_input.h"
 #include "engine/nav/nav_walker.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/graphics.h"
+#include "engine/ui/rect_transform.h"
 #include "game/foundation/global_data.h"
 #include "game/gameplay/controller.h"
 #include "game/gameplay/game_controller.h"
 #include "game/gameplay/player_controller.h"
 #include "game/gameplay/player_view.h"
-#include "engine/ui/event_system.h"
-#include "engine/ui/graphics.h"
-#include "engine/ui/rect_transform.h"
 #include "tests/support/game_scene.h"
 
 namespace testing_support {

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/log.h"
 #include "engine/core/clock.h"
+#include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/render/camera.h"
+#include "engine/render/drawer.h"
 #include "engine/render/gl/primitive_meshes.h"
 #include "engine/render/gl/sprites.h"
-#include "engine/render/drawer.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/scene_look.h"
 #include "engine/ui/graphics.h"
