@@ -626,7 +626,7 @@ def build_level(level):
           components=[mesh("cube", material("BonusEnd"))])
     b.add("lastPointToWalk", name="LastPointToWalk", parent="bonusEnd", position=(0, 0, 5))
     b.add("confetti", name="Confetti", parent="level", position=(0, top + 3, stairs_end + 4),
-          components=[{"type": "ParticleSystem", "fields": {"duration": 2, "loop": False, "playOnAwake": False}}])
+          components=[{"type": "ParticleSystem", "fields": {"duration": 2, "loop": False, "playOnWake": False}}])
 
     desc = (f"Level {n}: finish at z {num(f)}, gaps {[num(b_ - a) for a, b_ in level['gaps']]}, "
             f"walls {[num(h) for _, h in level['obstacles']]}, {level['steps']} steps.")

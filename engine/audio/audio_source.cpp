@@ -14,7 +14,7 @@ VESKO_REGISTER(AudioSource, "AudioSource", [](auto& t) {
   t.Field("pitch", &AudioSource::pitch);
   t.Field("volume", &AudioSource::volume);
   t.Field("loop", &AudioSource::loop);
-  t.Field("playOnAwake", &AudioSource::playOnAwake);
+  t.Field("playOnWake", &AudioSource::playOnWake);
   t.Method("Play", &AudioSource::Play);
   t.Method("Stop", &AudioSource::Stop);
 })
@@ -29,7 +29,7 @@ constexpr float kLowestDevicePitch = 1e-3f;
 AudioSource::~AudioSource() { audio_device::DeleteSource(source_); }
 
 void AudioSource::OnEnabled() {
-  if (playOnAwake) Play();
+  if (playOnWake) Play();
 }
 
 void AudioSource::OnDisabled() { Stop(); }

@@ -17,7 +17,7 @@ class AudioSource : public Component {
   float volume = 1;
   bool loop = false;
   // Off by default: the game starts its sounds itself, behind its sound switch.
-  bool playOnAwake = false;
+  bool playOnWake = false;
 
   ~AudioSource() override;
 

@@ -7,11 +7,11 @@ VESKO_REGISTER(ParticleSystem, "ParticleSystem", [](auto& t) {
   t.Field("startColor", &ParticleSystem::startColor);
   t.Field("duration", &ParticleSystem::duration);
   t.Field("loop", &ParticleSystem::loop);
-  t.Field("playOnAwake", &ParticleSystem::playOnAwake);
+  t.Field("playOnWake", &ParticleSystem::playOnWake);
 })
 
 void ParticleSystem::OnWake() {
-  if (playOnAwake) Play();
+  if (playOnWake) Play();
 }
 
 void ParticleSystem::Play() {

@@ -10,7 +10,7 @@ class ParticleSystem : public Component {
   Color startColor = Color::White();
   float duration = 1;
   bool loop = false;
-  bool playOnAwake = false;
+  bool playOnWake = false;
 
   void Play();
   void Stop();

@@ -13,7 +13,7 @@
 //
 // Graphics that block taps stop the ray even without a handler: a tap on a full-screen panel does not
 // reach the buttons behind it. A handler is any component of the hit object deriving from the
-// interfaces below, active and enabled. CanvasGroups with blocksRaycasts off let taps through; with
+// interfaces below, active and enabled. panel groups with blocksRaycasts off let taps through; with
 // interactable off, selectables in them ignore taps.
 #include <vector>
 

@@ -60,7 +60,7 @@ class Selectable : public Component {
   bool IsInteractable() const;
   bool isPressed() const { return pressed_; }
 
-  // The tint follows interactable (and CanvasGroups) after every frame's game code.
+  // The tint follows interactable (and panel groups) after every frame's game code.
   void OnAfterFrame() override;
   void OnEnabled() override;
   void OnDisabled() override;
