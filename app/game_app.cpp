@@ -20,10 +20,11 @@
 #include "engine/data/resources.h"
 #include "engine/data/scenes.h"
 #include "engine/engine.h"
+#include "engine/platform/local_platform.h"
 #include "engine/prefs/preferences.h"
 #include "game/foundation/global_data.h"
 #if VESKO_HAS_RENDER
-#include "engine/platform/window.h"
+#include "engine/window/window.h"
 #endif
 
 namespace app {
@@ -140,9 +141,13 @@ int Run(const Options& o) {
     return kBadOption;
 #endif
   }
+  LocalProfile profile;
   if (!o.platform.empty()) {
-    std::fprintf(stderr, "vesko: --platform needs the platform stand-ins, which this build does not have yet\n");
-    return kBadOption;
+    std::string why;
+    if (!LocalProfile::Load(o.platform, profile, why)) {
+      std::fprintf(stderr, "vesko: --platform: %s\n", why.c_str());
+      return kBadOption;
+    }
   }
 
   if (o.headless) Log::SetMinimumLevel(LogLevel::Warning);
@@ -160,7 +165,17 @@ int Run(const Options& o) {
   Log::ResetErrorCount();
   if (o.seed) Random::InitState(*o.seed);
 
-  Preferences::Open(o.dataDir.empty() ? DefaultDataDir() : o.dataDir);
+  const std::string dataDir = o.dataDir.empty() ? DefaultDataDir() : o.dataDir;
+  Preferences::Open(dataDir);
+  Platform::SetDataFolder(dataDir);
+  UseLocalPlatform(profile);
+  // Runs in one process (the tests) must not leave each other their stand-ins or their data folder.
+  struct ForgetPlatform {
+    ~ForgetPlatform() {
+      UseLocalPlatform(LocalProfile{});
+      Platform::SetDataFolder({});
+    }
+  } forgetPlatform;
   World& world = World::Get();
   InstallSystems();
 
@@ -185,6 +200,9 @@ int Run(const Options& o) {
       Log::Info("no OpenGL context (" + why + "): the headless run draws nothing");
     } else {
       window->renderer().Install();
+      // Shares capture the frame the renderer drew last, before it is shown.
+      Window* drawn = window.get();
+      UseLocalPlatform(profile, [drawn] { return gl::ToPicture(drawn->renderer().Capture()); });
     }
   }
 #endif

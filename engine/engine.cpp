@@ -5,6 +5,7 @@
 #include "engine/input/input.h"
 #include "engine/nav/nav_mesh.h"
 #include "engine/physics/physics.h"
+#include "engine/platform/ports.h"
 #include "engine/prefs/preferences.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/event_system.h"
@@ -15,6 +16,8 @@ namespace engine {
 void InstallSystems() {
   World& world = World::Get();
   world.ClearSystems();
+  // Platform answers first: what they change is seen by this frame's input and per-frame work.
+  world.AddSystem(Phase::Input, [] { Platform::DeliverDueAnswers(); });
   Input::Install();
   // Right after the input snapshot: places the layout groups, then hits and sends the taps; forgets
   // the press and selection on every scene load.

@@ -20,9 +20,10 @@ int LevelIndex() { return Controller::self->levelController->GetCurrentLevelInde
 
 std::string TrueFalse(bool value) { return value ? "True" : "False"; }
 
-// Whether the device reports any internet reachability. Nothing reports it until the platform layer's
-// application services exist, so no connection is claimed.
-bool IsReachable() { return false; }
+// Whether the device reports any internet reachability, over a carrier or a local network.
+bool IsReachable() {
+  return engine::Platform::Application().InternetReachability() != engine::Reachability::NotReachable;
+}
 
 void VideoAdsEvent(const std::string& eventName, const std::string& adType, const std::string& placement,
                    const std::string& result) {
@@ -36,8 +37,8 @@ void VideoAdsEvent(const std::string& eventName, const std::string& adType, cons
 }  // namespace
 
 void AnalyticsService::OnFirstFrame() {
-  Technical("attribution_loading");
-  // Initialising the platform's analytics service comes with the platform layer.
+  Technical(STARTUP_STEP);
+  engine::Platform::Analytics().Initialise();
 }
 
 void AnalyticsService::LevelStart(const std::string& levelName, bool levelRandom) {
@@ -104,5 +105,11 @@ void AnalyticsService::RateUs(const std::string& reason, int rateResult) {
 }
 
 void AnalyticsService::ReportToMetrics(const std::string& eventName, const AnalyticsParams& param) {
-  if (sink) sink(eventName, param);
+  try {
+    engine::Platform::Analytics().Deliver(eventName, param);
+  } catch (const std::exception& e) {
+    engine::Log::Info("analytics_service: " + eventName + " was not delivered: " + e.what());
+  } catch (...) {
+    engine::Log::Info("analytics_service: " + eventName + " was not delivered");
+  }
 }

@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "engine/core/registry.h"
+#include "engine/platform/ports.h"
 
-using AnalyticsValue = std::variant<std::string, int, bool, float>;
+using AnalyticsValue = engine::MetricValue;
 // In the order the parameters were added; keys are unique within one event.
-using AnalyticsParams = std::vector<std::pair<std::string, AnalyticsValue>>;
+using AnalyticsParams = engine::MetricParams;
 
 class AnalyticsService : public engine::Component {
   VESKO_COMPONENT(AnalyticsService, engine::Component)
@@ -48,8 +49,8 @@ class AnalyticsService : public engine::Component {
   static inline const std::string AD_SHOWN_INTERSTITIAL = "ad_shown_interstitial";
   static inline const std::string OMC_SHOWN = "omc_shown";
 
-  // Where ReportToMetrics hands every event; with none set, events go nowhere.
-  static inline std::function<void(const std::string&, const AnalyticsParams&)> sink;
+  // The step name reported when the component starts, before the analytics service is initialised.
+  static inline const std::string STARTUP_STEP = "metrics_startup";
 
   void OnFirstFrame() override;
   void InitCallback() {}
@@ -68,6 +69,7 @@ class AnalyticsService : public engine::Component {
   // Screen names and button presses: nothing is sent for them.
   static void Report(const std::string& sceneName) {}
 
+  // Hands the event to the platform's analytics delivery; a failed delivery stays invisible to the caller.
   static void ReportToMetrics(const std::string& eventName, const AnalyticsParams& param);
   static void ReportToSocialNetwork(const std::string& eventName) {}
   static void ReportToCloudAnalytics(const std::string& eventName) {}

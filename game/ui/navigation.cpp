@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string>
 
-#include "engine/core/application.h"
 #include "engine/core/log.h"
+#include "engine/platform/ports.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "game/foundation/actions.h"
@@ -139,5 +139,5 @@ void Navigation::Back() {
 void Navigation::QuitApplication() {
   engine::Log::Info("Navigation: the player chose to leave the game");
   quitRequested = true;
-  engine::Application::Quit();
+  engine::Platform::Application().Quit();
 }

@@ -6,6 +6,7 @@
 #include "game/gameplay/game_controller.h"
 #include "game/monetisation/ad_service.h"
 #include "game/services/analytics_service.h"
+#include "game/services/social_service.h"
 #include "game/services/sound_manager.h"
 #include "game/ui/navigation.h"
 #include "game/ui/ui_menu.h"
@@ -34,6 +35,9 @@ VESKO_REGISTER(UIButton, "UIButton", [](auto& t) {
   t.Method("OpenShop", &UIButton::OpenShop);
   t.Method("CloseShop", &UIButton::CloseShop);
   t.Method("GoToWorkShop", &UIButton::GoToWorkShop);
+  t.Method("Achievements", &UIButton::Achievements);
+  t.Method("Leaderboard", &UIButton::Leaderboard);
+  t.Method("Share", &UIButton::Share);
 })
 
 void UIButton::Click() { SoundManager::Instance->PlaySound(SoundManager::Instance->button); }
@@ -123,3 +127,19 @@ void UIButton::CloseShop() {
 }
 
 void UIButton::GoToWorkShop() { Load(1); }
+
+void UIButton::Achievements() {
+  Click();
+  SocialService::ShowAchievement();
+}
+
+void UIButton::Leaderboard() {
+  Click();
+  SocialService::ShowLeaderBoard();
+}
+
+void UIButton::Share() {
+  AnalyticsService::Report(AnalyticsService::SHARE_BUTTON_CLICKED);
+  Click();
+  SocialService::Instance->Share(true);
+}

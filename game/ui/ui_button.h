@@ -34,6 +34,11 @@ class UIButton : public engine::Component {
   void CloseShop();
   void GoToWorkShop();
 
+  // ---- game services and sharing ----
+  void Achievements();
+  void Leaderboard();
+  void Share();
+
  private:
   static void Click();
   static void Load(int scene);

@@ -78,6 +78,46 @@ TEST(AppTest, HeadlessRunPrintsASummaryAndKeepsPreferences) {
   fs::remove_all(data);
 }
 
+TEST(AppTest, HeadlessRunWritesItsAnalyticsEventsToTheDataFolder) {
+  fs::path data = TempDir("analytics");
+  RunResult r = RunBinary("--headless --frames 30 --data-dir " + data.string());
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  std::ifstream in(data / "analytics.jsonl");
+  std::string first;
+  ASSERT_TRUE(std::getline(in, first)) << "no analytics file in " << data;
+  EXPECT_EQ(first.rfind(R"({"event":"technical","params":[{"key":"step_name","type":"text","value":)", 0), 0u) << first;
+  fs::remove_all(data);
+}
+
+TEST(AppTest, PlatformProfilesRunOrExitNamingTheBadKey) {
+  fs::path data = TempDir("profile");
+  const std::string failing = std::string(VESKO_ASSETS_DIR) + "/platform/failing.json";
+  RunResult r = RunBinary("--headless --frames 30 --platform " + failing + " --data-dir " + data.string());
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  struct Case {
+    const char* profile;
+    const char* says;
+  };
+  const Case cases[] = {
+      {R"({"signIn": true, "wings": 2})", "unknown key \"wings\""},
+      {R"({"reachability": "moon"})", "key \"reachability\" takes one of"},
+      {R"({"shareFails": 1})", "key \"shareFails\" takes true or false"},
+      {R"({"signIn": )", "not valid JSON"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(data / "profile.json") << c.profile;
+    RunResult bad = RunBinary("--headless --frames 1 --platform " + (data / "profile.json").string() + " --data-dir " +
+                              data.string());
+    EXPECT_EQ(bad.exitCode, app::kBadOption) << c.profile;
+    EXPECT_NE(bad.out.find(c.says), std::string::npos) << c.profile << " printed: " << bad.out;
+    EXPECT_EQ(Lines(bad.out), 1) << bad.out;
+  }
+  RunResult missing = RunBinary("--headless --frames 1 --platform " + (data / "nope.json").string());
+  EXPECT_EQ(missing.exitCode, app::kBadOption);
+  EXPECT_NE(missing.out.find("cannot read"), std::string::npos) << missing.out;
+  fs::remove_all(data);
+}
+
 // Runs the app in this process with a private asset folder holding `scene0` as the game scene.
 int RunWithScene(const std::string& scene0, const fs::path& root, std::string& stderrText) {
   fs::create_directories(root / "scenes");

@@ -25,7 +25,7 @@
 #include "app/game_app.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
-#include "engine/platform/window.h"
+#include "engine/window/window.h"
 #include "engine/render/camera.h"
 #include "engine/render/drawer.h"
 #include "engine/render/gl/gl_renderer.h"

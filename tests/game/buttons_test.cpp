@@ -17,6 +17,7 @@
 #include "game/gameplay/game_controller.h"
 #include "game/gameplay/level_controller.h"
 #include "game/gameplay/player_controller.h"
+#include "engine/platform/scripted_platform.h"
 #include "game/services/analytics_service.h"
 #include "game/services/sound_manager.h"
 #include "game/ui/navigation.h"
@@ -244,7 +245,7 @@ TEST_F(ButtonsTest, SwitchOffButtonsTakeTheirObjectFromTheBinding) {
 
 TEST_F(ButtonsTest, SkipWithoutAVideoOnlyReportsIt) {
   std::vector<std::pair<std::string, std::string>> events;  // name, result
-  AnalyticsService::sink = [&](const std::string& name, const AnalyticsParams& params) {
+  engine::ScriptedPlatform::Current().onDelivery = [&](const std::string& name, const AnalyticsParams& params) {
     std::string result;
     for (const auto& [key, value] : params)
       if (key == "result") result = std::get<std::string>(value);

@@ -31,6 +31,7 @@
 #include "game/gameplay/player_controller.h"
 #include "game/gameplay/player_view.h"
 #include "game/monetisation/ad_service.h"
+#include "engine/platform/scripted_platform.h"
 #include "game/services/analytics_service.h"
 #include "game/services/sound_manager.h"
 #include "game/ui/navigation.h"
@@ -75,7 +76,7 @@ class FlowCalleesTest : public ::testing::Test {
     engine::Random::InitState(7);
     AdService::timeCounterForInterstitial = 0;
     SoundManager::isSound = false;
-    AnalyticsService::sink = nullptr;
+    engine::ScriptedPlatform::Use();
 
     char pattern[] = "/tmp/vesko-callees-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -91,7 +92,7 @@ class FlowCalleesTest : public ::testing::Test {
   void TearDown() override {
     World::Get().Reset();
     Preferences::DeleteAll();
-    AnalyticsService::sink = nullptr;
+    engine::ScriptedPlatform::Use();
     engine::Resources::SetAssetRoot(VESKO_ASSETS_DIR);
     fs::remove_all(assets);
   }
@@ -541,7 +542,7 @@ TEST_F(AnalyticsServiceTest, LevelEventsCarryTheirParametersInOrder) {
     size_t logLinesBefore;
   };
   std::vector<Sent> sent;
-  AnalyticsService::sink = [&](const std::string& name, const AnalyticsParams& params) {
+  engine::ScriptedPlatform::Current().onDelivery = [&](const std::string& name, const AnalyticsParams& params) {
     sent.push_back({name, params, log.Lines().size()});
   };
   log.Clear();
@@ -572,9 +573,12 @@ TEST_F(AnalyticsServiceTest, LevelEventsCarryTheirParametersInOrder) {
   AnalyticsService::LevelStart("3", false);
   EXPECT_EQ(Preferences::GetInt("level_count"), 2) << "every start counts";
   EXPECT_EQ(std::get<int>(sent.back().params.back().second), 2);
-  AnalyticsService::sink = nullptr;
-  AnalyticsService::LevelStart("3", false);  // no sink: the event goes nowhere, the count still rises
+  engine::ScriptedPlatform::Current().deliveryThrows = true;
+  const size_t before = sent.size();
+  EXPECT_NO_THROW(AnalyticsService::LevelStart("3", false));  // a failed delivery: nothing sent, the count still rises
   EXPECT_EQ(Preferences::GetInt("level_count"), 3);
+  EXPECT_EQ(sent.size(), before);
+  EXPECT_EQ(log.Count(LogLevel::Error, ""), 0) << "a failed delivery is no error of the game";
 }
 
 // ---- navigation ----

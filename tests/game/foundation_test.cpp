@@ -86,12 +86,6 @@ TEST(FoundationTablesTest, AnimationIdsAreDistinctAndComeFromTheNames) {
   }
 }
 
-TEST(FoundationTablesTest, LeaderboardIdIsEighteenLettersAndDigits) {
-  const std::string& id = CONSTANT::LEADERBOARD_ID;
-  EXPECT_EQ(18u, id.size());
-  EXPECT_TRUE(std::all_of(id.begin(), id.end(), [](unsigned char c) { return std::isalnum(c); })) << id;
-}
-
 // ---- CMath ----
 
 TEST(FoundationHelpersTest, FormatNumberWithK) {

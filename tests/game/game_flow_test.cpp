@@ -13,6 +13,7 @@
 #include "game/gameplay/level_controller.h"
 #include "game/gameplay/player_controller.h"
 #include "game/gameplay/player_view.h"
+#include "engine/platform/scripted_platform.h"
 #include "game/services/analytics_service.h"
 #include "game/ui/navigation.h"
 #include "game/ui/ui_controller.h"
@@ -51,7 +52,7 @@ class GameFlowTest : public testing_support::GameSceneTest {
  protected:
   void SetUp() override {
     GameSceneTest::SetUp();
-    AnalyticsService::sink = [this](const std::string& name, const AnalyticsParams& params) {
+    engine::ScriptedPlatform::Current().onDelivery = [this](const std::string& name, const AnalyticsParams& params) {
       events.push_back({name, params});
     };
   }

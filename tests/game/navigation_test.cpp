@@ -12,6 +12,7 @@
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/input/scripted_input.h"
+#include "engine/platform/scripted_platform.h"
 #include "engine/ui/graphics.h"
 #include "game/foundation/global_data.h"
 #include "game/monetisation/incentive_pop_up.h"
@@ -241,6 +242,7 @@ TEST_F(SceneNavigationTest, ExitQuestionQuitsOnYesOnlyAndBackClosesIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SetUp();
+    engine::ScriptedPlatform& platform = engine::ScriptedPlatform::Use();
     BackScene s;
     BackScene::Make(s);
     Frames(1);
@@ -260,6 +262,7 @@ TEST_F(SceneNavigationTest, ExitQuestionQuitsOnYesOnlyAndBackClosesIt) {
     Frames(40);
     EXPECT_FALSE(p.IsOpen());
     EXPECT_EQ(Navigation::quitRequested, c.quits);
+    EXPECT_EQ(platform.CallsTo("application", "Quit").size(), c.quits ? 1u : 0u) << "the platform is asked to quit";
     EXPECT_EQ(builds, 0);
   }
 }

@@ -15,6 +15,7 @@
 #include "game/gameplay/level_controller.h"
 #include "game/gameplay/player_controller.h"
 #include "game/gameplay/player_view.h"
+#include "engine/platform/scripted_platform.h"
 #include "game/services/analytics_service.h"
 #include "tests/support/game_scene.h"
 
@@ -29,7 +30,7 @@ class RaceTest : public testing_support::GameSceneTest {
  protected:
   void SetUp() override {
     GameSceneTest::SetUp();
-    AnalyticsService::sink = [this](const std::string& name, const AnalyticsParams&) {
+    engine::ScriptedPlatform::Current().onDelivery = [this](const std::string& name, const AnalyticsParams&) {
       if (name == "level_finish") ++finishReports;
     };
   }

@@ -10,7 +10,11 @@
 #include <filesystem>
 #include <set>
 
-#include "engine/platform/window.h"
+#include <stb_image.h>
+#include <unistd.h>
+
+#include "engine/platform/local_platform.h"
+#include "engine/window/window.h"
 #include "engine/prefs/preferences.h"
 #include "engine/render/gl/gl_renderer.h"
 #include "engine/render/gl/screen_capture.h"
@@ -117,6 +121,55 @@ TEST_F(UiScreensRenderTest, ResultScreenOfALostLevelShowsItsReplayButton) {
   OPEN_WINDOW_OR_SKIP(window);
   window->renderer().Install();
   Shoot(window->renderer(), "result.png", "UI/GameOver/FailButtons/ReplayButton");
+}
+
+// As a player on the desktop meets them: the views are pages over the game, and a share is the drawn
+// frame saved as a PNG file in the data folder.
+TEST_F(UiScreensRenderTest, GameServiceViewsArePagesAndAShareSavesTheDrawnFrame) {
+  OPEN_WINDOW_OR_SKIP(window);
+  window->renderer().Install();
+  fs::path data = fs::temp_directory_path() / ("vesko-render-share-" + std::to_string(getpid()));
+  fs::remove_all(data);
+  engine::Platform::SetDataFolder(data);
+  engine::gl::GlRenderer& renderer = window->renderer();
+  engine::UseLocalPlatform(engine::LocalProfile{}, [&renderer] { return engine::gl::ToPicture(renderer.Capture()); });
+  ASSERT_NO_FATAL_FAILURE(Launch(0));
+
+  for (const auto& [button, page] : {std::pair<std::string, std::string>{"UI/Menu/LeaderboardButton", "LocalLeaderboard"},
+                                     {"UI/Menu/AchievementsButton", "LocalAchievements"}}) {
+    ASSERT_TRUE(testing_support::Tap(button));
+    testing_support::Step(1);
+    CapturedImage frame = renderer.Capture();
+    std::string error;
+    ASSERT_TRUE(engine::gl::WritePng((OutputDir() / (page + ".png")).string(), frame, error)) << error;
+    engine::GameObject* background = FindPath(page + "/Background");
+    ASSERT_NE(background, nullptr) << page;
+    const Color colour = background->Find<engine::Image>()->color;
+    int matching = 0, total = 0;
+    for (int y = 0; y < frame.height; y += 8)
+      for (int x = 0; x < frame.width; x += 8, ++total)
+        if (Near(frame.At(x, y), colour, 0.06f)) ++matching;
+    EXPECT_GT(matching, total / 2) << page << " covers the screen";
+    ASSERT_TRUE(testing_support::Tap(page + "/Background"));
+    testing_support::Step(1);
+    EXPECT_EQ(FindPath(page), nullptr) << page << " closes on a tap";
+  }
+
+  ASSERT_TRUE(testing_support::Tap("UI/Menu/ShareButton"));
+  testing_support::Step(3);  // the permission is asked and granted, then the frame is shared
+  fs::path shared = data / "shared" / "share-1.png";
+  ASSERT_TRUE(fs::exists(shared));
+  int w = 0, h = 0, n = 0;
+  unsigned char* pixels = stbi_load(shared.string().c_str(), &w, &h, &n, 3);
+  ASSERT_NE(pixels, nullptr);
+  stbi_image_free(pixels);
+  EXPECT_EQ(w, engine::Screen::width);
+  EXPECT_EQ(h, engine::Screen::height);
+  EXPECT_EQ(n, 3);
+
+  engine::UseLocalPlatform(engine::LocalProfile{});
+  engine::Platform::SetDataFolder({});
+  fs::remove_all(data);
 }
 
 }  // namespace

@@ -12,7 +12,9 @@
 #include "game/gameplay/game_controller.h"
 #include "game/monetisation/ad_service.h"
 #include "game/monetisation/purchase_manager.h"
+#include "engine/platform/scripted_platform.h"
 #include "game/services/analytics_service.h"
+#include "game/services/native_activity.h"
 #include "game/services/sound_manager.h"
 #include "game/ui/navigation.h"
 #include "game/ui/score_manager.h"
@@ -32,7 +34,10 @@ void ResetGameState() {
   GameController::OnGameFinished.Clear();
   AdService::timeCounterForInterstitial = 0;
   SoundManager::isSound = false;
-  AnalyticsService::sink = nullptr;
+  engine::ScriptedPlatform::Use();
+  NativeActivity::OnPermissionGranted.Clear();
+  NativeActivity::OnPermissionDeniedOnce.Clear();
+  NativeActivity::OnPermissionDeniedForever.Clear();
   ScoreManager::score = 0;
   ScoreManager::isCelebrated = false;
   PurchaseManager::OnCurrencyBalanceChanged.Clear();
@@ -56,7 +61,7 @@ void Shutdown() {
   engine::World::Get().ClearSystems();
   engine::Preferences::DeleteAll();
   engine::DateTime::UseSystemClock();
-  AnalyticsService::sink = nullptr;
+  engine::ScriptedPlatform::Use();
 }
 
 engine::GameObject* Parked(const std::string& name) {

@@ -13,6 +13,17 @@ Color CapturedImage::At(int x, int y) const {
   return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
 }
 
+Picture ToPicture(const CapturedImage& image) {
+  Picture picture;
+  if (image.empty() || image.rgba.size() != static_cast<size_t>(image.width) * image.height * 4) return picture;
+  picture.width = image.width;
+  picture.height = image.height;
+  picture.rgb.reserve(static_cast<size_t>(image.width) * image.height * 3);
+  for (size_t i = 0; i + 4 <= image.rgba.size(); i += 4)
+    picture.rgb.insert(picture.rgb.end(), image.rgba.begin() + i, image.rgba.begin() + i + 3);
+  return picture;
+}
+
 bool WritePng(const std::string& path, const CapturedImage& image, std::string& error) {
   if (image.empty() || image.rgba.size() != static_cast<size_t>(image.width) * image.height * 4) {
     error = "no frame to write to '" + path + "'";

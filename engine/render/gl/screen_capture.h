@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/platform/ports.h"
 
 namespace engine::gl {
 
@@ -18,6 +19,9 @@ struct CapturedImage {
   // The pixel at column x, row y counted from the top, as a colour of 0..1 channels.
   Color At(int x, int y) const;
 };
+
+// The image as the RGB picture a share hands on (alpha dropped).
+Picture ToPicture(const CapturedImage& image);
 
 // Writes `image` as a PNG file; false with a one-line reason in `error`.
 bool WritePng(const std::string& path, const CapturedImage& image, std::string& error);
