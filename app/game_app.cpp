@@ -121,6 +121,13 @@ std::string DefaultDataDir() {
   return (base / "quorvane" / "vesko").string();
 }
 
+FramePacing WindowFramePacing() {
+  FramePacing p;
+  p.swapInterval = std::max(0, engine::Application::vsyncInterval);
+  p.minFrameSeconds = std::max(kFrameTime, engine::Application::TargetFrameInterval(kFrameTime));
+  return p;
+}
+
 int Run(const Options& o) {
   using namespace engine;
   if (o.help) {
@@ -243,9 +250,9 @@ int Run(const Options& o) {
       last = now;
       world.Frame(dt);
       ++frames;
-      window->Present();
-      double interval = std::max(kFrameTime, Application::TargetFrameInterval(kFrameTime));
-      next += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(interval));
+      const FramePacing pacing = WindowFramePacing();
+      window->Present(pacing.swapInterval);
+      next += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(pacing.minFrameSeconds));
       if (next < Clock::now()) next = Clock::now();  // a slow frame does not earn a burst of fast ones
       std::this_thread::sleep_until(next);
     }

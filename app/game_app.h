@@ -26,6 +26,15 @@ std::string DefaultDataDir();
 
 enum ExitCode { kOk = 0, kRunErrors = 1, kBadOption = 2, kBadData = 3 };
 
+// How the window's frame loop paces itself, from what the game asks of the platform (the frame-rate cap
+// and vertical sync of engine::Application): the display refreshes to wait for at each swap, and the
+// least time from one frame to the next (never under 1/60 s).
+struct FramePacing {
+  int swapInterval = 1;
+  double minFrameSeconds = 1.0 / 60.0;
+};
+FramePacing WindowFramePacing();
+
 // Runs the game; writes the summary line to standard output and any one-line reason to standard error.
 int Run(const Options& options);
 

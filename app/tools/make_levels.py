@@ -9,9 +9,10 @@ The output is committed and never edited by hand: change the tables below and ru
 
 A level runs along +z from the start line at z = 0 (runners side by side at x = -3..3) over a road
 8 wide (x = -4..4) whose top is at y = 0. Ground segments are separated by gaps over one water plane
-that lies under the whole level. A runner spends one heel per ~0.9 units in the air, so a gap of
-length L costs floor(L / 0.9) + 1 heels and needs about L / 0.9 + 1 to land with one to spare; an
-obstacle of h heels needs more than h and costs h with its fraction dropped. Every level is checked
+that lies under the whole level and reaches as far beyond it as a runner can get off the course. A
+runner spends one heel per ~0.9 units in the air, so a gap of length L costs floor(L / 0.9) + 1 heels
+and needs about L / 0.9 + 1 to land with one to spare; an obstacle of h heels needs more than h and
+costs h with its fraction dropped. Every level is checked
 here so that a runner holding its share of the heels offered before each gap and obstacle (two
 thirds on the first levels, four fifths on the last) gets past it; the level tests check the same
 with all of them.
@@ -55,7 +56,26 @@ RUN_OUT = 8.0         # road from the finish line to the first step
 STAIR_DEPTH = 2.0
 STAIR_RISE = 0.5
 STAIR_GAP = 0.8       # under SPEND_DISTANCE: one heel per step
+# The floor of the slot between two steps lies this far under the lower step's top: deeper than the
+# runner's ground check reaches (0.3), so crossing the slot spends a heel, and shallow enough that a
+# runner whose heels run out there stays in the end orbit's sight instead of sinking between tall steps.
+STAIR_SLOT_DEPTH = 0.45
 LANDING = 10.0
+
+# How far a runner can get off the course before it comes down, so the water reaches every place it can
+# land: it walks on its heels at the height it left from, spending one each time it is more than
+# SPEND_DISTANCE past the last spend (checked once a frame, so up to a frame's walk more at its boosted
+# speed on the longest frame), and with none left it jumps (JUMP_UP up and JUMP_FORWARD ahead, mass 1)
+# while still moving at AIR_SPEED, then falls to the water's surface. The runner's values (Prefabs/Runner,
+# PlayerView) and gravity.
+BOOSTED_SPEED = 9.0
+LONGEST_FRAME = 1 / 30
+AIR_SPEED = 5.0
+JUMP_UP = 5.0
+JUMP_FORWARD = 5.0
+GRAVITY = 9.81
+WATER_TOP = -2.0      # the water's surface, under the road's top at 0
+WATER_SPARE = 4.0     # beyond the farthest landing, for the frame time and the runner's size
 
 
 # ---------------------------------------------------------------------------------------------------
@@ -476,6 +496,17 @@ def segment_pose(p, q):
     return mid, (pitch, yaw, 0.0), length
 
 
+def off_course_reach(level):
+    """The farthest a runner gets beyond the course's edge before it is in the water: on every heel the
+    level offers, from the highest point (the landing), in any direction."""
+    heels = sum(value for *_, value in level["pickups"])
+    walk = (heels + 1) * (SPEND_DISTANCE + BOOSTED_SPEED * LONGEST_FRAME)
+    drop = level["steps"] * STAIR_RISE - WATER_TOP
+    fall_time = (JUMP_UP + math.sqrt(JUMP_UP ** 2 + 2 * GRAVITY * drop)) / GRAVITY
+    flight = (AIR_SPEED + JUMP_FORWARD) * fall_time
+    return math.ceil(walk + flight + WATER_SPARE)
+
+
 def build_level(level):
     b = Builder()
     n = level["index"]
@@ -496,14 +527,16 @@ def build_level(level):
               components=[{"type": "NavMeshWalkable", "fields": {
                   "center": vec(0, -0.5, 0), "size": vec(ROAD_WIDTH, 1, z1 - a + 2 * BRIDGE_OVERLAP)}}])
 
-    # Water under everything from behind the start to past the landing.
+    # Water under everything, reaching as far beyond the course on every side as a runner can get.
     stairs_start = level["finish"] + RUN_OUT
     stairs_end = stairs_start + level["steps"] * STAIR_DEPTH + (level["steps"] - 1) * STAIR_GAP
-    water_a, water_b = -START_BACK - 12, stairs_end + LANDING + 12
+    margin = off_course_reach(level)
+    water_a, water_b = -START_BACK - margin, stairs_end + LANDING + margin
     water_len = water_b - water_a
-    b.add("water", name="Water", parent="level", layer=WATER, position=(0, -3, (water_a + water_b) / 2),
-          components=[box(size=(60, 2, water_len), trigger=True), {"type": "WaterView"}])
-    b.add("waterSurface", name="Surface", parent="water", position=(0, 1, 0), scale=(60, 0.05, water_len),
+    water_width = ROAD_WIDTH + 2 * margin
+    b.add("water", name="Water", parent="level", layer=WATER, position=(0, WATER_TOP - 1, (water_a + water_b) / 2),
+          components=[box(size=(water_width, 2, water_len), trigger=True), {"type": "WaterView"}])
+    b.add("waterSurface", name="Surface", parent="water", position=(0, 1, 0), scale=(water_width, 0.05, water_len),
           components=[mesh("cube", material("Water"))])
 
     # Heel pickups: the trigger on the pickup itself, its first child the stack that shrinks away.
@@ -599,8 +632,8 @@ def build_level(level):
         b.add(f"finishPoint{k}", name=f"FinishPoint{k}", parent="finishPoints", position=(x, 0, 0))
 
     # Stairs: object at the step's top, a solid box down to the road's level to stand on and a trigger a
-    # little deeper for the stair rule (the runner's capsule is solid, so only a trigger reports it); a
-    # base below catches a runner who drops between steps.
+    # little deeper for the stair rule (the runner's capsule is solid, so only a trigger reports it); the
+    # slot between two steps has a floor a little under the lower one, and a base below everything.
     b.add("stairs", name="Stairs", parent="level", position=(0, 0, stairs_start))
     b.add("stairBase", name="StairBase", parent="level", layer=GROUND,
           position=(0, -0.5, (stairs_start + stairs_end) / 2), scale=(ROAD_WIDTH, 1, stairs_end - stairs_start),
@@ -614,6 +647,11 @@ def build_level(level):
                                 box(size=(ROAD_WIDTH, top, STAIR_DEPTH + 0.2), center=(0, -top / 2, 0), trigger=True)])
         b.add(f"stair{k}Step", name="Step", parent=sid, position=(0, -top / 2, 0), scale=(ROAD_WIDTH, top, STAIR_DEPTH),
               components=[mesh("cube", material("World2"))])
+        if k + 1 < level["steps"]:
+            floor = top - STAIR_SLOT_DEPTH
+            b.add(f"stairSlot{k}", name="StairSlot", parent="level", layer=GROUND,
+                  position=(0, floor / 2, stairs_start + dz + (STAIR_DEPTH + STAIR_GAP) / 2),
+                  scale=(ROAD_WIDTH, floor, STAIR_GAP), components=[mesh("cube", material("World2")), box()])
 
     # Landing level with the last step, the bonus end on it and the point the winner walks to.
     b.add("landing", name="Landing", parent="level", layer=GROUND,

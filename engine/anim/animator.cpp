@@ -1,7 +1,5 @@
 #include "engine/anim/animator.h"
 
-#include "engine/core/registry_codec.h"
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -11,6 +9,7 @@
 #include "engine/anim/animator_graph.h"
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
+#include "engine/core/registry_codec.h"
 #include "engine/core/world.h"
 #include "engine/data/data_error.h"
 #include "engine/data/resources.h"

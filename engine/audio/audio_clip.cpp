@@ -1,7 +1,5 @@
 #include "engine/audio/audio_clip.h"
 
-#include "engine/core/registry_codec.h"
-
 #include <algorithm>
 #include <cctype>
 #include <fstream>
@@ -9,6 +7,7 @@
 #include <map>
 
 #include "engine/core/log.h"
+#include "engine/core/registry_codec.h"
 #include "engine/data/resources.h"
 
 namespace engine {

@@ -606,8 +606,15 @@ void PhysicsWorld::ApplySettings(Rigidbody::Native& b) {
       world_->removeRigidBody(&body);
       b.inWorld = false;
     }
+    // A kinematic body's velocity is only what Bullet made of its last moves; a body turning dynamic
+    // starts at rest, and what sets it going (an impulse, a velocity) is the script's.
+    const bool wakesDynamic = b.applied && b.kinematic && !rb.isKinematic;
     b.applied = true;
     b.kinematic = rb.isKinematic;
+    if (wakesDynamic) {
+      body.setLinearVelocity(btVector3(0, 0, 0));
+      body.setAngularVelocity(btVector3(0, 0, 0));
+    }
     int flags = body.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
     if (b.kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
     body.setCollisionFlags(flags);

@@ -1,9 +1,9 @@
 #include "engine/render/drawer.h"
 
-#include "engine/core/registry_codec.h"
-
+#include <limits>
 #include <unordered_map>
 
+#include "engine/core/registry_codec.h"
 #include "engine/data/data_file.h"
 #include "engine/data/resources.h"
 
@@ -128,5 +128,17 @@ VESKO_REGISTER(SpriteDrawer, "SpriteDrawer", [](auto& t) {
   t.Field("sprite", &SpriteDrawer::sprite);
   t.Field("color", &SpriteDrawer::color);
 })
+
+AxisAlignedBox SpriteDrawer::WorldBox() const {
+  const mat4 m = transform()->localToWorldMatrix();
+  vec3 lo(std::numeric_limits<float>::infinity()), hi(-std::numeric_limits<float>::infinity());
+  for (float x : {-0.5f, 0.5f})
+    for (float y : {-0.5f, 0.5f}) {
+      const vec3 p(m * vec4(x, y, 0, 1));
+      lo = glm::min(lo, p);
+      hi = glm::max(hi, p);
+    }
+  return {(lo + hi) * 0.5f, (hi - lo) * 0.5f};
+}
 
 }  // namespace engine

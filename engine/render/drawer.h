@@ -4,6 +4,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/core/registry.h"
 
@@ -75,7 +76,17 @@ class Drawer : public Component {
 class MeshDrawer : public Drawer {
   VESKO_COMPONENT(MeshDrawer, Drawer)
  public:
+  // One piece of a mesh merged from several: a primitive mesh placed by `matrix` in the renderer's own
+  // object space, drawn with `material` (plain white when empty, as the piece was).
+  struct MergedPiece {
+    std::string mesh;
+    mat4 matrix{1};
+    MaterialRef material;
+  };
+
   std::string mesh = "cube";
+  // Drawn in place of `mesh` while `mesh` is empty; they move with the object. Set by code, not data.
+  std::vector<MergedPiece> mergedPieces;
 };
 
 // A body that bends with bones; drawn from its primitive parts for now.
@@ -83,11 +94,21 @@ class SkinnedMeshDrawer : public MeshDrawer {
   VESKO_COMPONENT(SkinnedMeshDrawer, MeshDrawer)
 };
 
+// A box along the world axes: its centre and half its size on each axis.
+struct AxisAlignedBox {
+  vec3 centre{0};
+  vec3 halfSize{0};
+};
+
+// A picture on a quad of one unit by one in its object's x-y plane, centred on the object.
 class SpriteDrawer : public Drawer {
   VESKO_COMPONENT(SpriteDrawer, Drawer)
  public:
   std::string sprite;
   Color color = Color::White();
+
+  // The smallest world box around the quad as its object places it now.
+  AxisAlignedBox WorldBox() const;
 };
 
 }  // namespace engine

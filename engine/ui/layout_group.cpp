@@ -1,9 +1,9 @@
 #include "engine/ui/layout_group.h"
 
-#include "engine/core/registry_codec.h"
-
 #include <algorithm>
 #include <cmath>
+
+#include "engine/core/registry_codec.h"
 
 namespace engine {
 
@@ -184,3 +184,5 @@ void GridLayoutGroup::SetLayout() {
 }
 
 }  // namespace engine
+
+#include "engine/core/registry_codec.h"

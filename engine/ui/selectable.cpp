@@ -1,11 +1,10 @@
 #include "engine/ui/selectable.h"
 
-#include "engine/core/registry_codec.h"
-
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
 
+#include "engine/core/registry_codec.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/ui/font.h"

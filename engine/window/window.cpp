@@ -160,8 +160,8 @@ int Window::FingerSlot(long long sdlFinger, bool create) {
   return id;
 }
 
-void Window::Present() {
-  int wanted = offscreen_ ? 0 : std::max(0, Application::vsyncInterval);
+void Window::Present(int swapInterval) {
+  int wanted = offscreen_ ? 0 : std::max(0, swapInterval);
   if (wanted != swapInterval_) {
     // Not every driver takes intervals above 1; fall back to every refresh.
     if (SDL_GL_SetSwapInterval(wanted) != 0 && wanted > 1) SDL_GL_SetSwapInterval(1);

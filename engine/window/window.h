@@ -40,8 +40,9 @@ class Window : public InputSource {
   // The user closed the window (or the system asked the game to quit).
   bool quitRequested() const { return quit_; }
 
-  // Shows the renderer's last frame and swaps buffers, following Application::vsyncInterval.
-  void Present();
+  // Shows the renderer's last frame and swaps buffers, waiting for `swapInterval` display refreshes (0:
+  // no vertical sync; offscreen windows never wait).
+  void Present(int swapInterval);
 
   // Drains SDL's event queue into Input (Input calls this at the start of each input frame).
   void Pump() override;

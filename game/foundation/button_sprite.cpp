@@ -1,9 +1,8 @@
 #include "game/foundation/button_sprite.h"
 
-#include "engine/core/registry_codec.h"
-
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
+#include "engine/core/registry_codec.h"
 #include "engine/input/input.h"
 
 ButtonSprite::Handler engine::FieldCodec<ButtonSprite::Handler>::Read(const DataValue& data, LoadContext& ctx) {

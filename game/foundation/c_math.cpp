@@ -1,5 +1,6 @@
 #include "game/foundation/c_math.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -82,12 +83,18 @@ std::string FormatOneDecimal(double num) {
 }  // namespace
 
 float CMath::GetAngle(const engine::vec3& angle1, const engine::vec3& angel2) {
-  const float root = std::sqrt(glm::dot(angle1, angle1) * glm::dot(angel2, angel2));
-  float angle = 0;
-  if (root >= 1e-15f)
-    angle = std::acos(engine::math::Clamp(glm::dot(angle1, angel2) / root, -1.0f, 1.0f)) * engine::kRad2Deg;
-  if (angle1.z * angel2.x - angle1.x * angel2.z < 0) angle = -angle;
-  return angle;
+  // In double precision: arccos loses about half the digits of its argument near 0 and 180 degrees, so in
+  // single precision the result would be off by hundredths of a degree there.
+  const double ax = angle1.x, ay = angle1.y, az = angle1.z;
+  const double bx = angel2.x, by = angel2.y, bz = angel2.z;
+  const double root = std::sqrt((ax * ax + ay * ay + az * az) * (bx * bx + by * by + bz * bz));
+  double angle = 0;
+  if (root >= 1e-15) {
+    const double cosine = std::clamp((ax * bx + ay * by + az * bz) / root, -1.0, 1.0);
+    angle = std::acos(cosine) * static_cast<double>(engine::kRad2Deg);
+  }
+  if (az * bx - ax * bz < 0) angle = -angle;
+  return static_cast<float>(angle);
 }
 
 float CMath::GetPercentage(float number) { return 100 / number; }

@@ -52,6 +52,9 @@ void MeshCombine::OnFirstFrame() {
   // Read everything first: hiding a piece runs callbacks that might move or remove the others.
   for (const auto& go : hide)
     if (go) go->Activate(false);
-  if (own) own->mesh.clear();
+  if (own) {
+    own->mesh.clear();
+    own->mergedPieces = parts_;
+  }
   self->Activate(true);
 }

@@ -1,12 +1,8 @@
 #pragma once
 // Merges the meshes of its object and of its active descendants into one, in its first frame: the pieces
-// are hidden and its own mesh renderer stands in for all of them. Its object needs a mesh renderer of its
-// own to take the merged mesh.
-//
-// For the renderer: once `parts` is filled, the object's own MeshDrawer has an empty `mesh` and draws
-// nothing itself; while that renderer is enabled and the object active, draw every part's primitive mesh
-// with the object's localToWorldMatrix() * part.matrix and the part's material. The matrices are relative
-// to this object, so the merged mesh moves with it.
+// are hidden and its own mesh renderer stands in for all of them, drawing the merged pieces in place of
+// its own mesh. Its object needs a mesh renderer of its own to take the merged mesh. The pieces are
+// placed relative to this object, so the merged mesh moves with it.
 #include <string>
 #include <vector>
 
@@ -16,11 +12,8 @@
 class MeshCombine : public engine::Component {
   VESKO_COMPONENT(MeshCombine, engine::Component)
  public:
-  struct Part {
-    std::string mesh;
-    engine::mat4 matrix{1};  // the piece's placement in this object's space
-    engine::MaterialRef material;
-  };
+  // A piece: its mesh, its placement in this object's space and its material.
+  using Part = engine::MeshDrawer::MergedPiece;
 
   void OnFirstFrame() override;
 

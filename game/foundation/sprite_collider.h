@@ -1,6 +1,8 @@
 #pragma once
-// Overlap tests between two sprites' world-space bounding boxes.
+// Overlap tests between two sprites' world-space bounding boxes: on two sprite renderers, whose boxes
+// are read as their objects place them now, or on two boxes.
 #include "engine/core/math.h"
+#include "engine/render/drawer.h"
 
 // A world-space axis-aligned box: centre and half sizes.
 struct SpriteBounds {
@@ -27,4 +29,18 @@ class SpriteCollider {
   static bool IsCircleInCollision(const SpriteBounds& spriteRenderer1, const SpriteBounds& spriteRenderer2);
   // The boxes overlap on x and y; touching does not count, z is ignored.
   static bool IsBoxInCollision(const SpriteBounds& spriteRenderer1, const SpriteBounds& spriteRenderer2);
+
+  // The same tests on two sprite renderers. A missing renderer (none, or destroyed) makes the answer
+  // false, with a warning.
+  static bool IsCollided(const engine::SpriteDrawer* sr1, const engine::SpriteDrawer* sr2);
+  static bool IsContains(const engine::SpriteDrawer* sr1, const engine::SpriteDrawer* sr2);
+  static bool IsCircleOverlappedFully(const engine::SpriteDrawer* spriteRenderer1,
+                                      const engine::SpriteDrawer* spriteRenderer2);
+  static bool IsCircleInCollision(const engine::SpriteDrawer* spriteRenderer1,
+                                  const engine::SpriteDrawer* spriteRenderer2);
+  static bool IsBoxInCollision(const engine::SpriteDrawer* spriteRenderer1,
+                               const engine::SpriteDrawer* spriteRenderer2);
+
+  // A sprite renderer's world box.
+  static SpriteBounds BoundsOf(const engine::SpriteDrawer& spriteRenderer);
 };

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
@@ -68,8 +69,7 @@ float SmoothDampAngle(float current, float target, float& velocity, float smooth
 
 void CameraController::OnFirstFrame() {
   const char* missing = nullptr;
-  if (targets.size() < 2) missing = "targets (two or more)";
-  else if (!cameraParent) missing = "cameraParent";
+  if (!cameraParent) missing = "cameraParent";
   else if (!mainCamera) missing = "mainCamera";
   else if (!helper) missing = "helper";
   else if (!Controller::self || !Controller::self->playerController ||
@@ -86,6 +86,15 @@ void CameraController::OnFirstFrame() {
   if (runner->childCount() == 0) {
     engine::Log::Error("CameraController: the player's runner has no rig; the rig stays still");
     SetEnabled(false);
+    return;
+  }
+  // The list is the scene's: with fewer than two entries there is no slot for the runner's rig, and the
+  // rig frames what the list holds.
+  if (targets.size() < 2) {
+    engine::Log::Warning("CameraController on '" + gameObject()->name + "': " +
+                         (targets.empty() ? std::string("no targets, so nothing to frame")
+                                          : std::string("one target, so targets[1] is not set to the player's rig; "
+                                                        "framing targets[0] alone")));
     return;
   }
   targets[1] = runner->GetChild(0);

@@ -14,7 +14,7 @@ namespace Cam {
 class CameraController : public engine::Component {
   VESKO_COMPONENT(CameraController, engine::Component)
  public:
-  // At least two; the second becomes the player's rig at start.
+  // The second becomes the player's rig at start; with one entry the rig frames that one alone.
   std::vector<engine::Ref<engine::Transform>> targets;
   engine::Ref<engine::Transform> cameraParent;
   engine::Ref<engine::Camera> mainCamera;

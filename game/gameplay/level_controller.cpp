@@ -69,11 +69,7 @@ void LevelController::OnFirstFrame() {
     if (!currentLevelView) engine::Log::Error("LevelController: level template \"" + path + "\" has no LevelView");
     // The bots' first frames come after this one and put their agents on this mesh. A reload of the
     // same level (every retry) takes the mesh built the first time.
-    if (auto* surface = level->Find<engine::NavMeshBaker>())
-      surface->BuildOrReuseNavMesh(path);
-    else
-      engine::Log::Warning("LevelController: level template \"" + path +
-                           "\" has no NavMeshBaker on its root; the bots have no navigation mesh");
+    if (currentLevelView) currentLevelView->GenerateNavmesh(path);
   } else {
     currentLevel.Reset();
     engine::Log::Error("LevelController: no level template \"" + path + "\"");

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/core/log.h"
+#include "engine/nav/nav_mesh.h"
 #include "game/gameplay/controller.h"
 #include "game/gameplay/level_controller.h"
 
@@ -12,6 +13,12 @@ VESKO_REGISTER(LevelView, "LevelView", [](auto& t) {
   t.Field("navmeshBuild", &LevelView::navmeshBuild);
   t.Field("autoGenerate", &LevelView::autoGenerate);
   t.Field("finishPointsOfBots", &LevelView::finishPointsOfBots);
+})
+
+VESKO_REGISTER(LevelStatusView, "LevelStatusView", [](auto& t) {
+  t.Field("currentLevelIndex", &LevelStatusView::currentLevelIndex);
+  t.Field("levels", &LevelStatusView::levels);
+  t.Method("Init", &LevelStatusView::Init);
 })
 
 VESKO_REGISTER(LevelInfoView, "LevelInfoView", [](auto& t) {
@@ -37,4 +44,45 @@ void LevelInfoView::OnFirstFrame() {
                          " dots, level needs " + std::to_string(last + 1));
   for (int i = 0; i <= last && i < static_cast<int>(dots.size()); ++i)
     if (dots[i]) dots[i]->color = completedColor;
+}
+
+void LevelView::GenerateNavmesh() { GenerateNavmesh(std::string()); }
+
+void LevelView::GenerateNavmesh(const std::string& reuseKey) {
+  if (navmeshBuild) return;
+  navmeshBuild = true;
+  auto* surface = Find<engine::NavMeshBaker>();
+  if (!surface) {
+    engine::Log::Warning("LevelView on '" + gameObject()->name +
+                         "': no NavMeshBaker on the level's object; the bots have no navigation mesh");
+    return;
+  }
+  if (reuseKey.empty())
+    surface->BuildNavMesh();
+  else
+    surface->BuildOrReuseNavMesh(reuseKey);
+}
+
+void LevelStatusView::Init() {
+  engine::Log::Info("Current level " + std::to_string(currentLevelIndex));
+  // Levels 1 to 5 are numbered from 1, 6 to 10 from 6, and so on.
+  int k = 1;
+  if (currentLevelIndex > 5) k = (currentLevelIndex + 4) / 5 * 5 - 4;
+  for (const auto& ref : levels) {
+    engine::GameObject* marker = ref.TryGet();
+    if (!marker) {
+      engine::Log::Warning("LevelStatusView on '" + gameObject()->name + "': a marker of level " +
+                           std::to_string(k) + " is missing; skipped");
+      ++k;
+      continue;
+    }
+    engine::Transform* child = marker->transform()->Find("Text");
+    engine::Text* label = child ? child->gameObject()->Find<engine::Text>() : nullptr;
+    if (label)
+      label->text = std::to_string(k);
+    else
+      engine::Log::Warning("LevelStatusView: marker '" + marker->name + "' has no child text label named \"Text\"");
+    marker->Activate(k <= currentLevelIndex);
+    ++k;
+  }
 }

@@ -67,6 +67,8 @@ TEST(AppTest, HelpListsTheOptions) {
   EXPECT_EQ(r.exitCode, 0);
   for (const char* option : {"--headless", "--frames", "--data-dir", "--seed", "--help"})
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
+  EXPECT_NE(r.out.find("--platform FILE   outcomes for the local platform stand-ins"), std::string::npos) << r.out;
+  EXPECT_EQ(RunBinary("--platform no-such-profile.json").exitCode, app::kBadOption) << "a profile that is not there";
 }
 
 TEST(AppTest, HeadlessRunPrintsASummaryAndKeepsPreferences) {

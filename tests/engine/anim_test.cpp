@@ -551,7 +551,7 @@ TEST_F(AnimTest, EveryShippedControllerLoads) {
 // The countdown on the real game scene, from the play button's call.
 class CountDownTest : public testing_support::GameSceneTest {};
 
-TEST_F(CountDownTest, CountsDownThenStartsTheRace) {
+TEST_F(CountDownTest, CountsDownWhileTheGamePlayScreenHasAlreadyStartedTheRace) {
   LoadGame();
   ASSERT_TRUE(Controller::self);
   GameObject* countDown = Controller::self->uiController->countDownView.Get();
@@ -562,16 +562,18 @@ TEST_F(CountDownTest, CountsDownThenStartsTheRace) {
   Controller::self->gameController->DoPlay();
 
   std::vector<std::string> shown;
-  double started = -1;
+  double started = -1, hintGone = -1;
   const double dt = 1.0 / 60;
-  for (int frame = 1; frame <= 300 && started < 0; ++frame) {
+  for (int frame = 1; frame <= 300 && hintGone < 0; ++frame) {
     testing_support::Step(1, dt);
     if (shown.empty() || shown.back() != text->text) shown.push_back(text->text);
-    if (GlobalData::isInGamePlay) started = frame * dt;
+    if (started < 0 && GlobalData::isInGamePlay) started = frame * dt;
+    if (!Controller::self->uiController->tutorial->IsActivated()) hintGone = frame * dt;
   }
   EXPECT_EQ(shown, (std::vector<std::string>{"3", "2", "1", "GO!"}));
-  EXPECT_NEAR(started, 3.5, 2 * dt) << "the race starts at the clip's end";
-  EXPECT_FALSE(Controller::self->uiController->tutorial->IsActivated());
+  EXPECT_NEAR(started, dt, dt / 2) << "the game-play screen's first frame starts the race";
+  EXPECT_NEAR(hintGone, 3.5, 2 * dt) << "the clip's end hides the hint";
+  EXPECT_TRUE(GlobalData::isInGamePlay);
   EXPECT_EQ(log.Count(LogLevel::Error, ""), 0);
 }
 

@@ -242,6 +242,40 @@ TEST(CoreRandomTest, WholeNumbersStayInTheirRangeAndCoverIt) {
   }
 }
 
+TEST(CoreRandomTest, QueuedResultsComeFirstThenTheSeededSequenceGoesOnUntouched) {
+  Random::InitState(42);
+  const int a = Random::Range(0, 1000);
+  const float b = Random::value();
+  const float c = Random::Range(-5.0f, 5.0f);
+
+  LogCapture log;
+  Random::InitState(42);
+  // One result a draw, of whatever kind; out of range ones are brought into the range.
+  Random::QueueResults({1, 0.25, -2.5, 7, 9.0, -1});
+  EXPECT_EQ(Random::QueuedResults(), 6u);
+  EXPECT_EQ(Random::Range(0, 2), 1);
+  EXPECT_FLOAT_EQ(Random::value(), 0.25f);
+  EXPECT_FLOAT_EQ(Random::Range(-5.0f, 5.0f), -2.5f);
+  EXPECT_EQ(Random::Range(5, 5), 5) << "an empty range draws nothing";
+  EXPECT_EQ(Random::QueuedResults(), 3u);
+  EXPECT_EQ(Random::Range(0, 4), 3) << "7 is past the last whole number, 3";
+  EXPECT_FLOAT_EQ(Random::Range(2.0f, 3.0f), 3.0f);
+  EXPECT_FLOAT_EQ(Random::value(), 0.0f);
+  EXPECT_EQ(log.Count(LogLevel::Warning, "outside"), 3);
+  EXPECT_EQ(Random::QueuedResults(), 0u);
+  // The seeded sequence was not drawn from while the queue lasted.
+  EXPECT_EQ(Random::Range(0, 1000), a);
+  EXPECT_EQ(Random::value(), b);
+  EXPECT_EQ(Random::Range(-5.0f, 5.0f), c);
+
+  Random::QueueResults({1, 1});
+  Random::InitState(42);
+  EXPECT_EQ(Random::QueuedResults(), 0u) << "a new seed starts a clean source";
+  Random::QueueResults({1});
+  Random::ClearQueuedResults();
+  EXPECT_EQ(Random::Range(0, 1000), a);
+}
+
 // ---- rotations ----
 
 TEST(CoreMathTest, EulerAnglesComeBackFromTheirRotation) {

@@ -627,6 +627,26 @@ TEST_F(PhysicsTest, SwitchingIsKinematicAtRunTime) {
   EXPECT_NEAR(go->transform()->position().x, 1, 1e-3f);
 }
 
+TEST_F(PhysicsTest, AMovingKinematicBodyTurningDynamicStartsFromWhatTheScriptGivesIt) {
+  GameObject* go = Box("K", {0, 5, 0}, Kind::Kinematic);
+  auto* rb = go->Find<Rigidbody>();
+  Step(1);
+  for (int i = 1; i <= 10; ++i) {
+    go->transform()->SetPosition({0, 5, 0.2f * static_cast<float>(i)});
+    Step(1);
+  }
+  ASSERT_GT(rb->velocity().z, 1.0f) << "moved by its transform, it carries a velocity while kinematic";
+  // Turned dynamic and launched in the same frame: only the launch counts.
+  rb->isKinematic = false;
+  rb->AddForce({0, 5, 0}, PushKind::Impulse);
+  rb->AddForce({0, 0, 5}, PushKind::Impulse);
+  EXPECT_NEAR(glm::length(rb->velocity() - vec3(0, 5, 5)), 0, 1e-5f);
+  EXPECT_NEAR(glm::length(rb->angularVelocity()), 0, 1e-5f);
+  Step(1);
+  EXPECT_NEAR(rb->velocity().z, 5, 1e-4f);
+  EXPECT_NEAR(rb->velocity().y, 5 - 9.81f * Clock::physicsStep, 1e-3f);
+}
+
 TEST_F(PhysicsTest, InstallIsIdempotentAndObjectsMayComeAndGo) {
   Physics::Install();  // a second install adds no second step
   GameObject* go = Box("D", {0, 0, 0}, Kind::Dynamic);

@@ -1,5 +1,5 @@
-// Cameras beside the game's rig: the timed field of view of the rig, the plain follow camera, and the
-// see-through fade of what stands in front of a camera.
+// Cameras beside the game's rig: the timed field of view of the rig, the plain follow camera, the
+// see-through fade of what stands in front of a camera, and the game scene's own camera and frame-rate cap.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,16 +7,25 @@
 #include <string>
 #include <vector>
 
+#include "app/game_app.h"
+#include "engine/core/application.h"
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/physics/physics.h"
+#include "engine/prefs/preferences.h"
 #include "engine/render/camera.h"
 #include "engine/render/drawer.h"
 #include "game/gameplay/camera_controller.h"
 #include "game/gameplay/camera_follow.h"
 #include "game/gameplay/clear_sight.h"
 #include "game/gameplay/controller.h"
+#include "game/gameplay/game_controller.h"
+#include "game/gameplay/level_controller.h"
+#include "game/gameplay/obstacle_view.h"
+#include "game/gameplay/player_controller.h"
+#include "game/gameplay/player_view.h"
+#include "game/foundation/global_data.h"
 #include "tests/support/game_scene.h"
 
 using engine::Color;
@@ -234,6 +243,55 @@ TEST_F(ClearSightTest, MisplacedPiecesLogAndChangeNothing) {
   EXPECT_FALSE(blind->enabled());
   EXPECT_EQ(log.Count(LogLevel::Error, "no transparentShader"), 1);
   EXPECT_EQ(Drawn(wall).shader, "Standard");
+}
+
+// ---- see-through and the frame-rate cap on the game scene ----
+
+class GameSceneCameraTest : public testing_support::GameSceneTest {};
+
+// On the real game scene, mid-race: a wall of the level standing between the camera and the player's
+// runner fades; one as far beyond the runner does not, and nothing of the runner itself does.
+TEST_F(GameSceneCameraTest, AWallBetweenTheCameraAndTheRunnerTurnsSeeThroughInPlay) {
+  engine::Preferences::SetInt("Level", 1);  // the first level with a wall
+  LoadGame();
+  Controller::self->gameController->DoPlay();
+  Step(2, kDt);
+  ASSERT_TRUE(GlobalData::isInGamePlay);
+  PlayerView& player = *Controller::self->playerController->selfPlayer;
+  player.moveSpeed = 0;  // the view holds still while the walls are placed
+  Step(30, kDt);
+  std::vector<ObstacleView*> walls =
+      Controller::self->levelController->currentLevel->FindAllInChildren<ObstacleView>();
+  ASSERT_GE(walls.size(), 1u);
+  GameObject* wall = walls[0]->gameObject();
+  // A second copy of it, for the far side.
+  GameObject* far = engine::Spawn(wall);
+  engine::Transform* eye = Controller::self->cameraController->mainCamera->transform();
+  const vec3 body = player.rig->position() + vec3(0, 1.5f, 0);
+  const float toRunner = engine::math::Distance(eye->position(), body);
+  ASSERT_GT(toRunner, 8.0f);
+  wall->transform()->SetPosition(eye->position() + eye->forward() * (toRunner / 2));
+  far->transform()->SetPosition(eye->position() + eye->forward() * (toRunner + 3));
+  Step(3, kDt);
+
+  const engine::Material& faded = *wall->Find<engine::Drawer>()->DrawnMaterial();
+  EXPECT_EQ(faded.shader, "Transparent");
+  EXPECT_FLOAT_EQ(faded.color().a, 0.3f);
+  EXPECT_EQ(far->Find<AutoTransparent>(), nullptr) << "the ray ends before the runner";
+  EXPECT_TRUE(player.gameObject()->FindAllInChildren<AutoTransparent>().empty()) << "the runner never fades";
+}
+
+// Scene 0 caps the frame rate as it wakes, and the window's loop paces itself by the cap: no vertical
+// sync, a frame at most every 1/60 s; a lower cap slows the loop down.
+TEST_F(GameSceneCameraTest, TheGameScenesFrameRateCapReachesTheWindowLoop) {
+  const app::FramePacing before = app::WindowFramePacing();
+  EXPECT_EQ(before.swapInterval, 1) << "a launch waits for the display";
+  LoadGame();
+  const app::FramePacing pacing = app::WindowFramePacing();
+  EXPECT_EQ(pacing.swapInterval, 0) << "vertical sync off";
+  EXPECT_DOUBLE_EQ(pacing.minFrameSeconds, 1.0 / 60);
+  engine::Application::frameRateCap = 30;
+  EXPECT_DOUBLE_EQ(app::WindowFramePacing().minFrameSeconds, 1.0 / 30);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// The debug keys of the player's runner (built with the debug aids, as the tests are).
+// The debug keys of the player's runner: they work only in builds with the debug aids, and a build without
+// them (Release) ignores the keys.
 #include <gtest/gtest.h>
 
 #include "engine/input/scripted_input.h"
@@ -12,6 +13,7 @@ namespace {
 
 class DebugKeysTest : public testing_support::GameSceneTest {};
 
+#ifdef VESKO_DEBUG_AIDS
 TEST_F(DebugKeysTest, TAddsOneHeelAndYRemovesFourOnlyForThePlayer) {
   LoadGame();
   PlayerView& player = *Controller::self->playerController->selfPlayer;
@@ -34,5 +36,19 @@ TEST_F(DebugKeysTest, TAddsOneHeelAndYRemovesFourOnlyForThePlayer) {
   testing_support::Step(3);
   EXPECT_FLOAT_EQ(player.currentHeight, 0) << "the stack never goes below zero";
 }
+#else
+TEST_F(DebugKeysTest, WithoutTheDebugAidsTheKeysChangeNothing) {
+  LoadGame();
+  PlayerView& player = *Controller::self->playerController->selfPlayer;
+  engine::ScriptedInput input;
+  for (int i = 0; i < 3; ++i) input.TapKey(engine::Key::T);
+  testing_support::Step(12);
+  EXPECT_FLOAT_EQ(player.currentHeight, 0) << "no free heels";
+  player.UpdateHeels(2, false);
+  input.TapKey(engine::Key::Y);
+  testing_support::Step(3);
+  EXPECT_FLOAT_EQ(player.currentHeight, 2 * Controller::self->playerController->heelHeight) << "none taken away";
+}
+#endif
 
 }  // namespace

@@ -444,14 +444,30 @@ TEST_F(CameraControllerTest, TurnsWithTheRunnerUnlessTheOrbitOrDrowningTookOver)
   }
 }
 
-TEST_F(CameraControllerTest, WithFewerThanTwoTargetsOrNoRunnerLogsOnceAndStops) {
+TEST_F(CameraControllerTest, WithOneTargetItSkipsTheRunnersSlotWithOneLineAndFramesThatTarget) {
+  Rig rig = MakeRig();
+  rig.cam->targets.resize(1);
+  rig.cam->offset = {0, 5, -10};
+  rig.cam->targets[0]->SetPosition({3, 2, 40});
+  rig.player->transform()->GetChild(0)->SetLocalPosition({0, 30, 0});  // would widen the view if framed
+  Frame(3);
+  EXPECT_TRUE(rig.cam->enabled()) << "the rig carries on";
+  ASSERT_EQ(rig.cam->targets.size(), 1u) << "no slot written or added";
+  EXPECT_EQ(log.Count(LogLevel::Warning, "targets[1] is not set"), 1) << "one line, not every frame";
+  EXPECT_EQ(log.Count(LogLevel::Error, "CameraController"), 0);
+  EXPECT_NEAR(engine::math::Distance(rig.parent->transform()->position(), engine::vec3(3, 7, 30)), 0, 1e-4)
+      << "centred on targets[0] plus the offset";
+  EXPECT_NEAR(engine::math::Distance(rig.camera->transform()->position(), rig.helper->position()), 10, 1e-3)
+      << "one target has no height spread";
+}
+
+TEST_F(CameraControllerTest, WithoutTheRunnerLogsOnceAndStops) {
   struct Case {
     const char* what;
     std::function<void(Rig&)> spoil;
     const char* logged;
   };
   const Case cases[] = {
-      {"one target", [](Rig& rig) { rig.cam->targets.resize(1); }, "targets"},
       {"no runner registry", [](Rig&) { Controller::self->playerController.Reset(); }, "the player's runner"},
   };
   for (const Case& c : cases) {

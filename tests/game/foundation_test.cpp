@@ -162,6 +162,26 @@ TEST(FoundationHelpersTest, GetAngleIsSignedByTurn) {
   }
 }
 
+TEST(FoundationHelpersTest, GetAngleIsExactNearZeroRightAndStraightAngles) {
+  // Unit vectors on the ground plane at `degrees` from +x, compared with +x; the reference is worked out
+  // from the very float vectors the call gets, in long double and by atan2, which stays exact where
+  // arccos does not.
+  const double cases[] = {0.0005, 0.001, 0.01, 0.5, 1,      89,     89.99,  90,      90.01,
+                          91,     179,   179.5, 179.9, 179.99, 179.995, 179.999, 179.9995, 180};
+  const vec3 x(1, 0, 0);
+  for (double degrees : cases) {
+    const double rad = degrees * M_PI / 180.0;
+    const vec3 v(static_cast<float>(std::cos(rad)), 0, static_cast<float>(std::sin(rad)));
+    const long double cross = std::hypot(static_cast<long double>(v.z) * x.x - static_cast<long double>(v.x) * x.z,
+                                         static_cast<long double>(v.y) * x.x);
+    const long double dot = static_cast<long double>(v.x) * x.x;
+    const long double exact = std::atan2(cross, dot) * 180.0L / 3.14159265358979323846264338327950288L;
+    SCOPED_TRACE(::testing::Message() << degrees << " degrees");
+    EXPECT_NEAR(static_cast<double>(exact), CMath::GetAngle(v, x), 1e-4);
+    EXPECT_NEAR(-static_cast<double>(exact), CMath::GetAngle(x, v), 1e-4) << "the other turn";
+  }
+}
+
 // ---- UtilityService ----
 
 class FoundationClockTest : public ::testing::Test {
@@ -417,6 +437,58 @@ TEST(FoundationHelpersTest, SpriteColliderContainment) {
     EXPECT_EQ(c.fully, SpriteCollider::IsCircleOverlappedFully(big, c.small)) << c.what;
     EXPECT_EQ(c.fully, SpriteCollider::IsCircleOverlappedFully(c.small, big)) << c.what << ", reversed";
   }
+}
+
+// On sprite renderers: the box is the sprite's unit quad as its object places, scales and turns it.
+TEST_F(FoundationSceneTest, SpriteColliderReadsTheBoxesOfTwoSpriteRenderers) {
+  auto sprite = [&](const std::string& name, vec3 at, vec3 scale, float turn) {
+    engine::GameObject* go = Make(name);
+    go->transform()->SetPosition(at);
+    go->transform()->SetLocalScale(scale);
+    go->transform()->SetEulerAngles({0, 0, turn});
+    auto* r = go->Add<engine::SpriteDrawer>();
+    r->sprite = "circle";
+    return r;
+  };
+  // A 2 x 2 sprite at the origin; its box reaches 1 out on x and y, and nothing on z.
+  engine::SpriteDrawer* big = sprite("Big", {0, 0, 0}, {2, 2, 1}, 0);
+  const SpriteBounds box = SpriteCollider::BoundsOf(*big);
+  EXPECT_NEAR(glm::length(box.extents - vec3(1, 1, 0)), 0, 1e-5f);
+  struct Case {
+    const char* what;
+    vec3 at, scale;
+    float turn;
+    bool collided, contains, boxIn, circleIn;
+  };
+  const Case cases[] = {
+      {"touching on x", {1.5f, 0, 0}, {1, 1, 1}, 0, true, false, false, false},
+      {"overlapping", {1.2f, 0.3f, 0}, {1, 1, 1}, 0, true, false, true, true},
+      {"inside", {0.2f, 0.2f, 0}, {0.5f, 0.5f, 1}, 0, true, true, true, true},
+      {"apart", {3, 0, 0}, {1, 1, 1}, 0, false, false, false, false},
+      // Turned 45 degrees its box widens to 0.707 a side, so it reaches over the gap a square would leave.
+      {"turned across the gap", {1.65f, 0, 0}, {1, 1, 1}, 45, true, false, true, true},
+      {"same place, further back on z", {0, 0, 2}, {1, 1, 1}, 0, false, false, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine::SpriteDrawer* other = sprite(c.what, c.at, c.scale, c.turn);
+    EXPECT_EQ(SpriteCollider::IsCollided(big, other), c.collided);
+    EXPECT_EQ(SpriteCollider::IsContains(big, other), c.contains);
+    EXPECT_EQ(SpriteCollider::IsBoxInCollision(big, other), c.boxIn);
+    EXPECT_EQ(SpriteCollider::IsCircleInCollision(big, other), c.circleIn);
+    engine::DestroyNow(other->gameObject());
+  }
+  // Moving a sprite changes the answer: the box is read at the call.
+  engine::SpriteDrawer* mover = sprite("Mover", {5, 0, 0}, {1, 1, 1}, 0);
+  EXPECT_FALSE(SpriteCollider::IsCollided(big, mover));
+  mover->transform()->SetPosition({0.5f, 0, 0});
+  EXPECT_TRUE(SpriteCollider::IsCollided(big, mover));
+  EXPECT_TRUE(SpriteCollider::IsCircleOverlappedFully(big, mover));
+
+  engine::LogCapture log;
+  EXPECT_FALSE(SpriteCollider::IsCollided(big, nullptr));
+  EXPECT_FALSE(SpriteCollider::IsContains(nullptr, big));
+  EXPECT_EQ(log.Count(engine::LogLevel::Warning, "sprite renderer is missing"), 2);
 }
 
 // ---- Colors ----

@@ -568,20 +568,17 @@ class ShortcutTest : public PlayerAndBotsTest {
     trigger->Add<BotShortcutCheckColliderView>()->BotShortCutPointView = p;
     return *p;
   }
-  // A seed whose next coin flip comes out `travel`.
-  static uint32_t SeedFor(bool travel) {
-    for (uint32_t seed = 1;; ++seed) {
-      engine::Random::InitState(seed);
-      if ((engine::Random::Range(0, 2) == 0) == travel) return seed;
-    }
-  }
-  // Walks the bot into the trigger with the coin set to come out `travel`.
-  void Touch(PlayerView& bot, const vec3& at, bool travel) {
+  // Walks the bot into the trigger with the coin set to come out `travel` (0 goes); returns whether the
+  // coin was drawn.
+  bool Touch(PlayerView& bot, const vec3& at, bool travel) {
     Place(bot, at + vec3(0, 0, -2));
     Step(2);
-    engine::Random::InitState(SeedFor(travel));
+    engine::Random::QueueResults({travel ? 0.0 : 1.0});
     Place(bot, at);
     Step(2);
+    const bool drawn = engine::Random::QueuedResults() == 0;
+    engine::Random::ClearQueuedResults();
+    return drawn;
   }
 };
 
@@ -606,7 +603,7 @@ TEST_F(ShortcutTest, AnOfferPassesTheHeelTestOrARailAndThenTheCoinDecides) {
       if (c.heels) bot.UpdateHeels(c.heels, false);
       vec3 at{bot.transform()->position().x, 0, 2};
       BotShortCutPointView& p = Offer(c.type, c.required, at);
-      Touch(bot, at, travel);
+      EXPECT_EQ(Touch(bot, at, travel), c.accepted) << "the coin is drawn once for an accepted offer only";
       EXPECT_EQ(brain.botShortCutPointView == &p, c.accepted);
       EXPECT_EQ(brain.travelling, c.accepted && travel);
       EXPECT_EQ(brain.agent->enabled(), !(c.accepted && travel));
@@ -619,16 +616,16 @@ TEST_F(ShortcutTest, ALostCoinFlipIsNotDrawnAgainUntilAShortcutIsDone) {
   BotView& brain = Brain(bot);
   vec3 at{bot.transform()->position().x, 0, 2};
   BotShortCutPointView& p = Offer(ShortcutType::Rail, 0, at);
-  Touch(bot, at, false);
+  EXPECT_TRUE(Touch(bot, at, false));
   ASSERT_EQ(brain.botShortCutPointView, &p);
   ASSERT_FALSE(brain.travelling);
-  Touch(bot, at, true);
-  EXPECT_FALSE(brain.travelling) << "the same offer again draws nothing";
+  EXPECT_FALSE(Touch(bot, at, true)) << "the same offer again draws nothing";
+  EXPECT_FALSE(brain.travelling);
 
   // Done with a shortcut (the end of a rail ride), the same trigger offers it again.
   bot.gameObject()->Send("RailEnded");
   EXPECT_FALSE(brain.botShortCutPointView);
-  Touch(bot, at, true);
+  EXPECT_TRUE(Touch(bot, at, true));
   EXPECT_TRUE(brain.travelling);
 }
 
@@ -702,10 +699,17 @@ TEST_F(PlayerAndBotsTest, TheCrownMarksTheRunnerNearestTheFinishTheFirstRegister
   Follower& crown = *Players().crown;
   EXPECT_FALSE(crown.gameObject()->IsActivated()) << "hidden until play is asked for";
   EXPECT_TRUE(engine::Physics::GetIgnoreLayerCollision(6, 15)) << "runner bodies and ragdoll bones";
+  // The race is on from the game-play panel's first frame: everyone stands still here, so ties are exact.
+  Self().moveSpeed = 0;
+  for (PlayerView* bot : Bots()) {
+    bot->moveSpeed = 0;
+    Brain(*bot).agent->speed = 0;
+  }
   Controller::self->gameController->DoPlay();
   EXPECT_TRUE(crown.gameObject()->IsActivated());
   Step(2);
   EXPECT_EQ(crown.target, Self().rig) << "the player starts nearest";
+
   EXPECT_EQ(crown.offset, Players().selfPlayerCrownOffset);
 
   // The player drops back; the two bots beside the middle are level with each other.

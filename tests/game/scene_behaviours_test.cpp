@@ -20,6 +20,9 @@
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
 #include "engine/render/drawer.h"
+#if VESKO_HAS_RENDER
+#include "engine/render/gl/draw_list.h"
+#endif
 #include "game/foundation/button_sprite.h"
 #include "game/foundation/dont_destroy.h"
 #include "game/foundation/fps_handler.h"
@@ -430,6 +433,40 @@ TEST_F(BehavioursTest, MeshCombineWithoutAMeshOfItsOwnTouchesNothing) {
   EXPECT_TRUE(r.hand->IsActivated());
   EXPECT_EQ(r.arm->Find<engine::MeshDrawer>()->mesh, "sphere");
 }
+
+#if VESKO_HAS_RENDER
+// The merged mesh is what the renderer draws for the object: each piece where it was, with its look,
+// and all of them moving with the object.
+TEST_F(BehavioursTest, MeshCombinesMergedMeshIsDrawnInPlaceOfItsPieces) {
+  MergeRig r = MergeRig::Make(true);
+  r.root->Find<engine::MeshDrawer>()->sharedMaterial->SetMainColor({0.2f, 0.4f, 0.6f, 1});
+  r.arm->Find<engine::MeshDrawer>()->material().SetMainColor({1, 0, 0, 1});
+  Frames(1);
+  auto drawn = [] {
+    engine::gl::DrawList list;
+    list.Gather();
+    return list.items;
+  };
+  std::vector<engine::gl::DrawItem> items = drawn();
+  // The three pieces once each, then the skin, which is not merged and draws itself.
+  ASSERT_EQ(items.size(), 4u);
+  // Root at (10, 0, 0) turned 90 degrees about y: its own origin, the arm one up, the hand one along +z.
+  const vec3 at[] = {{10, 0, 0}, {10, 1, 0}, {10, 0, 1}};
+  const engine::Color looks[] = {{0.2f, 0.4f, 0.6f, 1}, {1, 0, 0, 1}, engine::Color::White()};
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_LT(glm::length(items[i].centre - at[i]), 1e-4f);
+    EXPECT_EQ(items[i].color, looks[i]);
+  }
+  EXPECT_NE(items[0].mesh, items[1].mesh) << "each piece keeps its own mesh";
+
+  r.root->transform()->SetPosition({10, 0, 20});
+  items = drawn();
+  ASSERT_EQ(items.size(), 4u);
+  EXPECT_LT(glm::length(items[1].centre - vec3(10, 1, 20)), 1e-4f) << "the merge moves with its object";
+  EXPECT_EQ(log.Count(engine::LogLevel::Warning, "asks for mesh"), 0);
+}
+#endif
 
 // ---- the sprite button ----
 

@@ -9,6 +9,7 @@
 
 #include "engine/core/world.h"
 #include "engine/input/scripted_input.h"
+#include "engine/platform/scripted_platform.h"
 #include "engine/prefs/preferences.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/selectable.h"
@@ -16,8 +17,10 @@
 #include "game/gameplay/controller.h"
 #include "game/gameplay/game_controller.h"
 #include "game/gameplay/level_controller.h"
+#include "game/services/analytics_service.h"
 #include "game/ui/navigation.h"
 #include "game/ui/pop_up.h"
+#include "game/ui/score_manager.h"
 #include "game/ui/ui.h"
 #include "game/ui/ui_controller.h"
 #include "tests/support/game_scene.h"
@@ -118,29 +121,63 @@ class UiE2ETest : public testing_support::GameSceneTest {
   std::vector<int> loads;  // build indices, in load order
 };
 
-TEST_F(UiE2ETest, PlayStartsTheCountdownThenTheRace) {
+TEST_F(UiE2ETest, PlayShowsTheCountdownAndTheGamePlayScreenStartsTheRaceInItsFirstFrame) {
   ASSERT_NO_FATAL_FAILURE(Launch(0));
   EXPECT_EQ(TextAt(kLevelLabel), "Level 1");
   EXPECT_TRUE(Tap(kPlay));
   EXPECT_FALSE(Shown("UI/Menu"));
   EXPECT_TRUE(Shown("UI/GamePlay/CountDown"));
   EXPECT_TRUE(Shown("UI/GamePlay/Tutorial"));
-  EXPECT_FALSE(GlobalData::isInGamePlay) << "the race waits for the countdown";
   // Play is out of reach now, and the helper says why.
   auto again = Tappable(kPlay);
   EXPECT_FALSE(again);
   EXPECT_NE(std::string(again.message()).find("hidden"), std::string::npos) << again.message();
 
+  // The screen on the panel starts the race in the panel's first frame, before the countdown is over.
   int frames = 0;
-  ASSERT_TRUE(StepUntil([&] { return ++frames, GlobalData::isInGamePlay; }, 300));
-  EXPECT_GE(frames, 3 * 60) << "3, 2, 1 are shown before the race";
+  ASSERT_TRUE(StepUntil([&] { return GlobalData::isInGamePlay || ++frames > 1; }, 2) && GlobalData::isInGamePlay)
+      << "the race is on by the panel's first frame";
+  EXPECT_LE(frames, 1);
+  EXPECT_EQ(TextAt("UI/GamePlay/CountDown"), "3") << "the countdown has only begun";
+  EXPECT_TRUE(Shown("UI/GamePlay/Tutorial"));
+
+  frames = 0;
+  ASSERT_TRUE(StepUntil([&] { return ++frames, !Shown("UI/GamePlay/Tutorial"); }, 300))
+      << "the countdown's end still hides the hint";
+  EXPECT_GE(frames, 3 * 60) << "3, 2, 1 are shown first";
   EXPECT_EQ(TextAt("UI/GamePlay/CountDown"), "GO!");
-  EXPECT_FALSE(Shown("UI/GamePlay/Tutorial"));
   Step(60);
-  EXPECT_FALSE(Shown("UI/GamePlay/CountDown")) << "the countdown goes once the race is on";
+  EXPECT_FALSE(Shown("UI/GamePlay/CountDown")) << "the countdown goes once it has shown GO!";
+  EXPECT_TRUE(GlobalData::isInGamePlay);
   EXPECT_EQ(TextAt("UI/GamePlay/EnemyCounter/Text"), "0/0");
   EXPECT_FALSE(GlobalData::isGameOver);
   EXPECT_EQ(Errors(), "");
+}
+
+// A second Play during the countdown (the button's handler called again) finds the race running: one
+// level start, one stored level count. The score counts from the panel's first active frame.
+TEST_F(UiE2ETest, ASecondPlayDuringTheCountdownStartsNothingAndTheScoreCountsFromTheFirstFrame) {
+  int starts = 0;
+  ASSERT_NO_FATAL_FAILURE(Launch(0));
+  engine::ScriptedPlatform::Current().onDelivery = [&](const std::string& name, const AnalyticsParams&) {
+    if (name == "level_start") ++starts;
+  };
+  ASSERT_TRUE(Tap(kPlay));
+  Step(1);
+  ASSERT_TRUE(Shown("UI/GamePlay/CountDown"));
+  GameObject* ui = FindPath("UI");
+  ASSERT_NE(ui, nullptr);
+  ui->Send("Play");
+  Step(1);
+  ui->Send("Play");
+  EXPECT_EQ(starts, 1);
+  EXPECT_EQ(Preferences::GetInt("level_count", 0), 1);
+
+  ScoreManager::score = 0;
+  ASSERT_TRUE(ScoreManager::Instance);
+  ScoreManager::Instance->IncreaseScore(1);
+  EXPECT_EQ(ScoreManager::score, 10) << "a game-play screen is up from the panel's first frame";
+  EXPECT_EQ(TextAt("UI/GamePlay/Score/Text"), "10");
 }
 
 // The sound icon in the settings drop-down shows the stored switch the first time the drop-down opens,

@@ -61,6 +61,37 @@ bool Finite(const Rect& r) {
 
 }  // namespace
 
+void DrawList::MeshItem(const GameObject& go, const std::string& meshName, const mat4& model, const Material* m) {
+  PrimitiveMesh mesh;
+  if (!PrimitiveFromName(meshName, mesh)) {
+    if (unknownMeshes_.insert(meshName).second)
+      Log::Warning("renderer: '" + go.name + "' asks for mesh \"" + meshName +
+                   "\", which is none of cube, sphere, capsule, cylinder, plane, quad; not drawn");
+    return;
+  }
+  DrawItem item;
+  item.model = model;
+  if (!Finite(item.model)) return;
+  item.color = m ? m->color() : Color::White();
+  item.centre = vec3(item.model[3]);
+  item.queue = m ? m->renderQueue : 2000;
+  item.mesh = static_cast<uint8_t>(mesh);
+  item.transparent = IsTransparent(m, item.color);
+  if (m && !m->textures.empty()) {
+    static const std::string kBaseMap = "_BaseMap", kMainTex = "_MainTex";
+    auto base = m->textures.find(kBaseMap);
+    auto main = m->textures.find(kMainTex);
+    const std::string* name = base != m->textures.end() && !base->second.empty() ? &base->second
+                              : main != m->textures.end()                       ? &main->second
+                                                                                : nullptr;
+    if (name && !name->empty()) {
+      item.texture = static_cast<uint16_t>(TextureIndex(*name, &go));
+      if (item.texture) item.tiling = TilingOf(*m);
+    }
+  }
+  items.push_back(item);
+}
+
 void DrawList::Gather() {
   ++frame_;
   items.clear();
@@ -78,35 +109,13 @@ void DrawList::Gather() {
       Component* c = component.get();
       if (!c->IsEnabledAndActive()) continue;
       if (auto* mr = dynamic_cast<MeshDrawer*>(c)) {
-        PrimitiveMesh mesh;
-        if (!PrimitiveFromName(mr->mesh, mesh)) {
-          if (unknownMeshes_.insert(mr->mesh).second)
-            Log::Warning("renderer: '" + go->name + "' asks for mesh \"" + mr->mesh +
-                         "\", which is none of cube, sphere, capsule, cylinder, plane, quad; not drawn");
-          continue;
+        const mat4 model = go->transform()->localToWorldMatrix();
+        if (mr->mesh.empty() && !mr->mergedPieces.empty()) {
+          for (const MeshDrawer::MergedPiece& piece : mr->mergedPieces)
+            MeshItem(*go, piece.mesh, model * piece.matrix, piece.material.get());
+        } else {
+          MeshItem(*go, mr->mesh, model, mr->DrawnMaterial());
         }
-        const Material* m = mr->DrawnMaterial();
-        DrawItem item;
-        item.model = go->transform()->localToWorldMatrix();
-        if (!Finite(item.model)) continue;
-        item.color = m ? m->color() : Color::White();
-        item.centre = vec3(item.model[3]);
-        item.queue = m ? m->renderQueue : 2000;
-        item.mesh = static_cast<uint8_t>(mesh);
-        item.transparent = IsTransparent(m, item.color);
-        if (m && !m->textures.empty()) {
-          static const std::string kBaseMap = "_BaseMap", kMainTex = "_MainTex";
-          auto base = m->textures.find(kBaseMap);
-          auto main = m->textures.find(kMainTex);
-          const std::string* name = base != m->textures.end() && !base->second.empty() ? &base->second
-                                    : main != m->textures.end()                       ? &main->second
-                                                                                      : nullptr;
-          if (name && !name->empty()) {
-            item.texture = static_cast<uint16_t>(TextureIndex(*name, go));
-            if (item.texture) item.tiling = TilingOf(*m);
-          }
-        }
-        items.push_back(item);
       } else if (auto* sr = dynamic_cast<SpriteDrawer*>(c)) {
         if (sr->sprite.empty()) continue;  // no picture, nothing to show
         const Material* m = sr->DrawnMaterial();

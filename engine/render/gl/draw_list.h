@@ -89,6 +89,8 @@ class DrawList {
     bool on = false;
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   };
+  // One mesh to draw, placed by `model`; an unknown mesh name is logged once and left out.
+  void MeshItem(const GameObject& go, const std::string& meshName, const mat4& model, const Material* m);
   void GatherCanvas(const Canvas& canvas);
   void VisitUi(const GameObject* object, Clip clip, float scaleFactor);
   void ScreenGraphic(const Graphic& graphic, const Clip& clip, float scaleFactor);
