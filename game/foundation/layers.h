@@ -1,5 +1,6 @@
 #pragma once
-// Named layer numbers. Nothing compares against these: the gameplay uses its own layer numbers.
+// Named layer numbers. Nothing compares against these: the race tells its pieces apart by RaceLayers
+// (assets/layers.json).
 #include <cstdint>
 #include <string>
 

@@ -15,6 +15,7 @@
 #include "game/gameplay/level_view.h"
 #include "game/gameplay/player_controller.h"
 #include "game/gameplay/player_view.h"
+#include "game/gameplay/race_layers.h"
 
 VESKO_REGISTER(BotView, "BotView", [](auto& t) {
   t.Field("playerView", &BotView::playerView);
@@ -28,7 +29,6 @@ VESKO_REGISTER(BotView, "BotView", [](auto& t) {
 })
 
 namespace {
-constexpr int kShortcutLayer = 16;
 // The agent reaches its speed at once.
 constexpr float kAcceleration = 2147483648.0f;
 constexpr float kMinSpeed = 4.5f, kMaxSpeed = 5.1f;
@@ -121,7 +121,7 @@ void BotView::OnHit() {
 
 void BotView::OnOverlapBegin(engine::Collider* other) {
   // Contacts reach disabled components too; a bot whose brain is off takes no offers.
-  if (!enabled() || !other || other->gameObject()->layer != kShortcutLayer || !playerView) return;
+  if (!enabled() || !other || other->gameObject()->layer != RaceLayers::shortcut || !playerView) return;
   auto* offer = other->Find<BotShortcutCheckColliderView>();
   if (!offer) return;
   BotShortCutPointView* p = offer->BotShortCutPointView.TryGet();

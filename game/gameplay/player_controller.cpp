@@ -5,6 +5,7 @@
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
 #include "game/gameplay/player_view.h"
+#include "game/gameplay/race_layers.h"
 
 VESKO_REGISTER(Follower, "Follower", [](auto& t) {
   t.Field("target", &Follower::target);
@@ -53,7 +54,7 @@ void PlayerNameView::Set(const std::string& name, const std::string& image, engi
 void PlayerController::OnFirstFrame() {
   engine::Input::multiTouch = false;
   // Runner bodies (6) and the ragdoll bones (15) never collide.
-  engine::Physics::IgnoreLayerCollision(6, 15);
+  engine::Physics::IgnoreLayerCollision(RaceLayers::runnerBody, RaceLayers::ragdoll);
   if (!crown) {
     engine::Log::Error("PlayerController on '" + gameObject()->name + "': no crown; the leader goes unmarked");
     SetEnabled(false);

@@ -24,6 +24,7 @@
 #include "game/gameplay/level_view.h"
 #include "game/gameplay/obstacle_view.h"
 #include "game/gameplay/player_controller.h"
+#include "game/gameplay/race_layers.h"
 #include "game/gameplay/rail_view.h"
 #include "game/gameplay/self_player_view.h"
 #include "game/services/sound_manager.h"
@@ -74,14 +75,6 @@ VESKO_REGISTER(PlayerView, "PlayerView", [](auto& t) {
 })
 
 namespace {
-constexpr int kStairLayer = 10;
-// The level pieces, by the layer of the collider a runner touches.
-constexpr int kPickupLayer = 8;
-constexpr int kRailLayer = 11;
-constexpr int kBonusEndLayer = 12;
-constexpr int kFinishLineLayer = 13;
-constexpr int kObstacleLayer = 14;
-constexpr int kKnockBackLayer = 18;
 // Wall-clock rate limits of the knock-back objects and the walls.
 constexpr double kPieceInterval = 0.2;
 constexpr float kStairLiftTime = 0.3f;
@@ -213,7 +206,7 @@ void PlayerView::GroundCheck() {
   engine::RayHit hit;
   engine::vec3 origin = transform()->position() + groundCheckOffset;
   if (engine::Physics::Raycast(origin, -Vect::up, hit, kGroundCheckDistance, GroundMask)) {
-    if (hit.collider->gameObject()->layer == kStairLayer) isInStair = true;
+    if (hit.collider->gameObject()->layer == RaceLayers::stair) isInStair = true;
     isInGround = true;
     anim->SetBool(AnimationHash::IsInGround, true);
   } else {
@@ -396,22 +389,22 @@ void PlayerView::OnOverlapBegin(engine::Collider* other) {
   engine::GameObject* piece = other->gameObject();
   // A runner that is out (collapsed, drowned) no longer ends anything.
   switch (piece->layer) {
-    case kPickupLayer:
+    case RaceLayers::pickup:
       if (GlobalData::isInGamePlay) PickHeels(piece);
       break;
-    case kStairLayer:
+    case RaceLayers::stair:
       if (!dead) TouchStair(piece);
       break;
-    case kRailLayer:
+    case RaceLayers::rail:
       if (!dead) EnterRail(piece);
       break;
-    case kFinishLineLayer:
+    case RaceLayers::finishLine:
       if (!dead) ReachFinishLine();
       break;
-    case kBonusEndLayer:
+    case RaceLayers::bonusEnd:
       if (!dead) ReachBonusEnd(piece);
       break;
-    case kKnockBackLayer:
+    case RaceLayers::knockBack:
       TouchKnockBack(piece);
       break;
     default:
@@ -422,7 +415,7 @@ void PlayerView::OnOverlapBegin(engine::Collider* other) {
 void PlayerView::OnContactBegin(const engine::Collision& collision) {
   if (!collision.collider || !rig || !anim || !rb) return;
   engine::GameObject* piece = collision.collider->gameObject();
-  if (piece->layer == kObstacleLayer && !dead) HitObstacle(piece);
+  if (piece->layer == RaceLayers::obstacle && !dead) HitObstacle(piece);
 }
 
 void PlayerView::PickHeels(engine::GameObject* pickup) {

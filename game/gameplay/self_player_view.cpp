@@ -16,6 +16,7 @@
 #include "game/gameplay/player_slide_movement.h"
 #include "game/gameplay/player_view.h"
 #include "game/gameplay/point_pop_up_view.h"
+#include "game/gameplay/race_layers.h"
 
 VESKO_REGISTER(SelfPlayerView, "SelfPlayerView", [](auto& t) {
   t.Field("pointView", &SelfPlayerView::pointView);
@@ -26,7 +27,6 @@ VESKO_REGISTER(SelfPlayerView, "SelfPlayerView", [](auto& t) {
 })
 
 namespace {
-constexpr int kWaterLayer = 4;
 constexpr double kAttackInterval = 0.2;
 const char* const kPopUpPath = "Prefabs/PlayerPointPopUp";
 }  // namespace
@@ -92,7 +92,7 @@ void SelfPlayerView::ShowPopUp(int value) {
 }
 
 void SelfPlayerView::OnOverlapBegin(engine::Collider* other) {
-  if (!other || other->gameObject()->layer != kWaterLayer) return;
+  if (!other || other->gameObject()->layer != RaceLayers::water) return;
   // Once drowned, or once the level has ended, water changes nothing.
   if (GlobalData::isGameOver || playerView->drown) return;
   playerView->dead = true;

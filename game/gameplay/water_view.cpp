@@ -4,17 +4,17 @@
 #include "engine/physics/physics.h"
 #include "game/gameplay/controller.h"
 #include "game/gameplay/player_controller.h"
+#include "game/gameplay/race_layers.h"
 
 VESKO_REGISTER(WaterView, "WaterView", [](auto&) {})
 
 namespace {
-constexpr int kRunnerBodyLayer = 6;
 // The splash sits on the water's surface as the player sees it, whatever the trigger's depth.
 constexpr float kSplashHeight = 0.22f;
 }  // namespace
 
 void WaterView::OnOverlapBegin(engine::Collider* other) {
-  if (!other || other->gameObject()->layer != kRunnerBodyLayer) return;
+  if (!other || other->gameObject()->layer != RaceLayers::runnerBody) return;
   Controller* registry = Controller::self.TryGet();
   PlayerController* players = registry ? registry->playerController.TryGet() : nullptr;
   engine::GameObject* splash = players ? players->splashPrefab.TryGet() : nullptr;

@@ -28,6 +28,7 @@
 #include "game/gameplay/obstacle_view.h"
 #include "game/gameplay/player_controller.h"
 #include "game/gameplay/player_view.h"
+#include "game/gameplay/race_layers.h"
 #include "game/gameplay/rail_view.h"
 #include "game/gameplay/water_view.h"
 #include "tests/support/game_scene.h"
@@ -44,7 +45,7 @@ constexpr int kEnvironments = 3;
 constexpr float kHeelHeight = 0.5f;     // one heel on the stack
 constexpr float kSpendDistance = 0.9f;  // air distance per heel spent
 constexpr float kEps = 1e-3f;
-constexpr int kNavLayers = (1 << 9) | (1 << 10);  // the bots walk the road and the stairs
+constexpr int kNavLayers = (1 << RaceLayers::ground) | (1 << RaceLayers::stair);  // the bots walk the road and the stairs
 
 std::string LevelPath(int n) { return "Prefabs/Levels/Level" + std::to_string(n); }
 
@@ -137,9 +138,9 @@ Level Read(GameObject* root) {
   for (GameObject* o : level.objects) {
     float z = o->transform()->position().z;
     if (auto* h = o->Find<HeelsStackView>()) level.pickups.push_back({z, h->value});
-    if (o->layer == 14 && StartsWith(o->name, "Obstacle_h"))
+    if (o->layer == RaceLayers::obstacle && StartsWith(o->name, "Obstacle_h"))
       level.obstacles.push_back({z, std::stof(o->name.substr(10))});
-    if (StartsWith(o->name, "Stair") && o->layer == 10) level.stairs.push_back(o);
+    if (StartsWith(o->name, "Stair") && o->layer == RaceLayers::stair) level.stairs.push_back(o);
   }
   std::sort(level.stairs.begin(), level.stairs.end(),
             [](GameObject* l, GameObject* r) { return std::stoi(l->name.substr(5)) < std::stoi(r->name.substr(5)); });
@@ -454,7 +455,7 @@ TEST_F(LevelContentTest, EachEnvironmentHasItsOwnColoursAndPropsBesideTheRoad) {
 class StoredLevelTest : public testing_support::GameSceneTest {};
 
 TEST_F(StoredLevelTest, TheGameSceneBuildsEachStoredLevelWithItsPickupsAndEnvironment) {
-  constexpr int kGroundMask = (1 << 9) | (1 << 10);
+  constexpr int kGroundMask = (1 << RaceLayers::ground) | (1 << RaceLayers::stair);
   auto ground = [](float x, float feet, float z, engine::RayHit& hit) {
     return engine::Physics::Raycast({x, feet + 1.5f, z}, {0, -1, 0}, hit, 1.8f, kGroundMask);
   };
@@ -473,7 +474,7 @@ TEST_F(StoredLevelTest, TheGameSceneBuildsEachStoredLevelWithItsPickupsAndEnviro
     engine::RayHit hit;
     for (const Span& s : level.road) {
       float z = (s.a + std::min(s.b, level.finishZ)) / 2;  // past the finish line the stairs begin
-      EXPECT_TRUE(ground(0, 0, z, hit) && hit.collider->gameObject()->layer == 9) << "road at z " << z;
+      EXPECT_TRUE(ground(0, 0, z, hit) && hit.collider->gameObject()->layer == RaceLayers::ground) << "road at z " << z;
     }
     for (const Span& g : level.gaps) EXPECT_FALSE(ground(0, 0, (g.a + g.b) / 2, hit)) << "gap at z " << g.a;
     for (size_t i = 0; i < level.stairs.size(); ++i) {

@@ -37,6 +37,7 @@
 #include "game/gameplay/player_slide_movement.h"
 #include "game/gameplay/player_view.h"
 #include "game/gameplay/point_pop_up_view.h"
+#include "game/gameplay/race_layers.h"
 #include "game/gameplay/self_player_view.h"
 #include "tests/support/game_scene.h"
 
@@ -698,7 +699,7 @@ TEST_F(ShortcutTest, ATravelWalksToTheStartThenForABoxToTheEnd) {
 TEST_F(PlayerAndBotsTest, TheCrownMarksTheRunnerNearestTheFinishTheFirstRegisteredOnATie) {
   Follower& crown = *Players().crown;
   EXPECT_FALSE(crown.gameObject()->IsActivated()) << "hidden until play is asked for";
-  EXPECT_TRUE(engine::Physics::GetIgnoreLayerCollision(6, 15)) << "runner bodies and ragdoll bones";
+  EXPECT_TRUE(engine::Physics::GetIgnoreLayerCollision(RaceLayers::runnerBody, RaceLayers::ragdoll)) << "runner bodies and ragdoll bones";
   // The race is on from the game-play panel's first frame: everyone stands still here, so ties are exact.
   Self().moveSpeed = 0;
   for (PlayerView* bot : Bots()) {

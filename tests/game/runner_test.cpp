@@ -31,6 +31,7 @@
 #include "game/gameplay/player_controller.h"
 #include "game/gameplay/player_skin_view.h"
 #include "game/gameplay/player_view.h"
+#include "game/gameplay/race_layers.h"
 #include "game/gameplay/self_player_view.h"
 #include "tests/support/game_scene.h"
 
@@ -84,7 +85,7 @@ class RunnerTest : public testing_support::GameSceneTest {
   }
   // The ragdoll's bones (15) never push their own runner's body (6); the runner registry will set this
   // up at the start of the race.
-  static void KeepRagdollsOffBodies() { engine::Physics::IgnoreLayerCollision(6, 15); }
+  static void KeepRagdollsOffBodies() { engine::Physics::IgnoreLayerCollision(RaceLayers::runnerBody, RaceLayers::ragdoll); }
   void Load() {
     LoadGame();
     ASSERT_TRUE(Controller::self) << "scene 0 registers its controllers";
