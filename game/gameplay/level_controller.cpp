@@ -9,6 +9,7 @@
 #include "game/gameplay/controller.h"
 #include "game/gameplay/environment_controller.h"
 #include "game/gameplay/level_view.h"
+#include "game/gameplay/stored_level.h"
 
 VESKO_REGISTER(LevelController, "LevelController", [](auto& t) {
   t.Field("maxLevel", &LevelController::maxLevel);
@@ -29,14 +30,7 @@ const char* const kLevelKey = "Level";
 const char* const kPrefabLevelKey = "PrefabLevelIndex";
 }  // namespace
 
-int LevelController::GetCurrentLevelIndex() {
-  int level = engine::Preferences::GetInt(kLevelKey, 0);
-  if (level < 0) {
-    engine::Log::Warning("stored \"Level\" " + std::to_string(level) + " is negative; using 0");
-    return 0;
-  }
-  return level;
-}
+int LevelController::GetCurrentLevelIndex() { return StoredLevel::Index(); }
 
 int LevelController::GetPrefabLevelIndex() {
   int p = engine::Preferences::GetInt(kPrefabLevelKey, 0);

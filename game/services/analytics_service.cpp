@@ -4,8 +4,7 @@
 
 #include "engine/core/log.h"
 #include "engine/prefs/preferences.h"
-#include "game/gameplay/controller.h"
-#include "game/gameplay/level_controller.h"
+#include "game/gameplay/stored_level.h"
 
 VESKO_REGISTER(AnalyticsService, "AnalyticsService", [](auto& t) {
   t.Field("ATTRIBUTION_DEV_KEY", &AnalyticsService::ATTRIBUTION_DEV_KEY);
@@ -15,8 +14,6 @@ VESKO_REGISTER(AnalyticsService, "AnalyticsService", [](auto& t) {
 namespace {
 
 const char* const kLevelCountKey = "level_count";
-
-int LevelIndex() { return Controller::self->levelController->GetCurrentLevelIndex(); }
 
 std::string TrueFalse(bool value) { return value ? "True" : "False"; }
 
@@ -46,7 +43,7 @@ void AnalyticsService::LevelStart(const std::string& levelName, bool levelRandom
   engine::Preferences::SetInt(kLevelCountKey, count);
   engine::Log::Info("analytics_service: LevelStart: levelName: " + levelName + " level_random: " +
                     TrueFalse(levelRandom) + " count " + std::to_string(count));
-  ReportToMetrics(LEVEL_STARTED, {{"level_number", LevelIndex()},
+  ReportToMetrics(LEVEL_STARTED, {{"level_number", StoredLevel::Index()},
                                   {"level_name", levelName},
                                   {"level_random", levelRandom},
                                   {"level_count", count}});
@@ -54,7 +51,7 @@ void AnalyticsService::LevelStart(const std::string& levelName, bool levelRandom
 
 void AnalyticsService::LevelFinish(bool win, const std::string& levelName, int time, bool levelRandom) {
   int count = engine::Preferences::GetInt(kLevelCountKey, 0);
-  ReportToMetrics(LEVEL_ACHIEVED, {{"level_number", LevelIndex()},
+  ReportToMetrics(LEVEL_ACHIEVED, {{"level_number", StoredLevel::Index()},
                                    {"result", std::string(win ? "win" : "lose")},
                                    {"level_name", levelName},
                                    {"time", time},
