@@ -121,6 +121,8 @@ class PlayerView : public engine::Component {
   // What a level piece or the scene lacks; each is logged once per runner.
   enum class Problem : unsigned { Pickup, Rail, Follower, Registry, Game, BonusEnd, Wall, Orbit };
   void ReportOnce(Problem key, const std::string& problem, engine::LogLevel level = engine::LogLevel::Error);
+  // Bodies and colliders of the rig's bones join or leave the physics world together.
+  static void SetRagdollSimulated(const std::vector<engine::Ref<engine::Rigidbody>>& joints, bool on);
 
   engine::Tween heightTween_;
   engine::EventToken railEndToken_ = 0;
