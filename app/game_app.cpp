@@ -145,6 +145,9 @@ int Run(const Options& o) {
     return kBadOption;
   }
 
+  // A fresh launch: objects, time, every engine module's state and the game's statics start from their
+  // launch values, also for a second run in one process (the tests).
+  Launch();
   if (o.headless) Log::SetMinimumLevel(LogLevel::Warning);
   // No window, no listener: headless runs (checks, benchmarks) never open a sound device. Undone when
   // the run returns, as runs inside one process (the tests) must not leave each other silent.
@@ -157,12 +160,10 @@ int Run(const Options& o) {
       if (on) Audio::SetSilent(false);
     }
   } silence(o.headless);
-  Log::ResetErrorCount();
   if (o.seed) Random::InitState(*o.seed);
 
   Preferences::Open(o.dataDir.empty() ? DefaultDataDir() : o.dataDir);
   World& world = World::Get();
-  InstallSystems();
 
 #if VESKO_HAS_RENDER
   // Opened before the scene wakes, so Screen has the window's size from the first frame on. Headless runs

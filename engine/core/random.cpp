@@ -2,12 +2,16 @@
 
 #include <random>
 
+#include "engine/core/launch.h"
+
 namespace engine {
 namespace {
 std::mt19937& Engine() {
   static std::mt19937 engine(std::random_device{}());
   return engine;
 }
+// Every launch draws a new sequence unless it fixes one (Random::InitState).
+const LaunchReset kLaunchSeed{[] { Engine().seed(std::random_device{}()); }};
 // 24 random bits as a float in [0, 1].
 float Unit() { return static_cast<float>(Engine()() >> 8) / static_cast<float>((1u << 24) - 1); }
 }  // namespace

@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/core/launch.h"
 #include "engine/core/registry.h"
 
 using AnalyticsValue = std::variant<std::string, int, bool, float>;
@@ -50,6 +51,7 @@ class AnalyticsService : public engine::Component {
 
   // Where ReportToMetrics hands every event; with none set, events go nowhere.
   static inline std::function<void(const std::string&, const AnalyticsParams&)> sink;
+  static inline const engine::LaunchReset resetAtLaunch{[] { sink = nullptr; }};
 
   void OnFirstFrame() override;
   void InitCallback() {}

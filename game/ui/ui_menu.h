@@ -3,6 +3,7 @@
 // drop-down, the shop panel and the home animation; the page protocol when the purchase page takes over.
 #include <string>
 
+#include "engine/core/launch.h"
 #include "engine/anim/animator.h"
 #include "engine/core/registry.h"
 #include "engine/ui/graphics.h"
@@ -17,6 +18,7 @@ class UIMenu : public engine::Component {
 
   // The last menu that woke.
   static inline engine::Ref<UIMenu> Instance;
+  static inline const engine::LaunchReset resetAtLaunch{[] { Instance.Reset(); }};
   // The settings drop-down.
   engine::Ref<engine::GameObject> settingsMoreButton;
 
