@@ -185,7 +185,7 @@ int Run(const Options& o) {
       }
       Log::Info("no OpenGL context (" + why + "): the headless run draws nothing");
     } else {
-      window->renderer().Install();
+      window->renderer().DrawEveryFrame();
     }
   }
 #endif

@@ -116,7 +116,7 @@ class Animator : public Component {
 
   // Advances every enabled animator on an active object: the frame's "animation" step.
   static void AdvanceAll();
-  // Advances by `seconds` of animation time (what the system does with Clock::frameTime * speed).
+  // Advances by `seconds` of animation time (what the animation step does with Clock::frameTime * speed).
   void Advance(float seconds);
 
   void OnEnabled() override;

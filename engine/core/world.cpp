@@ -68,7 +68,7 @@ void World::SetSceneBuilder(SceneBuilder builder, int sceneCount) {
 
 // ---- the frame's step table ----
 
-World::World() : steps_(BuildFrame()) {}
+World::World() : steps_(std::make_shared<const std::vector<FrameStep>>(BuildFrame())) {}
 
 // The whole frame, in order. The steps named after a component callback run the components that have it;
 // a routine waits in the step that resumes its kind of wait; the other named steps are where the engine's
@@ -103,7 +103,7 @@ std::vector<FrameStep> World::BuildFrame() {
 
 std::vector<std::string> World::StepNames() const {
   std::vector<std::string> names;
-  for (const FrameStep& step : steps_) names.push_back(step.name);
+  for (const FrameStep& step : *steps_) names.push_back(step.name);
   return names;
 }
 
@@ -113,15 +113,17 @@ void World::SetStep(std::string_view name, std::function<void()> run) {
   for (const FrameStep& built : BuildFrame())
     if (built.name == name) isModuleStep = !built.run;
   if (isModuleStep)
-    for (FrameStep& step : steps_)
-      if (step.name == name) {
-        step.run = std::move(run);
+    for (size_t i = 0; i < steps_->size(); ++i)
+      if ((*steps_)[i].name == name) {
+        auto table = std::make_shared<std::vector<FrameStep>>(*steps_);
+        (*table)[i].run = std::move(run);
+        steps_ = std::move(table);
         return;
       }
   throw std::invalid_argument("the frame has no module step '" + std::string(name) + "'");
 }
 
-void World::ClearSteps() { steps_ = BuildFrame(); }
+void World::ClearSteps() { steps_ = std::make_shared<const std::vector<FrameStep>>(BuildFrame()); }
 
 size_t World::NextLaunchSlot() {
   static size_t next = 0;
@@ -137,7 +139,7 @@ void World::Launch() {
   made_.clear();
   for (auto it = made.rbegin(); it != made.rend(); ++it) records[*it].reset();
   LaunchReset::RunAll();
-  steps_ = BuildFrame();
+  ClearSteps();
 }
 
 // ---- objects ----
@@ -691,22 +693,24 @@ void World::Frame(double unscaledDelta) {
   Clock::unscaledElapsed += unscaledDelta;
   Clock::realElapsed += unscaledDelta;
 
-  for (size_t i = 0; i < steps_.size();) {
-    if (steps_[i].eachPhysicsStep) {
+  const StepTable table = steps_;
+  const std::vector<FrameStep>& steps = *table;
+  for (size_t i = 0; i < steps.size();) {
+    if (steps[i].eachPhysicsStep) {
       size_t end = i;
-      while (end < steps_.size() && steps_[end].eachPhysicsStep) ++end;
-      RunPhysicsSteps(i, end);
+      while (end < steps.size() && steps[end].eachPhysicsStep) ++end;
+      RunPhysicsSteps(steps, i, end);
       i = end;
       continue;
     }
-    if (steps_[i].run) Guard(nullptr, "system", steps_[i].run);
+    if (steps[i].run) Guard(nullptr, steps[i].name.c_str(), steps[i].run);
     ++i;
   }
   inFrame_ = false;
 }
 
 // The fixed physics steps that the accumulated scaled time calls for, each running steps [first, end).
-void World::RunPhysicsSteps(size_t first, size_t end) {
+void World::RunPhysicsSteps(const std::vector<FrameStep>& steps, size_t first, size_t end) {
   fixedAccumulator_ += std::min<double>(Clock::frameTime, Clock::maxPhysicsTime);
   const float frameDelta = Clock::frameTime;
   while (Clock::physicsStep > 0 && fixedAccumulator_ + kTimeEpsilon >= Clock::physicsStep) {
@@ -715,7 +719,7 @@ void World::RunPhysicsSteps(size_t first, size_t end) {
     Clock::frameTime = Clock::physicsStep;
     Clock::physicsElapsed += Clock::physicsStep;
     for (size_t i = first; i < end; ++i)
-      if (steps_[i].run) Guard(nullptr, "system", steps_[i].run);
+      if (steps[i].run) Guard(nullptr, steps[i].name.c_str(), steps[i].run);
     Clock::inPhysicsStep = false;
     Clock::frameTime = frameDelta;
   }

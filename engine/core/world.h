@@ -70,7 +70,7 @@ class World {
   void SetPaused(bool paused);
 
   // The frame, in order (see BuildFrame in world.cpp).
-  const std::vector<FrameStep>& Steps() const { return steps_; }
+  const std::vector<FrameStep>& Steps() const { return *steps_; }
   std::vector<std::string> StepNames() const;
   // Fills the module step `name` (an empty function empties it); throws for a name that is not one.
   void SetStep(std::string_view name, std::function<void()> run);
@@ -150,7 +150,7 @@ class World {
   void DestroyComponent(Component* c);
   void ReleaseObject(GameObject* go);
   void Compact();
-  void RunPhysicsSteps(size_t first, size_t end);
+  void RunPhysicsSteps(const std::vector<FrameStep>& steps, size_t first, size_t end);
   void LoadPendingScene();
   // The per-frame lists: OnPhysicsStep, OnFrame, OnAfterFrame.
   static constexpr int kFrameLists = 3;
@@ -181,7 +181,9 @@ class World {
     double at;
   };
   std::vector<PendingDestroy> destroys_;
-  std::vector<FrameStep> steps_;
+  // Replaced whole when a step changes, so a frame keeps running the table it started with.
+  using StepTable = std::shared_ptr<const std::vector<FrameStep>>;
+  StepTable steps_;
   std::vector<Record> records_;  // by slot
   std::vector<size_t> made_;     // slots in the order their records were made
   SceneBuilder builder_;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/clock.h"
+#include "engine/core/log.h"
 #include "engine/core/registry.h"
 #include "engine/core/world.h"
 #include "engine/engine.h"
@@ -118,6 +119,21 @@ TEST_F(FrameStepsTest, OnlyTheModuleStepsCanBeFilled) {
     SCOPED_TRACE(name);
     EXPECT_NO_THROW(World::Get().SetStep(name, nullptr));
   }
+}
+
+TEST_F(FrameStepsTest, AStepFilledDuringAFrameRunsFromTheNextOneAndAThrowingStepIsLoggedByName) {
+  World& world = World::Get();
+  world.SetStep("input", [] {
+    g_log.push_back("old input");
+    World::Get().SetStep("input", [] { g_log.push_back("new input"); });
+  });
+  world.SetStep("tweens", [] { throw std::runtime_error("boom"); });
+  world.SetStep("preference flush", [] { g_log.push_back("flush"); });
+  LogCapture log;
+  world.Frame(0.02);
+  world.Frame(0.02);
+  EXPECT_EQ(g_log, (Lines{"old input", "flush", "new input", "flush"}));
+  EXPECT_EQ(log.Count(LogLevel::Error, "tweens of engine: boom"), 2);
 }
 
 // ---- launch-state records ----

@@ -207,7 +207,7 @@ TEST_F(InputTest, MultiTouchFlag) {
   EXPECT_EQ(log.Count(LogLevel::Warning, "Input.TouchAt(7)"), 1);
 }
 
-TEST_F(InputTest, InstalledOnceInTheInputPhase) {
+TEST_F(InputTest, OneInputStepPerFrame) {
   World::Get().SetStep("input", Input::BeginFrame);  // filled again: still one input step per frame
   ScriptedInput script;
   script.PressAt({5, 5, 0});

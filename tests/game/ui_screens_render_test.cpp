@@ -100,7 +100,7 @@ class UiScreensRenderTest : public testing_support::GameSceneTest {
 
 TEST_F(UiScreensRenderTest, MenuShowsItsPlayButton) {
   OPEN_WINDOW_OR_SKIP(window);
-  window->renderer().Install();
+  window->renderer().DrawEveryFrame();
   ASSERT_NO_FATAL_FAILURE(Launch(3));
   Shoot(window->renderer(), "menu.png", "UI/Menu/Home/PlayButton");
 }
@@ -115,7 +115,7 @@ TEST_F(UiScreensRenderTest, ResultScreenOfALostLevelShowsItsReplayButton) {
   ASSERT_FALSE(Controller::self->levelController->win);
   testing_support::Step(60);  // the camera settles into its end orbit
   OPEN_WINDOW_OR_SKIP(window);
-  window->renderer().Install();
+  window->renderer().DrawEveryFrame();
   Shoot(window->renderer(), "result.png", "UI/GameOver/FailButtons/ReplayButton");
 }
 

@@ -478,7 +478,7 @@ void GlRenderer::EnsureTarget(int width, int height) {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-void GlRenderer::Install() {
+void GlRenderer::DrawEveryFrame() {
   std::weak_ptr<int> alive = alive_;
   World::Get().SetStep("drawing", [this, alive] {
     if (!alive.expired()) Render();

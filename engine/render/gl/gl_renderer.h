@@ -41,7 +41,7 @@ class GlRenderer {
 
   // Fills the frame's "drawing" step with Render (again after a launch emptied it); the step goes quiet
   // once this renderer is gone.
-  void Install();
+  void DrawEveryFrame();
 
   // Draws the current scene.
   void Render();
