@@ -4,8 +4,8 @@
 #include <functional>
 #include <string>
 
-#include "engine/core/launch.h"
 #include "engine/core/event.h"
+#include "engine/core/launch.h"
 #include "engine/core/registry.h"
 
 class SwipeGesture : public engine::Component {

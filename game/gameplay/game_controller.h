@@ -1,7 +1,7 @@
 #pragma once
 // The flow of one level: play request, countdown, game over, replay and revive.
-#include "engine/core/launch.h"
 #include "engine/core/event.h"
+#include "engine/core/launch.h"
 #include "engine/core/registry.h"
 #include "engine/ui/graphics.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The shop item manager. So far only the two balance events the coin labels listen to exist.
-#include "engine/core/launch.h"
 #include "engine/core/event.h"
+#include "engine/core/launch.h"
 #include "engine/core/registry.h"
 
 class PurchaseManager : public engine::Component {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/launch.h"
 #include "engine/audio/audio_source.h"
+#include "engine/core/launch.h"
 #include "engine/core/registry.h"
 #include "engine/ui/graphics.h"
 #include "game/foundation/object_pool.h"

@@ -2,8 +2,8 @@
 // Scene changes: fade a full-screen panel in, load the scene by build index, and let the new scene's
 // navigation fade its own panel out. Requests made while a change is under way are dropped. Also the
 // game's back action.
-#include "engine/core/launch.h"
 #include "engine/core/event.h"
+#include "engine/core/launch.h"
 #include "engine/core/registry.h"
 #include "engine/ui/graphics.h"
 

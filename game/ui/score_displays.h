@@ -1,9 +1,9 @@
 #pragma once
 // Labels for the score, the best score, the coin balance and the gems, and an icon that keeps to the
 // left of a number whose width changes.
-#include "engine/core/launch.h"
 #include "engine/anim/animator.h"
 #include "engine/core/event.h"
+#include "engine/core/launch.h"
 #include "engine/core/registry.h"
 #include "engine/ui/graphics.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The game-play screen: the enemy counter, a health bar and the score. Its first start starts the race.
-#include "engine/core/launch.h"
 #include "engine/anim/animator.h"
+#include "engine/core/launch.h"
 #include "engine/core/registry.h"
 #include "engine/ui/graphics.h"
 

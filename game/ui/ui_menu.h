@@ -3,8 +3,8 @@
 // drop-down, the shop panel and the home animation; the page protocol when the purchase page takes over.
 #include <string>
 
-#include "engine/core/launch.h"
 #include "engine/anim/animator.h"
+#include "engine/core/launch.h"
 #include "engine/core/registry.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/rect_transform.h"
