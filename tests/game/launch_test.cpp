@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/audio_source.h"
 #include "engine/core/application.h"
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
@@ -104,6 +105,7 @@ std::vector<std::string> Snapshot() {
   line("application", Application::frameRateCap, Application::vsyncInterval, Application::quitRequested);
   line("input", Input::multiTouch, Screen::width, Screen::height, Input::PointerHeld(0), Input::TouchCount());
   line("tweens", Tweens::ActiveCount());
+  line("audio", AudioListener::volume);
   line("navigation", NavMesh::HasMesh(), NavMesh::PolygonCount(), NavMesh::CachedMeshCount(),
        NavMesh::LastBuildReused());
   line("scene look", SceneLook::skyColor.r, SceneLook::skyColor.g, SceneLook::skyColor.b, SceneLook::skyboxTexture);
@@ -137,6 +139,7 @@ void LeaveStateBehind() {
   Input::multiTouch = false;
   Screen::width = 1080;
   SceneLook::skyboxTexture = "night";
+  AudioListener::SetVolume(0.25f);
   static float faded = 0;
   Tweens::Float(Controller::self.Get(), [] { return faded; }, [](float v) { faded = v; }, 1, 60);
   Log::Error("left behind");
