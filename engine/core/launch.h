@@ -3,9 +3,9 @@
 //
 // The engine's modules keep their state in records that the world owns (World::LaunchState<T>): made on
 // first use, dropped by World::Launch, so the next use starts from a new one. Values that stay where they
-// are declared (the game's flags, instance slots and events; the clock's and the physics' settings) say
-// beside their declaration how they go back to their launch values, with a LaunchReset; World::Launch
-// runs every one of them.
+// are declared (the game's flags, counters, instance slots and events; settings such as the physics'
+// gravity or the screen's size) say beside their declaration how they go back to their launch values,
+// with a LaunchReset; World::Launch runs every one of them. The clock goes back with the world's Reset.
 #include <functional>
 
 namespace engine {
