@@ -157,6 +157,9 @@ int Run(const Options& o) {
     }
   }
 
+  // A fresh launch: objects, time, every engine module's state and the game's statics start from their
+  // launch values, also for a second run in one process (the tests).
+  Launch();
   if (o.headless) Log::SetMinimumLevel(LogLevel::Warning);
   // No window, no listener: headless runs (checks, benchmarks) never open a sound device. Undone when
   // the run returns, as runs inside one process (the tests) must not leave each other silent.
@@ -169,7 +172,6 @@ int Run(const Options& o) {
       if (on) Audio::SetSilent(false);
     }
   } silence(o.headless);
-  Log::ResetErrorCount();
   if (o.seed) Random::InitState(*o.seed);
 
   const std::string dataDir = o.dataDir.empty() ? DefaultDataDir() : o.dataDir;
@@ -184,7 +186,6 @@ int Run(const Options& o) {
     }
   } forgetPlatform;
   World& world = World::Get();
-  InstallSystems();
 
 #if VESKO_HAS_RENDER
   // Opened before the scene wakes, so Screen has the window's size from the first frame on. Headless runs
@@ -206,7 +207,7 @@ int Run(const Options& o) {
       }
       Log::Info("no OpenGL context (" + why + "): the headless run draws nothing");
     } else {
-      window->renderer().Install();
+      window->renderer().DrawEveryFrame();
       // Shares capture the frame the renderer drew last, before it is shown.
       Window* drawn = window.get();
       UseLocalPlatform(profile, [drawn] { return gl::ToPicture(drawn->renderer().Capture()); });

@@ -18,10 +18,8 @@ constexpr double kFrame = 1.0 / 60.0;
 // Scene 0 on level 0 with `bots` bots in all (the scene brings four), past the countdown.
 void StartRace(int bots) {
   using namespace engine;
+  Launch();
   Log::SetMinimumLevel(LogLevel::Error);
-  World::Get().Reset();
-  Preferences::DeleteAll();
-  InstallSystems();
   InstallScenes();
   World::Get().LoadSceneNow(0);
   GameObject* runner = Resources::Load("Prefabs/Runner");

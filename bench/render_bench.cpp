@@ -18,10 +18,8 @@ constexpr double kFrame = 1.0 / 60.0;
 
 void StartRace() {
   using namespace engine;
+  Launch();
   Log::SetMinimumLevel(LogLevel::Error);
-  World::Get().Reset();
-  Preferences::DeleteAll();
-  InstallSystems();
   InstallScenes();
   World::Get().LoadSceneNow(0);
   World::Get().Frame(kFrame);

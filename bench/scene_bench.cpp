@@ -13,10 +13,8 @@
 
 namespace {
 void StartScene0() {
+  engine::Launch();
   engine::Log::SetMinimumLevel(engine::LogLevel::Error);
-  engine::World::Get().Reset();
-  engine::Preferences::DeleteAll();
-  engine::InstallSystems();
   engine::InstallScenes();
   engine::World::Get().LoadSceneNow(0);
   for (int i = 0; i < 10; ++i) engine::World::Get().Frame(1.0 / 60.0);

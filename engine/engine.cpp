@@ -1,6 +1,7 @@
 #include "engine/engine.h"
 
 #include "engine/anim/animator.h"
+#include "engine/core/clock.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/nav/nav_mesh.h"
@@ -13,22 +14,30 @@
 
 namespace engine {
 
-void InstallSystems() {
+void Launch() {
+  Preferences::Close();  // what the last frame wrote reaches the file, as when the game quits
   World& world = World::Get();
-  world.ClearSystems();
+  world.Launch();
+  Physics::Start();
+  world.SetStep("physics", [] { Physics::Simulate(Clock::physicsStep); });
   // Platform answers first: what they change is seen by this frame's input and per-frame work.
-  world.AddSystem(Phase::Input, [] { Platform::DeliverDueAnswers(); });
-  Input::Install();
-  // Right after the input snapshot: places the layout groups, then hits and sends the taps; forgets
-  // the press and selection on every scene load.
-  EventSystem::Install();
-  Physics::Install();
-  Tweens::Install();
-  NavMesh::Install();
-  Animator::Install();
-  // Before the renderer (installed after these): groups changed by this frame's code are drawn placed.
-  world.AddSystem(Phase::Render, [] { LayoutGroup::LayoutAll(); });
-  world.AddSystem(Phase::EndOfFrame, [] { Preferences::EndOfFrame(); });
+  world.SetStep("input", [] {
+    Platform::DeliverDueAnswers();
+    Input::BeginFrame();
+  });
+  // Groups are placed before the hit test, so a tap lands where the frame will draw the elements.
+  world.SetStep("interface", [] {
+    LayoutGroup::LayoutAll();
+    EventSystem::Process();
+  });
+  world.SetStep("tweens", [] { Tweens::Advance(Clock::frameTime, Clock::unscaledFrameTime); });
+  world.SetStep("navigation", [] { NavMesh::MoveAgents(); });
+  world.SetStep("animation", [] { Animator::AdvanceAll(); });
+  // Groups changed by this frame's code are drawn placed.
+  world.SetStep("layout", [] { LayoutGroup::LayoutAll(); });
+  world.SetStep("preference flush", [] { Preferences::EndOfFrame(); });
+  // The press and the selection belong to the scene they were made in.
+  world.sceneLoaded.Add([](int) { EventSystem::Reset(); });
 }
 
 }  // namespace engine

@@ -1,9 +1,11 @@
 #pragma once
-// Hooks every engine system into the world's frame: platform answers, input, physics, tweens, navigation
-// agents, animators and the preference flush. The game and the tests start the same way.
+// A fresh launch of the engine: the game and the tests start the same way.
 namespace engine {
 
-// Replaces whatever systems the world had with the engine's own.
-void InstallSystems();
+// World::Launch (objects, time, every module's launch state and the game's registered resets go back to
+// launch values), then fills the frame's module steps with the engine's own work: input, interface,
+// physics, tweens, navigation, animation, layout and the preference flush. Preferences still open are
+// flushed and closed first. The drawing step stays empty until a renderer fills it.
+void Launch();
 
 }  // namespace engine

@@ -28,10 +28,11 @@ static_assert(std::size(kBoneNames) == kBoneCount);
 // More loop passes than this in one advance are skipped, so a tiny clip under a huge step cannot stall a frame.
 constexpr int kMaxPassesPerAdvance = 64;
 
-std::vector<Animator*>& Live() {
-  static auto* live = new std::vector<Animator*>();
-  return *live;
-}
+struct LiveAnimators {
+  std::vector<Animator*> list;
+};
+
+std::vector<Animator*>& Live() { return World::Get().LaunchState<LiveAnimators>().list; }
 
 void Unlist(Animator* a) {
   auto& live = Live();
@@ -497,15 +498,6 @@ void Animator::AdvanceAll() {
     if (!a || !a->IsEnabledAndActive()) continue;
     World::Guard(a, "Animator", [a] { a->Advance(Clock::frameTime * a->speed); });
   }
-}
-
-void Animator::Install() {
-  // The system holds the token: after World::ClearSystems it is gone and Install adds the system again.
-  static std::weak_ptr<int> installed;
-  if (!installed.expired()) return;
-  auto token = std::make_shared<int>(0);
-  installed = token;
-  World::Get().AddSystem(Phase::Animation, [token] { AdvanceAll(); });
 }
 
 }  // namespace engine

@@ -11,7 +11,7 @@
 // frame (or on the first BoneTransform before it); a path that finds nothing is logged once and left
 // unmapped. An animator with a bone map is a humanoid.
 //
-// Advancing: Animator::Install() adds one Phase::Animation system that advances every enabled animator on
+// Advancing: the frame's "animation" step (AdvanceAll) advances every enabled animator on
 // an active object by Clock::frameTime * speed, once per frame: transitions first (one per advance), then
 // the state's play time, then the clip's curves, then the clip events passed. A zero step (time scale 0,
 // speed 0) leaves everything as it is. Each enable starts the default state from time 0; parameter values
@@ -114,9 +114,9 @@ class Animator : public Component {
   Transform* BoneTransform(Bone bone) const;
   bool isHuman() const;
 
-  // Idempotent; adds the Phase::Animation system again after World::ClearSystems.
-  static void Install();
-  // Advances by `seconds` of animation time (what the system does with Clock::frameTime * speed).
+  // Advances every enabled animator on an active object: the frame's "animation" step.
+  static void AdvanceAll();
+  // Advances by `seconds` of animation time (what the animation step does with Clock::frameTime * speed).
   void Advance(float seconds);
 
   void OnEnabled() override;
@@ -135,7 +135,6 @@ class Animator : public Component {
   Transform* Target(Ref<Transform>& slot, const std::string& path) const;
   void ResolveBones() const;
   void EnterState(int state);
-  static void AdvanceAll();
 
   mutable std::unique_ptr<AnimatorRuntime> rt_;
 };

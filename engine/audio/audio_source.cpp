@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/core/clock.h"
+#include "engine/core/launch.h"
 
 namespace engine {
 
@@ -22,6 +23,8 @@ VESKO_REGISTER(AudioSource, "AudioSource", [](auto& t) {
 VESKO_REGISTER(AudioListener, "AudioListener", [](auto&) {})
 
 namespace {
+const LaunchReset kLaunchVolume{[] { AudioListener::SetVolume(1); }};
+
 // The device takes no pitch of 0; the frame clock stands still instead.
 constexpr float kLowestDevicePitch = 1e-3f;
 }  // namespace

@@ -1,6 +1,12 @@
 #include "engine/core/application.h"
 
+#include "engine/core/launch.h"
+
 namespace engine {
+
+namespace {
+const LaunchReset kLaunchValues{[] { Application::Reset(); }};
+}  // namespace
 
 double Application::TargetFrameInterval(double fallback) {
   return frameRateCap > 0 ? 1.0 / frameRateCap : fallback;

@@ -6,9 +6,12 @@
 #include <ctime>
 #include <stdexcept>
 
+#include "engine/core/launch.h"
+
 namespace engine {
 namespace {
 std::function<DateTime()> g_clock;
+const LaunchReset kLaunchClock{[] { g_clock = nullptr; }};  // a launch reads the system's clock
 
 constexpr int kCumulativeDays[2][13] = {
     {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365},

@@ -2,12 +2,19 @@
 
 #include <cstdio>
 
+#include "engine/core/launch.h"
+
 namespace engine {
 namespace {
-LogCapture* g_capture = nullptr;
+LogCapture* g_capture = nullptr;  // scoped: each capture is owned by its maker and outlives no launch of its own
 LogLevel g_minimum = LogLevel::Info;
 int g_errors = 0;
 std::string g_firstError;
+const LaunchReset kLaunchValues{[] {
+  g_minimum = LogLevel::Info;
+  g_errors = 0;
+  g_firstError.clear();
+}};
 
 const char* LevelName(LogLevel level) {
   switch (level) {

@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "engine/core/launch.h"
 #include "engine/core/log.h"
 
 namespace engine {
@@ -20,6 +21,12 @@ RandomState& State() {
   static RandomState state;
   return state;
 }
+
+// Every launch draws a new sequence unless it fixes one (Random::InitState), with nothing queued.
+const LaunchReset kLaunchSeed{[] {
+  State().engine.seed(std::random_device{}());
+  State().queued.clear();
+}};
 
 // 24 random bits as a float in [0, 1].
 float Unit() { return static_cast<float>(State().engine() >> 8) / static_cast<float>((1u << 24) - 1); }

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <limits>
+#include <stdexcept>
 #include <typeinfo>
 #include <unordered_map>
 
 #include "engine/core/clock.h"
+#include "engine/core/launch.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
 
@@ -64,13 +66,80 @@ void World::SetSceneBuilder(SceneBuilder builder, int sceneCount) {
   sceneCount_ = sceneCount;
 }
 
-void World::AddSystem(Phase phase, std::function<void()> system) { systems_[phase].push_back(std::move(system)); }
-void World::ClearSystems() { systems_.clear(); }
+// ---- the frame's step table ----
 
-void World::RunSystems(Phase phase) {
-  auto it = systems_.find(phase);
-  if (it == systems_.end()) return;
-  for (auto& system : it->second) Guard(nullptr, "system", system);
+World::World() : steps_(std::make_shared<const std::vector<FrameStep>>(BuildFrame())) {}
+
+// The whole frame, in order. The steps named after a component callback run the components that have it;
+// a routine waits in the step that resumes its kind of wait; the other named steps are where the engine's
+// modules plug in (engine/engine.cpp fills them at launch).
+std::vector<FrameStep> World::BuildFrame() {
+  return {
+      {"first frames", [this] { RunStarts(); }},
+      {"OnPhysicsStep", [this] {
+         ForEachListed(0, [](Component* c) { Guard(c, "OnPhysicsStep", [c] { c->OnPhysicsStep(); }); });
+       }, true},
+      {"physics", nullptr, true},  // the physics world steps, then contacts and triggers are reported
+      {"input", nullptr},          // this frame's pointer, touches and keys
+      {"interface", nullptr},      // layout groups placed, then the pointer hits and sends the taps
+      {"late first frames", [this] { RunStarts(); }},  // components made since the first step
+      {"OnFrame", [this] { ForEachListed(1, [](Component* c) { Guard(c, "OnFrame", [c] { c->OnFrame(); }); }); }},
+      {"tweens", nullptr},
+      {"navigation", nullptr},  // the agents move
+      {"routines", [this] { RunRoutines(false); }},
+      {"animation", nullptr},   // the animators advance and fire their clip events
+      {"OnAfterFrame", [this] {
+         ForEachListed(2, [](Component* c) { Guard(c, "OnAfterFrame", [c] { c->OnAfterFrame(); }); });
+       }},
+      {"destroys", [this] { FlushDestroys(); }},
+      {"scene load", [this] { LoadPendingScene(); }},
+      {"layout", nullptr},      // groups changed by this frame's code are drawn placed
+      {"drawing", nullptr},
+      {"end-of-frame routines", [this] { RunRoutines(true); }},
+      {"preference flush", nullptr},
+      {"tidy", [this] { Compact(); }},
+  };
+}
+
+std::vector<std::string> World::StepNames() const {
+  std::vector<std::string> names;
+  for (const FrameStep& step : *steps_) names.push_back(step.name);
+  return names;
+}
+
+void World::SetStep(std::string_view name, std::function<void()> run) {
+  // The world's own steps are the ones it builds filled; the others are open to the modules.
+  bool isModuleStep = false;
+  for (const FrameStep& built : BuildFrame())
+    if (built.name == name) isModuleStep = !built.run;
+  if (isModuleStep)
+    for (size_t i = 0; i < steps_->size(); ++i)
+      if ((*steps_)[i].name == name) {
+        auto table = std::make_shared<std::vector<FrameStep>>(*steps_);
+        (*table)[i].run = std::move(run);
+        steps_ = std::move(table);
+        return;
+      }
+  throw std::invalid_argument("the frame has no module step '" + std::string(name) + "'");
+}
+
+void World::ClearSteps() { steps_ = std::make_shared<const std::vector<FrameStep>>(BuildFrame()); }
+
+size_t World::NextLaunchSlot() {
+  static size_t next = 0;
+  return next++;
+}
+
+void World::Launch() {
+  Reset();
+  // Newest first: a record made later may hold on to one made before it.
+  std::vector<Record> records = std::move(records_);
+  std::vector<size_t> made = std::move(made_);
+  records_.clear();
+  made_.clear();
+  for (auto it = made.rbegin(); it != made.rend(); ++it) records[*it].reset();
+  LaunchReset::RunAll();
+  ClearSteps();
 }
 
 // ---- objects ----
@@ -624,8 +693,24 @@ void World::Frame(double unscaledDelta) {
   Clock::unscaledElapsed += unscaledDelta;
   Clock::realElapsed += unscaledDelta;
 
-  RunStarts();
+  const StepTable table = steps_;
+  const std::vector<FrameStep>& steps = *table;
+  for (size_t i = 0; i < steps.size();) {
+    if (steps[i].eachPhysicsStep) {
+      size_t end = i;
+      while (end < steps.size() && steps[end].eachPhysicsStep) ++end;
+      RunPhysicsSteps(steps, i, end);
+      i = end;
+      continue;
+    }
+    if (steps[i].run) Guard(nullptr, steps[i].name.c_str(), steps[i].run);
+    ++i;
+  }
+  inFrame_ = false;
+}
 
+// The fixed physics steps that the accumulated scaled time calls for, each running steps [first, end).
+void World::RunPhysicsSteps(const std::vector<FrameStep>& steps, size_t first, size_t end) {
   fixedAccumulator_ += std::min<double>(Clock::frameTime, Clock::maxPhysicsTime);
   const float frameDelta = Clock::frameTime;
   while (Clock::physicsStep > 0 && fixedAccumulator_ + kTimeEpsilon >= Clock::physicsStep) {
@@ -633,34 +718,22 @@ void World::Frame(double unscaledDelta) {
     Clock::inPhysicsStep = true;
     Clock::frameTime = Clock::physicsStep;
     Clock::physicsElapsed += Clock::physicsStep;
-    ForEachListed(0, [](Component* c) { Guard(c, "OnPhysicsStep", [c] { c->OnPhysicsStep(); }); });
-    RunSystems(Phase::FixedStep);
+    for (size_t i = first; i < end; ++i)
+      if (steps[i].run) Guard(nullptr, steps[i].name.c_str(), steps[i].run);
     Clock::inPhysicsStep = false;
     Clock::frameTime = frameDelta;
   }
+}
 
-  RunSystems(Phase::Input);
-  RunStarts();
-  ForEachListed(1, [](Component* c) { Guard(c, "OnFrame", [c] { c->OnFrame(); }); });
-  RunSystems(Phase::Tweens);
-  RunRoutines(false);
-  RunSystems(Phase::Animation);
-  ForEachListed(2, [](Component* c) { Guard(c, "OnAfterFrame", [c] { c->OnAfterFrame(); }); });
-  FlushDestroys();
-  if (pendingLoad_ >= 0) {
-    int index = std::exchange(pendingLoad_, -1);
-    try {
-      LoadSceneNow(index);
-    } catch (const std::exception& e) {
-      Log::Error("scene " + std::to_string(index) + " failed to load: " + e.what());
-    }
-    FlushDestroys();  // asked for while the new scene woke (a second keep-alive copy removing itself)
+void World::LoadPendingScene() {
+  if (pendingLoad_ < 0) return;
+  int index = std::exchange(pendingLoad_, -1);
+  try {
+    LoadSceneNow(index);
+  } catch (const std::exception& e) {
+    Log::Error("scene " + std::to_string(index) + " failed to load: " + e.what());
   }
-  RunSystems(Phase::Render);
-  RunRoutines(true);
-  RunSystems(Phase::EndOfFrame);
-  Compact();
-  inFrame_ = false;
+  FlushDestroys();  // asked for while the new scene woke (a second keep-alive copy removing itself)
 }
 
 }  // namespace engine

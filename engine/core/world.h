@@ -1,10 +1,13 @@
 #pragma once
-// The running game: every live object, the scenes, the lifecycle and the per-frame schedule.
+// The running game: every live object, the scenes, the lifecycle, the frame's step table and the launch
+// state that a fresh launch rebuilds.
+#include <cstddef>
 #include <exception>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/event.h"
@@ -12,14 +15,13 @@
 
 namespace engine {
 
-// Engine systems hook into the frame at these points.
-enum class Phase {
-  FixedStep,    // once per physics step, after the components' OnPhysicsStep (the physics world steps here)
-  Input,        // before OnFrame
-  Tweens,       // after OnFrame
-  Animation,    // after the routines resume
-  Render,       // after the deferred destroys and a pending scene load
-  EndOfFrame,   // after the routines waiting for the end of the frame (preferences flush here)
+// One named step of the frame. The world's own steps run the components and routines; the others are
+// places that an engine module fills (World::SetStep) and that do nothing while empty.
+struct FrameStep {
+  std::string name;
+  std::function<void()> run;
+  // Runs once per physics step, with the neighbouring steps that do, rather than once per frame.
+  bool eachPhysicsStep = false;
 };
 
 class World {
@@ -47,11 +49,33 @@ class World {
   // Destroys everything, forgets the scenes and resets time (tests and shutdown).
   void Reset();
 
+  // A fresh launch: Reset, then every module's launch-state record is dropped, every LaunchReset runs and
+  // the frame's step table is built anew, its module steps empty (engine::Launch fills them).
+  void Launch();
+
+  // The module's launch-state record: made on first use, dropped by Launch.
+  template <class T>
+  T& LaunchState() {
+    const size_t slot = LaunchSlot<T>();
+    if (slot >= records_.size()) records_.resize(slot + 1);
+    Record& record = records_[slot];
+    if (!record) {
+      record = std::make_shared<T>();
+      made_.push_back(slot);
+    }
+    return *static_cast<T*>(record.get());
+  }
+
   // Sends OnPaused to every active component.
   void SetPaused(bool paused);
 
-  void AddSystem(Phase phase, std::function<void()> system);
-  void ClearSystems();
+  // The frame, in order (see BuildFrame in world.cpp).
+  const std::vector<FrameStep>& Steps() const { return *steps_; }
+  std::vector<std::string> StepNames() const;
+  // Fills the module step `name` (an empty function empties it); throws for a name that is not one.
+  void SetStep(std::string_view name, std::function<void()> run);
+  // Empties every module step.
+  void ClearSteps();
 
   size_t ObjectCount() const { return objects_.size(); }
   const std::vector<std::unique_ptr<GameObject>>& Objects() const { return objects_; }
@@ -105,7 +129,15 @@ class World {
   bool InFrame() const { return inFrame_; }
 
  private:
-  World() = default;
+  World();
+  std::vector<FrameStep> BuildFrame();
+  using Record = std::shared_ptr<void>;
+  static size_t NextLaunchSlot();
+  template <class T>
+  static size_t LaunchSlot() {
+    static const size_t slot = NextLaunchSlot();
+    return slot;
+  }
   static void GuardFailed(const Component* c, const char* step, const char* what);
   void Enlist(Component* c);
   void Delist(Component* c);
@@ -118,7 +150,8 @@ class World {
   void DestroyComponent(Component* c);
   void ReleaseObject(GameObject* go);
   void Compact();
-  void RunSystems(Phase phase);
+  void RunPhysicsSteps(const std::vector<FrameStep>& steps, size_t first, size_t end);
+  void LoadPendingScene();
   // The per-frame lists: OnPhysicsStep, OnFrame, OnAfterFrame.
   static constexpr int kFrameLists = 3;
   template <class F>
@@ -148,7 +181,11 @@ class World {
     double at;
   };
   std::vector<PendingDestroy> destroys_;
-  std::map<Phase, std::vector<std::function<void()>>> systems_;
+  // Replaced whole when a step changes, so a frame keeps running the table it started with.
+  using StepTable = std::shared_ptr<const std::vector<FrameStep>>;
+  StepTable steps_;
+  std::vector<Record> records_;  // by slot
+  std::vector<size_t> made_;     // slots in the order their records were made
   SceneBuilder builder_;
   int sceneCount_ = 0;
   int activeScene_ = -1;

@@ -23,17 +23,34 @@ fs::path Normalised(const fs::path& root) {
   return p;
 }
 
+// Counts every drop of the templates, across launches too: the caches built from them compare it.
+uint64_t g_generation = 0;
+// Where the game's files are is the caller's choice, which a launch keeps (the app's runs in the tests
+// set it before they launch).
+fs::path& Root() {
+  static auto* root = new fs::path(Normalised(VESKO_ASSETS_DIR));
+  return *root;
+}
+
+void DeleteTemplates(std::map<std::string, GameObject*>& cache) {
+  std::map<std::string, GameObject*> doomed;
+  doomed.swap(cache);
+  for (auto& [key, root] : doomed) World::DeleteDetached(root);
+  ++g_generation;
+}
+
+// Owned by the world, which is never destroyed: templates outlive static destructors.
 struct State {
-  fs::path root = Normalised(VESKO_ASSETS_DIR);
   std::map<std::string, GameObject*> cache;  // by normalised path
   std::vector<std::string> loading;          // templates being built, outermost first
-  uint64_t generation = 0;
+
+  State() = default;
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+  ~State() { DeleteTemplates(cache); }
 };
 
-State& S() {
-  static auto* state = new State();  // never destroyed: templates outlive static destructors
-  return *state;
-}
+State& S() { return World::Get().LaunchState<State>(); }
 
 std::string Key(const std::string& path) { return fs::path(path).lexically_normal().generic_string(); }
 
@@ -52,7 +69,7 @@ fs::path Resources::FileOf(const std::string& path) {
     throw DataError("template path \"" + path + "\" is absolute; paths are relative to the Resources folder");
   for (const fs::path& part : p)
     if (part == "..") throw DataError("template path \"" + path + "\" leaves the Resources folder");
-  return S().root / "Resources" / (Key(path) + ".json");
+  return Root() / "Resources" / (Key(path) + ".json");
 }
 
 GameObject* Resources::LoadOrThrow(const std::string& path) {
@@ -102,26 +119,20 @@ GameObject* Resources::Load(const std::string& path) {
 
 void Resources::SetAssetRoot(const fs::path& root) {
   Clear();
-  S().root = Normalised(root);
+  Root() = Normalised(root);
 }
 
-const fs::path& Resources::AssetRoot() { return S().root; }
+const fs::path& Resources::AssetRoot() { return Root(); }
 
 std::string Resources::DisplayName(const fs::path& file) {
-  const fs::path& root = S().root;
+  const fs::path& root = Root();
   fs::path rel = file.lexically_normal().lexically_relative(root);
   if (rel.empty() || *rel.begin() == "..") return file.generic_string();
   return (root.filename() / rel).generic_string();
 }
 
-void Resources::Clear() {
-  State& s = S();
-  std::map<std::string, GameObject*> cache;
-  cache.swap(s.cache);
-  for (auto& [key, root] : cache) World::DeleteDetached(root);
-  ++s.generation;
-}
+void Resources::Clear() { DeleteTemplates(S().cache); }
 
-uint64_t Resources::Generation() { return S().generation; }
+uint64_t Resources::Generation() { return g_generation; }
 
 }  // namespace engine

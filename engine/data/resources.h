@@ -21,7 +21,7 @@ class Resources {
   // Paths come from data files, so a path with a ".." part or an absolute one is refused.
   static std::filesystem::path FileOf(const std::string& path);  // throws DataError
 
-  // Defaults to the build's asset folder. Setting it drops the cache.
+  // Defaults to the build's asset folder; a launch keeps it. Setting it drops the cache.
   static void SetAssetRoot(const std::filesystem::path& root);
   static const std::filesystem::path& AssetRoot();
   // A file under the asset root as messages show it: "assets/scenes/0.json".
@@ -29,7 +29,8 @@ class Resources {
 
   // Drops every cached template (tests; references to them go dead).
   static void Clear();
-  // Bumped by Clear; caches built on top of templates compare it to know when to rebuild.
+  // Bumped by Clear and by every launch (which drops the templates with the rest of the launch state);
+  // caches built on top of templates compare it to know when to rebuild.
   static uint64_t Generation();
 };
 

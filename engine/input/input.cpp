@@ -4,6 +4,7 @@
 #include <array>
 #include <memory>
 
+#include "engine/core/launch.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 
@@ -39,13 +40,13 @@ struct State {
   std::vector<InputSource*> sources;
 };
 
-State& S() {
-  static State* state = new State();  // never destroyed: a source may unhook itself at exit
-  return *state;
-}
+// The world owns it and never goes away, so a source may still unhook itself at exit.
+State& S() { return World::Get().LaunchState<State>(); }
 
-// Alive while the installed system is still in the world's list.
-std::weak_ptr<int> g_installed;
+const LaunchReset kLaunchValues{[] {
+  Input::multiTouch = true;
+  Screen::Reset();
+}};
 
 bool ValidButton(int button) { return button >= 0 && button < Input::kMouseButtons; }
 bool ValidKey(Key key) {
@@ -196,13 +197,6 @@ void Input::BeginFrame() {
   std::vector<InputEvent> events;
   events.swap(s.queue);
   for (const InputEvent& e : events) Apply(e);
-}
-
-void Input::Install() {
-  if (!g_installed.expired()) return;
-  auto token = std::make_shared<int>(0);
-  g_installed = token;
-  World::Get().AddSystem(Phase::Input, [token] { Input::BeginFrame(); });
 }
 
 void Input::Reset() {

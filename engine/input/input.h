@@ -2,7 +2,7 @@
 // Pointer, touch and key state as the game reads it, one snapshot per frame.
 //
 // Devices (the window's event pump later, ScriptedInput in tests) never write the state: they push
-// InputEvents, and Input::BeginFrame, run in the world's Phase::Input, turns everything queued since
+// InputEvents, and Input::BeginFrame, run in the frame's "input" step, turns everything queued since
 // the previous frame into this frame's down / held / up answers. Events are applied in the order they
 // arrived, so a press and a release within one frame give both "down" and "up" that frame.
 //
@@ -121,11 +121,8 @@ class Input {
   static void AddSource(InputSource* source);
   static void RemoveSource(InputSource* source);
 
-  // Starts a frame: pumps the sources and applies the queued events.
+  // Starts a frame: pumps the sources and applies the queued events (the frame's "input" step).
   static void BeginFrame();
-  // Hooks BeginFrame into the world's Phase::Input; once, however often it is called (again after the
-  // world's systems were cleared).
-  static void Install();
   // Back to launch state: no events, nothing held, no sources, multi-touch on, default screen size.
   static void Reset();
 };

@@ -32,9 +32,13 @@ struct Crowd {
   std::vector<dtPolyRef> pathPolys;
   std::vector<float> straight;
   std::vector<unsigned char> straightFlags;
-  std::weak_ptr<int> installed;
 
-  // Never freed: agents and surfaces may outlive static destruction order at exit.
+  Crowd();
+  ~Crowd();
+  Crowd(const Crowd&) = delete;
+  Crowd& operator=(const Crowd&) = delete;
+  // The navigation's launch state, owned by the world (which is never freed: agents and surfaces may
+  // outlive static destruction order at exit).
   static Crowd& Get();
 
   // Takes `newMesh` as the active mesh (nullptr clears) and puts every enabled agent on it.

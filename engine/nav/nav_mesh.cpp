@@ -143,12 +143,14 @@ struct KeptMesh {
   int boxes = 0;
 };
 
-// Most recently used first. Never freed, like the crowd: surfaces may build during static teardown.
-std::list<KeptMesh>& Kept() {
-  static auto* kept = new std::list<KeptMesh>();
-  return *kept;
-}
-bool g_lastReused = false;
+// Kept by the world with the crowd, so surfaces may still build during static teardown.
+struct KeptMeshes {
+  std::list<KeptMesh> list;  // most recently used first
+  bool lastReused = false;
+};
+
+KeptMeshes& Cache() { return World::Get().LaunchState<KeptMeshes>(); }
+std::list<KeptMesh>& Kept() { return Cache().list; }
 
 void SettingsOf(const NavMeshBaker& s, float out[6]) {
   const float values[6] = {s.agentRadius, s.agentHeight, s.maxSlope, s.stepHeight, s.cellSize, s.cellHeight};
@@ -178,7 +180,7 @@ void NavMeshBaker::BuildNavMesh() { Build(nullptr); }
 void NavMeshBaker::BuildOrReuseNavMesh(const std::string& cacheKey) { Build(&cacheKey); }
 
 void NavMeshBaker::Build(const std::string* cacheKey) {
-  g_lastReused = false;
+  Cache().lastReused = false;
   auto& state = nav_detail::Crowd::Get();
   const std::string who = "NavMeshBaker '" + name() + "'";
   auto fail = [&](const std::string& why, bool warning = false) {
@@ -221,7 +223,7 @@ void NavMeshBaker::Build(const std::string* cacheKey) {
       kept.splice(kept.begin(), kept, it);
       dtNavMesh* mesh = MeshFromData(it->data);
       if (!mesh) return fail("could not set up the kept navigation mesh of \"" + *cacheKey + "\"");
-      g_lastReused = true;
+      Cache().lastReused = true;
       Log::Info(who + ": navigation mesh of \"" + *cacheKey + "\" reused with " + std::to_string(it->polygons) +
                 " polygons from " + std::to_string(it->boxes) + " boxes");
       state.SetMesh(mesh, this, it->polygons);
@@ -455,31 +457,23 @@ int NavMesh::PolygonCount() { return nav_detail::Crowd::Get().polygons; }
 
 int NavMesh::CachedMeshCount() { return static_cast<int>(Kept().size()); }
 
-bool NavMesh::LastBuildReused() { return g_lastReused; }
+bool NavMesh::LastBuildReused() { return Cache().lastReused; }
 
 void NavMesh::ClearCache() { Kept().clear(); }
 
-void NavMesh::Install() {
-  auto& s = nav_detail::Crowd::Get();
-  // The marker lives inside the system: once World::ClearSystems drops it, Install adds a new one.
-  if (!s.installed.expired()) return;
-  auto marker = std::make_shared<int>(0);
-  s.installed = marker;
-  World::Get().AddSystem(Phase::Tweens, [marker] { nav_detail::Crowd::Get().Tick(); });
-}
+void NavMesh::MoveAgents() { nav_detail::Crowd::Get().Tick(); }
 
 // ---- the active mesh ----
 
-nav_detail::Crowd& nav_detail::Crowd::Get() {
-  static Crowd* state = [] {
-    auto* s = new Crowd();
-    s->pathPolys.resize(kMaxPathPolys);
-    s->straight.resize(kMaxPathPolys * 3);
-    s->straightFlags.resize(kMaxPathPolys);
-    return s;
-  }();
-  return *state;
+nav_detail::Crowd::Crowd() {
+  pathPolys.resize(kMaxPathPolys);
+  straight.resize(kMaxPathPolys * 3);
+  straightFlags.resize(kMaxPathPolys);
 }
+
+nav_detail::Crowd::~Crowd() { FreeAll(); }
+
+nav_detail::Crowd& nav_detail::Crowd::Get() { return World::Get().LaunchState<Crowd>(); }
 
 void nav_detail::Crowd::FreeAll() {
   dtFreeCrowd(crowd);

@@ -70,9 +70,8 @@ class NavMesh {
   static bool HasMesh();
   // Drops the active mesh; enabled agents stay enabled, off the mesh.
   static void Clear();
-  // Moves the agents once per frame right after OnFrame (idempotent; survives World::ClearSystems
-  // by adding itself again when called after it).
-  static void Install();
+  // Moves the agents: the frame's "navigation" step, right after the tweens.
+  static void MoveAgents();
   // Number of polygons of the active mesh (0 without one).
   static int PolygonCount();
 

@@ -356,7 +356,6 @@ void Crowd::Tick() {
 
 void NavWalker::OnEnabled() {
   auto& s = nav_detail::Crowd::Get();
-  NavMesh::Install();
   hasDestination_ = pathValid_ = arrived_ = continuePlanning_ = false;
   s.Enlist(this);
   s.Place(this, transform()->position());

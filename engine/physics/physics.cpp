@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/core/clock.h"
+#include "engine/core/launch.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/physics/physics_world.h"
@@ -13,12 +14,22 @@ namespace engine {
 
 namespace {
 
-std::unique_ptr<PhysicsWorld> g_world;
-bool g_shutdownPending = false;  // asked for from inside a callback of the world
+// The physics' launch state, owned by the world.
+struct PhysicsState {
+  std::unique_ptr<PhysicsWorld> world;
+  bool shutdownPending = false;  // asked for from inside a callback of the world
 
-// Row i, bit j: layers i and j do not collide.
-uint32_t g_layerIgnores[32] = {};
-std::set<std::pair<uint64_t, uint64_t>> g_ignoredPairs;  // instance ids, smaller first
+  // Row i, bit j: layers i and j do not collide.
+  uint32_t layerIgnores[32] = {};
+  std::set<std::pair<uint64_t, uint64_t>> ignoredPairs;  // instance ids, smaller first
+};
+
+PhysicsState& S() { return World::Get().LaunchState<PhysicsState>(); }
+
+const LaunchReset kLaunchSettings{[] {
+  Physics::gravity = vec3(0, -9.81f, 0);
+  Physics::raysHitTriggers = true;
+}};
 
 std::pair<uint64_t, uint64_t> IdPair(const Collider* a, const Collider* b) {
   uint64_t x = a->InstanceId(), y = b->InstanceId();
@@ -26,14 +37,14 @@ std::pair<uint64_t, uint64_t> IdPair(const Collider* a, const Collider* b) {
 }
 
 void ForgetIgnores(const Collider* c) {
-  if (g_ignoredPairs.empty()) return;
+  if (S().ignoredPairs.empty()) return;
   const uint64_t id = c->InstanceId();
-  std::erase_if(g_ignoredPairs, [id](const auto& p) { return p.first == id || p.second == id; });
+  std::erase_if(S().ignoredPairs, [id](const auto& p) { return p.first == id || p.second == id; });
 }
 
 // Shutdown asked for by a callback runs once the world's own call has returned.
 void FinishPendingShutdown() {
-  if (g_shutdownPending && g_world && !g_world->Busy()) Physics::Shutdown();
+  if (S().shutdownPending && S().world && !S().world->Busy()) Physics::Shutdown();
 }
 
 btVector3 ToBt(const vec3& v) { return {v.x, v.y, v.z}; }
@@ -48,33 +59,33 @@ bool ValidLayer(int layer, const char* what) {
 // The body's Bullet object with its settings brought up to date, for calls between steps; nullptr when
 // the body is not simulated (not enabled, or physics not installed).
 btRigidBody* Live(const Rigidbody* rb) {
-  if (!rb->native || !g_world) return nullptr;
-  g_world->ApplySettings(*rb->native);
+  if (!rb->native || !S().world) return nullptr;
+  S().world->ApplySettings(*rb->native);
   return rb->native->body.get();
 }
 
 }  // namespace
 
-PhysicsWorld* ActivePhysicsWorld() { return g_world.get(); }
+PhysicsWorld* ActivePhysicsWorld() { return S().world.get(); }
 
-bool LayersCollide(int a, int b) { return !((g_layerIgnores[a & 31] >> (b & 31)) & 1u); }
+bool LayersCollide(int a, int b) { return !((S().layerIgnores[a & 31] >> (b & 31)) & 1u); }
 
 bool CollisionIgnored(const Collider* a, const Collider* b) {
-  return !g_ignoredPairs.empty() && g_ignoredPairs.count(IdPair(a, b)) > 0;
+  return !S().ignoredPairs.empty() && S().ignoredPairs.count(IdPair(a, b)) > 0;
 }
 
 // ---- Rigidbody ----
 
 Rigidbody::~Rigidbody() {
-  if (native && g_world) g_world->Unregister(this, true);
+  if (native && S().world) S().world->Unregister(this, true);
 }
 
 void Rigidbody::OnEnabled() {
-  if (g_world) g_world->Register(this);
+  if (S().world) S().world->Register(this);
 }
 
 void Rigidbody::OnDisabled() {
-  if (g_world) g_world->Unregister(this, false);
+  if (S().world) S().world->Unregister(this, false);
   FinishPendingShutdown();
 }
 
@@ -166,16 +177,16 @@ void Rigidbody::WakeUp() {
 // ---- Collider ----
 
 Collider::~Collider() {
-  if (native && g_world) g_world->Unregister(this, true);
+  if (native && S().world) S().world->Unregister(this, true);
   ForgetIgnores(this);
 }
 
 void Collider::OnEnabled() {
-  if (g_world) g_world->Register(this);
+  if (S().world) S().world->Register(this);
 }
 
 void Collider::OnDisabled() {
-  if (g_world) g_world->Unregister(this, false);
+  if (S().world) S().world->Unregister(this, false);
   FinishPendingShutdown();
 }
 
@@ -195,8 +206,8 @@ Rigidbody* Collider::AttachedBody() const {
 
 bool Physics::Raycast(const vec3& origin, const vec3& direction, RayHit& hit, float maxDistance,
                       int layerMask, TriggerHits triggers) {
-  if (!g_world) return false;
-  return g_world->RayQuery(origin, direction, maxDistance, layerMask, triggers, &hit, nullptr);
+  if (!S().world) return false;
+  return S().world->RayQuery(origin, direction, maxDistance, layerMask, triggers, &hit, nullptr);
 }
 
 bool Physics::Raycast(const vec3& origin, const vec3& direction, float maxDistance, int layerMask) {
@@ -207,7 +218,7 @@ bool Physics::Raycast(const vec3& origin, const vec3& direction, float maxDistan
 std::vector<RayHit> Physics::RaycastAll(const vec3& origin, const vec3& direction, float maxDistance,
                                             int layerMask, TriggerHits triggers) {
   std::vector<RayHit> hits;
-  if (g_world) g_world->RayQuery(origin, direction, maxDistance, layerMask, triggers, nullptr, &hits);
+  if (S().world) S().world->RayQuery(origin, direction, maxDistance, layerMask, triggers, nullptr, &hits);
   return hits;
 }
 
@@ -215,13 +226,13 @@ void Physics::IgnoreLayerCollision(int layer1, int layer2, bool ignore) {
   if (!ValidLayer(layer1, "IgnoreLayerCollision") || !ValidLayer(layer2, "IgnoreLayerCollision")) return;
   const uint32_t bit1 = 1u << layer1, bit2 = 1u << layer2;
   if (ignore) {
-    g_layerIgnores[layer1] |= bit2;
-    g_layerIgnores[layer2] |= bit1;
+    S().layerIgnores[layer1] |= bit2;
+    S().layerIgnores[layer2] |= bit1;
   } else {
-    g_layerIgnores[layer1] &= ~bit2;
-    g_layerIgnores[layer2] &= ~bit1;
+    S().layerIgnores[layer1] &= ~bit2;
+    S().layerIgnores[layer2] &= ~bit1;
   }
-  if (g_world) g_world->FiltersChanged();
+  if (S().world) S().world->FiltersChanged();
 }
 
 bool Physics::GetIgnoreLayerCollision(int layer1, int layer2) {
@@ -236,53 +247,46 @@ void Physics::IgnoreCollision(Collider* a, Collider* b, bool ignore) {
   }
   if (a == b) return;
   if (ignore)
-    g_ignoredPairs.insert(IdPair(a, b));
+    S().ignoredPairs.insert(IdPair(a, b));
   else
-    g_ignoredPairs.erase(IdPair(a, b));
-  if (g_world) g_world->FiltersChanged();
+    S().ignoredPairs.erase(IdPair(a, b));
+  if (S().world) S().world->FiltersChanged();
 }
 
-void Physics::Install() {
-  // The system holds the token: after World::ClearSystems it is gone and Install adds the system again.
-  static std::weak_ptr<int> installed;
-  if (installed.expired()) {
-    auto token = std::make_shared<int>(0);
-    installed = token;
-    World::Get().AddSystem(Phase::FixedStep, [token] { Physics::Simulate(Clock::physicsStep); });
-  }
-  if (g_world) return;
-  g_shutdownPending = false;
-  g_world = std::make_unique<PhysicsWorld>();
+void Physics::Start() {
+  if (S().world) return;
+  S().shutdownPending = false;
+  S().world = std::make_unique<PhysicsWorld>();
   // What is already enabled joins at the next step.
   for (const auto& go : World::Get().Objects()) {
     if (!go->IsActive()) continue;
     for (const auto& c : go->components()) {
       if (!c->IsEnabledAndActive()) continue;
       if (auto* rb = dynamic_cast<Rigidbody*>(c.get()))
-        g_world->Register(rb);
+        S().world->Register(rb);
       else if (auto* col = dynamic_cast<Collider*>(c.get()))
-        g_world->Register(col);
+        S().world->Register(col);
     }
   }
 }
 
 void Physics::Shutdown() {
-  if (g_world && g_world->Busy()) {
-    g_shutdownPending = true;
+  if (S().world && S().world->Busy()) {
+    S().shutdownPending = true;
     return;
   }
-  g_shutdownPending = false;
-  g_world.reset();
+  S().shutdownPending = false;
+  S().world.reset();
   // Back to the defaults, so one run's (or test's) settings do not leak into the next.
-  for (uint32_t& row : g_layerIgnores) row = 0;
-  g_ignoredPairs.clear();
+  for (uint32_t& row : S().layerIgnores) row = 0;
+  S().ignoredPairs.clear();
   gravity = vec3(0, -9.81f, 0);
   raysHitTriggers = true;
 }
 
 void Physics::Simulate(float step) {
-  if (!g_world) return;
-  g_world->Simulate(step);
+  if (!S().world) return;
+  S().world->Simulate(step);
   FinishPendingShutdown();
 }
 

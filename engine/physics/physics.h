@@ -154,8 +154,9 @@ class Physics {
   static bool GetIgnoreLayerCollision(int layer1, int layer2);
   static void IgnoreCollision(Collider* a, Collider* b, bool ignore = true);
 
-  // Hooks the simulation into the world's fixed step (idempotent); Shutdown frees it.
-  static void Install();
+  // Makes the simulated world (once), which what is already enabled joins; Shutdown frees it and puts the
+  // layer matrix and settings back. engine::Launch starts it and fills the frame's "physics" step.
+  static void Start();
   static void Shutdown();
   // Runs the physics part of one fixed step now (the schedule does this; tests may too).
   static void Simulate(float step);

@@ -2,6 +2,7 @@
 
 #include <deque>
 
+#include "engine/core/launch.h"
 #include "engine/core/log.h"
 #include "engine/core/clock.h"
 #include "engine/core/world.h"
@@ -29,6 +30,10 @@ PlatformState& State() {
   static PlatformState state;
   return state;
 }
+
+// The ports in use and the data folder are the caller's settings; answers still due belong to the
+// launch that asked.
+const LaunchReset kDropAnswers{[] { State().answers.clear(); }};
 
 PlatformPorts& Ports() {
   PlatformState& s = State();

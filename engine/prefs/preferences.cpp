@@ -15,6 +15,7 @@
 #include <variant>
 
 #include "engine/core/log.h"
+#include "engine/core/world.h"
 
 // File format: one JSON object, {"key": value}. The JSON number kind carries the value's kind:
 //   int   -> JSON integer, written without fraction or exponent (42)
@@ -38,10 +39,7 @@ struct State {
   bool writeFailing = false;  // the last flush failed; its error is not repeated every frame
 };
 
-State& S() {
-  static State state;
-  return state;
-}
+State& S() { return World::Get().LaunchState<State>(); }
 
 std::string Quote(const std::string& text) { return "\"" + text + "\""; }
 

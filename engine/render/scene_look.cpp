@@ -1,6 +1,12 @@
 #include "engine/render/scene_look.h"
 
+#include "engine/core/launch.h"
+
 namespace engine {
+
+namespace {
+const LaunchReset kLaunchLook{[] { SceneLook::Reset(); }};
+}  // namespace
 
 void SceneLook::Reset() {
   skyColor = kDefaultSkyColor;

@@ -2,7 +2,8 @@
 // The scene's look that is not any one object's: the colour a camera clearing to its sky shows, and the
 // sky's picture when an environment gives one (a sprite name, drawn behind everything and tinted with
 // the sky colour).
-// Reset() puts the defaults back; the world's reset does not touch these, a scene's environment sets them.
+// Reset() puts the defaults back (every launch does); the world's reset does not touch these, a scene's
+// environment sets them.
 #include <string>
 
 #include "engine/core/math.h"

@@ -70,13 +70,9 @@ struct TweenList {
   std::vector<std::shared_ptr<TweenState>> list;  // top-level tweens and sequences
   bool advancing = false;
   uint64_t serial = 0;
-  std::weak_ptr<int> installed;  // expires when the world drops its systems
 };
 
-TweenList& Reg() {
-  static TweenList r;
-  return r;
-}
+TweenList& Reg() { return World::Get().LaunchState<TweenList>(); }
 
 std::string Describe(const std::exception_ptr& e) {
   try {
@@ -607,14 +603,6 @@ void Advance(float scaledDelta, float unscaledDelta) {
   }
   std::erase_if(r.list, [](const std::shared_ptr<TweenState>& s) { return s->dead || s->inSequence; });
   r.advancing = false;
-}
-
-void Install() {
-  TweenList& r = Reg();
-  if (!r.installed.expired()) return;
-  auto token = std::make_shared<int>(0);
-  r.installed = token;
-  World::Get().AddSystem(Phase::Tweens, [token] { Advance(Clock::frameTime, Clock::unscaledFrameTime); });
 }
 
 void KillAll() {

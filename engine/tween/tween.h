@@ -83,10 +83,9 @@ Tween ColorValue(Object* owner, std::function<Color()> getter, std::function<voi
 int Kill(Object* target, bool complete = false);
 // Running tweens and sequences; a sequence's children count as part of it.
 int ActiveCount();
-// Advances every tween (the schedule's tween step calls it).
+// Advances every tween (the frame's "tweens" step calls it).
 void Advance(float scaledDelta, float unscaledDelta);
-// Hooks tweens into the world's tween step (idempotent); KillAll drops every tween.
-void Install();
+// Drops every tween.
 void KillAll();
 float Evaluate(Ease ease, float t);
 }  // namespace Tweens

@@ -18,13 +18,7 @@ struct State {
   Ref<GameObject> selected;
 };
 
-State& S() {
-  static State state;
-  return state;
-}
-
-std::weak_ptr<int> g_installed;
-EventToken g_sceneHook = 0;
+State& S() { return World::Get().LaunchState<State>(); }
 
 vec2 Pointer() {
   vec3 p = Input::PointerPosition();
@@ -127,21 +121,6 @@ void Release(const vec2& p) {
 }
 
 }  // namespace
-
-void EventSystem::Install() {
-  World& world = World::Get();
-  // The world forgets its scene handlers when reset while its systems stay: hook again every time.
-  world.sceneLoaded.Remove(g_sceneHook);
-  g_sceneHook = world.sceneLoaded.Add([](int) { EventSystem::Reset(); });
-  if (!g_installed.expired()) return;
-  auto token = std::make_shared<int>(0);
-  g_installed = token;
-  // Groups are placed before the hit test, so a tap lands where the frame will draw the elements.
-  world.AddSystem(Phase::Input, [token] {
-    LayoutGroup::LayoutAll();
-    EventSystem::Process();
-  });
-}
 
 void EventSystem::Process() {
   State& s = S();

@@ -81,10 +81,8 @@ class EventSystem {
  public:
   static constexpr float kDragThreshold = 10;  // pixels
 
-  // Hooks the event system into the world's Phase::Input, after the input snapshot (engine/engine.cpp
-  // calls it); once however often it is called.
-  static void Install();
-  // One frame of pointer handling (what the hook runs).
+  // One frame of pointer handling: the frame's "interface" step, after the input snapshot and the layout
+  // groups (engine/engine.cpp).
   static void Process();
   // Forgets the press, drag and selection (a scene load does this too).
   static void Reset();

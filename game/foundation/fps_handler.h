@@ -1,5 +1,6 @@
 #pragma once
 // Caps the frame rate when its object wakes: vertical sync off, 60 frames per second.
+#include "engine/core/launch.h"
 #include "engine/core/registry.h"
 
 class FPSHandler : public engine::Component {
@@ -8,6 +9,10 @@ class FPSHandler : public engine::Component {
   // Neither is read.
   static inline float currentFps = 0;
   static inline int fps = 60;
+  static inline const engine::LaunchReset resetAtLaunch{[] {
+    currentFps = 0;
+    fps = 60;
+  }};
 
   void OnWake() override;
 };

@@ -1,5 +1,6 @@
 #pragma once
 // Game-state flags shared by the whole game. False at launch; a scene load leaves them alone.
+#include "engine/core/launch.h"
 
 class GlobalData {
  public:
@@ -12,4 +13,8 @@ class GlobalData {
   static inline bool isReviveTaken = false;
   static inline bool isInPurchasePage = false;
   static inline bool isToMove = false;
+  static inline const engine::LaunchReset resetAtLaunch{[] {
+    isInPreGame = isInGamePlay = isGameOver = false;
+    isInPause = isReviveTaken = isInPurchasePage = isToMove = false;
+  }};
 };

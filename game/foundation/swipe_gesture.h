@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/event.h"
+#include "engine/core/launch.h"
 #include "engine/core/registry.h"
 
 class SwipeGesture : public engine::Component {
@@ -15,6 +16,7 @@ class SwipeGesture : public engine::Component {
                                    const engine::vec3& playerRotateDirection)>;
   static inline engine::Event<const std::string&, const engine::vec3&, const engine::vec3&> OnSwipe;
   static_assert(std::is_same_v<decltype(OnSwipe)::Handler, Swipe>);
+  static inline const engine::LaunchReset resetAtLaunch{[] { OnSwipe.Clear(); }};
 
   engine::vec2 startPos{0};
   engine::vec2 endPos{0};

@@ -1,6 +1,7 @@
 #pragma once
 // The game scene's registry of its controllers: every gameplay piece, screen and service finds
 // them through Controller::self.
+#include "engine/core/launch.h"
 #include "engine/core/registry.h"
 
 class GameController;
@@ -18,6 +19,7 @@ class Controller : public engine::Component {
   VESKO_COMPONENT(Controller, engine::Component)
  public:
   static inline engine::Ref<Controller> self;
+  static inline const engine::LaunchReset resetAtLaunch{[] { self.Reset(); }};
 
   engine::Ref<GameController> gameController;
   engine::Ref<Cam::CameraController> cameraController;

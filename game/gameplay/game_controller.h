@@ -1,6 +1,7 @@
 #pragma once
 // The flow of one level: play request, countdown, game over, replay and revive.
 #include "engine/core/event.h"
+#include "engine/core/launch.h"
 #include "engine/core/registry.h"
 #include "engine/ui/graphics.h"
 
@@ -11,6 +12,10 @@ class GameController : public engine::Component {
   using GameFinished = engine::Event<bool>;
   static inline GameStart OnGameStart;
   static inline GameFinished OnGameFinished;
+  static inline const engine::LaunchReset resetAtLaunch{[] {
+    OnGameStart.Clear();
+    OnGameFinished.Clear();
+  }};
 
   bool debugUnits = false;
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/core/launch.h"
 #include "engine/core/registry.h"
 
 class AdService : public engine::Component {
@@ -18,6 +19,10 @@ class AdService : public engine::Component {
   bool bannerShowing = false;
   // Seconds of game time since an advert last reset it; kept across scene loads.
   static inline float timeCounterForInterstitial = 0;
+  static inline const engine::LaunchReset resetAtLaunch{[] {
+    Instance.Reset();
+    timeCounterForInterstitial = 0;
+  }};
   std::string lastInterstitialAdResult;
   int interRetryAttempt = 0;
   int bannerRetryAttempt = 0;

@@ -3,6 +3,7 @@
 // coins when they are short. Both open and close with the dim-and-zoom of the message pop-up.
 #include <string>
 
+#include "engine/core/launch.h"
 #include "engine/core/registry.h"
 #include "engine/ui/graphics.h"
 
@@ -10,6 +11,7 @@ class IncentivePopUp : public engine::Component {
   VESKO_COMPONENT(IncentivePopUp, engine::Component)
  public:
   static inline engine::Ref<IncentivePopUp> Instance;
+  static inline const engine::LaunchReset resetAtLaunch{[] { Instance.Reset(); }};
 
   engine::Ref<engine::Canvas> canvas;
   engine::Ref<engine::Image> panel;

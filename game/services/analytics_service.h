@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/core/launch.h"
 #include "engine/core/registry.h"
 #include "engine/platform/ports.h"
 

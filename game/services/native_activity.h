@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/core/event.h"
+#include "engine/core/launch.h"
 #include "engine/core/registry.h"
 #include "engine/platform/ports.h"
 
@@ -47,6 +48,12 @@ class NativeActivity : public engine::Component {
   static inline engine::Event<const std::string&> OnPermissionGranted;
   static inline engine::Event<const std::string&> OnPermissionDeniedOnce;
   static inline engine::Event<const std::string&> OnPermissionDeniedForever;
+  static inline const engine::LaunchReset resetAtLaunch{[] {
+    Instance.Reset();
+    OnPermissionGranted.Clear();
+    OnPermissionDeniedOnce.Clear();
+    OnPermissionDeniedForever.Clear();
+  }};
   static inline const std::string NATIVE_PACKAGE_NAME = "quorvane.nativeactivity";
 
   void OnWake() override;
@@ -101,6 +108,10 @@ class PushNotification : public engine::Component {
   static inline engine::Ref<PushNotification> Instance;
   bool enable = false;
   static inline engine::Event<const std::map<std::string, std::string>&, const std::string&> OnNotificationRecieved;
+  static inline const engine::LaunchReset resetAtLaunch{[] {
+    Instance.Reset();
+    OnNotificationRecieved.Clear();
+  }};
 
   void OnWake() override;
   void OnFirstFrame() override {}

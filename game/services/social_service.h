@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/event.h"
+#include "engine/core/launch.h"
 #include "engine/core/registry.h"
 #include "engine/core/routine.h"
 
@@ -15,6 +16,7 @@ class SocialService : public engine::Component {
   VESKO_COMPONENT(SocialService, engine::Component)
  public:
   static inline engine::Ref<SocialService> Instance;
+  static inline const engine::LaunchReset resetAtLaunch{[] { Instance.Reset(); }};
   static inline const std::string IS_LOGGED_IN = "CS_IS_LOGGED_IN";
   // Score milestone to its achievement id, milestones in rising order; ids come from the data.
   std::map<int, std::string> ACHIEVEMENT_IDS;

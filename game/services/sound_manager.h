@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/audio/audio_source.h"
+#include "engine/core/launch.h"
 #include "engine/core/registry.h"
 #include "engine/ui/graphics.h"
 #include "game/foundation/object_pool.h"
@@ -27,6 +28,10 @@ class SoundManager : public engine::Component {
   std::vector<engine::Ref<engine::AudioSource>> perfects;
   // True: sounds play. Off at launch until the first sound service wakes; survives scene loads.
   static inline bool isSound = false;
+  static inline const engine::LaunchReset resetAtLaunch{[] {
+    Instance.Reset();
+    isSound = false;
+  }};
   static inline const std::string IS_SOUND = "isSound";
   int index = 0;
   engine::Ref<ObjectPool> pool;
@@ -75,6 +80,7 @@ class UISound : public engine::Component {
   VESKO_COMPONENT(UISound, engine::Component)
  public:
   static inline engine::Ref<UISound> Instance;
+  static inline const engine::LaunchReset resetAtLaunch{[] { Instance.Reset(); }};
   // Sprite names.
   std::string soundOnSprite;
   std::string soundOffSprite;

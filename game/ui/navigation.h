@@ -3,6 +3,7 @@
 // navigation fade its own panel out. Requests made while a change is under way are dropped. Also the
 // game's back action.
 #include "engine/core/event.h"
+#include "engine/core/launch.h"
 #include "engine/core/registry.h"
 #include "engine/ui/graphics.h"
 
@@ -18,6 +19,10 @@ class Navigation : public engine::Component {
 
   // Set once the player confirmed leaving the game; the application's loop closes the window on it.
   static inline bool quitRequested = false;
+  static inline const engine::LaunchReset resetAtLaunch{[] {
+    Instance.Reset();
+    quitRequested = false;
+  }};
 
   void OnWake() override;
   void OnEnabled() override;

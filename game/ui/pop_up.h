@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/launch.h"
 #include "engine/core/registry.h"
 #include "engine/ui/graphics.h"
 
@@ -11,6 +12,7 @@ class PopUp : public engine::Component {
   VESKO_COMPONENT(PopUp, engine::Component)
  public:
   static inline engine::Ref<PopUp> Instance;
+  static inline const engine::LaunchReset resetAtLaunch{[] { Instance.Reset(); }};
 
   // The look of every pop-up box (the reward pop-up's too): the dimmer's alpha, the overshoot of the
   // zoom, and the seconds of game time of each fade and zoom step. Boxes are flat: z scales to 0.

@@ -3,6 +3,7 @@
 // left of a number whose width changes.
 #include "engine/anim/animator.h"
 #include "engine/core/event.h"
+#include "engine/core/launch.h"
 #include "engine/core/registry.h"
 #include "engine/ui/graphics.h"
 
@@ -10,6 +11,7 @@ class UIGamePlayScore : public engine::Component {
   VESKO_COMPONENT(UIGamePlayScore, engine::Component)
  public:
   static inline engine::Ref<UIGamePlayScore> Instance;
+  static inline const engine::LaunchReset resetAtLaunch{[] { Instance.Reset(); }};
   engine::Ref<engine::Text> currentScoreText;
   engine::Ref<engine::Text> bestScoreText;
 
@@ -24,6 +26,7 @@ class UIGameOverScore : public engine::Component {
   VESKO_COMPONENT(UIGameOverScore, engine::Component)
  public:
   static inline engine::Ref<UIGameOverScore> Instance;
+  static inline const engine::LaunchReset resetAtLaunch{[] { Instance.Reset(); }};
   engine::Ref<engine::Text> currentScoreText;
   engine::Ref<engine::Text> currentScoreText2;
   engine::Ref<engine::Text> bestScoreText;
@@ -40,6 +43,7 @@ class UIGamePlayCurrency : public engine::Component {
   VESKO_COMPONENT(UIGamePlayCurrency, engine::Component)
  public:
   static inline engine::Ref<UIGamePlayCurrency> Instance;
+  static inline const engine::LaunchReset resetAtLaunch{[] { Instance.Reset(); }};
   engine::Ref<engine::Text> currencyText;
 
   void OnWake() override;
@@ -52,6 +56,7 @@ class UIGameplayGemsCurrency : public engine::Component {
   VESKO_COMPONENT(UIGameplayGemsCurrency, engine::Component)
  public:
   static inline engine::Ref<UIGameplayGemsCurrency> Instance;
+  static inline const engine::LaunchReset resetAtLaunch{[] { Instance.Reset(); }};
   engine::Ref<engine::Text> currencyText;
 
   void OnWake() override;
@@ -64,6 +69,7 @@ class UIPurchasePageCurrency : public engine::Component {
   VESKO_COMPONENT(UIPurchasePageCurrency, engine::Component)
  public:
   static inline engine::Ref<UIPurchasePageCurrency> Instance;
+  static inline const engine::LaunchReset resetAtLaunch{[] { Instance.Reset(); }};
   engine::Ref<engine::Text> currencyText;
   engine::Ref<engine::Animator> anim;
 

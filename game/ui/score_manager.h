@@ -2,6 +2,7 @@
 // The running score of the whole run and the stored best score.
 #include <functional>
 
+#include "engine/core/launch.h"
 #include "engine/core/registry.h"
 #include "engine/ui/graphics.h"
 
@@ -19,6 +20,11 @@ class ScoreManager : public engine::Component {
   static inline bool isCelebrated = false;
   engine::Ref<engine::GameObject> circle;
   static inline bool isShownInGameCelebration = false;
+  static inline const engine::LaunchReset resetAtLaunch{[] {
+    Instance.Reset();
+    score = currentRuby = 0;
+    isCelebrated = isShownInGameCelebration = false;
+  }};
 
   void OnWake() override;
   void OnFirstFrame() override {}

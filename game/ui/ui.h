@@ -4,6 +4,7 @@
 // the new page's template in its place and fades the overlay out again.
 #include <vector>
 
+#include "engine/core/launch.h"
 #include "engine/core/registry.h"
 #include "engine/ui/graphics.h"
 
@@ -21,6 +22,7 @@ class UI : public engine::Component {
   VESKO_COMPONENT(UI, engine::Component)
  public:
   static inline engine::Ref<UI> Instance;
+  static inline const engine::LaunchReset resetAtLaunch{[] { Instance.Reset(); }};
 
   engine::Ref<engine::Canvas> UICanvas;
   engine::Ref<engine::Image> iLoadingPanel;

@@ -1,5 +1,6 @@
 #pragma once
 // The result screen: the win group or the failure group, by the level's result.
+#include "engine/core/launch.h"
 #include "engine/core/registry.h"
 
 class UIGameOver : public engine::Component {
@@ -7,6 +8,7 @@ class UIGameOver : public engine::Component {
  public:
   // The last result screen that woke.
   static inline engine::Ref<UIGameOver> Instance;
+  static inline const engine::LaunchReset resetAtLaunch{[] { Instance.Reset(); }};
   engine::Ref<engine::GameObject> winLabel;
   engine::Ref<engine::GameObject> winButton;
   engine::Ref<engine::GameObject> failLabel;

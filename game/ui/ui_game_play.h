@@ -1,6 +1,7 @@
 #pragma once
 // The game-play screen: the enemy counter, a health bar and the score. Its first start starts the race.
 #include "engine/anim/animator.h"
+#include "engine/core/launch.h"
 #include "engine/core/registry.h"
 #include "engine/ui/graphics.h"
 
@@ -9,6 +10,7 @@ class UIGamePlay : public engine::Component {
  public:
   // The last enabled game-play screen.
   static inline engine::Ref<UIGamePlay> Instance;
+  static inline const engine::LaunchReset resetAtLaunch{[] { Instance.Reset(); }};
   engine::Ref<engine::Animator> anim;
   engine::Ref<engine::Text> currentLevel;
   engine::Ref<engine::Text> progress;

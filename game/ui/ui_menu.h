@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/anim/animator.h"
+#include "engine/core/launch.h"
 #include "engine/core/registry.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/rect_transform.h"
@@ -17,6 +18,7 @@ class UIMenu : public engine::Component {
 
   // The last menu that woke.
   static inline engine::Ref<UIMenu> Instance;
+  static inline const engine::LaunchReset resetAtLaunch{[] { Instance.Reset(); }};
   // The settings drop-down.
   engine::Ref<engine::GameObject> settingsMoreButton;
 

@@ -1,11 +1,13 @@
 #pragma once
 // Shows a given message object for three seconds of game time, then hides it.
+#include "engine/core/launch.h"
 #include "engine/core/registry.h"
 
 class UIMessage : public engine::Component {
   VESKO_COMPONENT(UIMessage, engine::Component)
  public:
   static inline engine::Ref<UIMessage> Instance;
+  static inline const engine::LaunchReset resetAtLaunch{[] { Instance.Reset(); }};
 
   engine::Ref<engine::GameObject> emptyCartWarning;
 

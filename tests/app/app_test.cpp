@@ -9,7 +9,10 @@
 #include <fstream>
 
 #include "app/game_app.h"
+#include "engine/core/application.h"
+#include "engine/core/clock.h"
 #include "engine/data/resources.h"
+#include "game/foundation/global_data.h"
 #include "tests/support/game_scene.h"
 
 namespace fs = std::filesystem;
@@ -118,6 +121,35 @@ TEST(AppTest, PlatformProfilesRunOrExitNamingTheBadKey) {
   EXPECT_EQ(missing.exitCode, app::kBadOption);
   EXPECT_NE(missing.out.find("cannot read"), std::string::npos) << missing.out;
   fs::remove_all(data);
+}
+
+// A run's summary line, the app started in this process.
+std::string RunHere(const app::Options& o) {
+  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
+  int code = app::Run(o);
+  std::string out = testing::internal::GetCapturedStdout();
+  testing::internal::GetCapturedStderr();
+  return std::to_string(code) + " " + out;
+}
+
+TEST(AppTest, ASecondRunInOneProcessStartsAfreshAndPrintsTheSameSummary) {
+  fs::path root = TempDir("twice");
+  app::Options o;
+  o.headless = true;
+  o.frames = 90;
+  o.seed = 5;
+  o.dataDir = (root / "first").string();
+  const std::string first = RunHere(o);
+  EXPECT_NE(first.find("vesko: 90 frames, scene 0"), std::string::npos) << first;
+  // What a run may leave behind in the process: the game's flags, a quit asked for, a slowed clock.
+  GlobalData::isInGamePlay = GlobalData::isGameOver = true;
+  engine::Application::Quit();
+  engine::Clock::scale = 0;
+  o.dataDir = (root / "second").string();
+  EXPECT_EQ(RunHere(o), first);
+  testing_support::Shutdown();
+  fs::remove_all(root);
 }
 
 // Runs the app in this process with a private asset folder holding `scene0` as the game scene.

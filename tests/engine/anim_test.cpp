@@ -122,9 +122,9 @@ class AnimTest : public ::testing::Test {
  protected:
   void SetUp() override {
     World::Get().Reset();
-    World::Get().ClearSystems();
-    Animator::Install();
-    Animator::Install();  // idempotent: one advance per frame
+    World::Get().ClearSteps();
+    World::Get().SetStep("animation", Animator::AdvanceAll);
+    World::Get().SetStep("animation", Animator::AdvanceAll);  // filled twice: still one advance per frame
     g_calls.clear();
     root_ = fs::temp_directory_path() / ("vesko-anim-" + std::to_string(::getpid()));
     fs::create_directories(root_ / "Resources" / "Animators");
@@ -135,7 +135,7 @@ class AnimTest : public ::testing::Test {
   }
   void TearDown() override {
     World::Get().Reset();
-    World::Get().ClearSystems();
+    World::Get().ClearSteps();
     Resources::SetAssetRoot(VESKO_ASSETS_DIR);
     std::error_code ec;
     fs::remove_all(root_, ec);
@@ -374,10 +374,10 @@ TEST_F(AnimTest, TheScheduleAdvancesLiveAnimatorsOnlyAndTimeScaleZeroFreezes) {
   World::Get().Frame(dt);
   EXPECT_NEAR(a->CurrentStateTime(), 0.25f, 1e-6f);
 
-  // After the systems are cleared Install adds the advance back, once.
-  World::Get().ClearSystems();
-  Animator::Install();
-  Animator::Install();
+  // After the steps are emptied, filling the step brings the advance back, once.
+  World::Get().ClearSteps();
+  World::Get().SetStep("animation", Animator::AdvanceAll);
+  World::Get().SetStep("animation", Animator::AdvanceAll);
   World::Get().Frame(dt);
   EXPECT_NEAR(a->CurrentStateTime(), 0.5f, 1e-6f);
 }

@@ -9,6 +9,7 @@
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
 #include "engine/core/world.h"
+#include "engine/engine.h"
 #include "engine/input/input.h"
 #include "engine/input/scripted_input.h"
 #include "engine/render/camera.h"
@@ -48,9 +49,7 @@ VESKO_REGISTER(InputProbe, "InputProbe", [](auto&) {})
 class InputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    World::Get().Reset();
-    Input::Reset();
-    Input::Install();
+    Launch();
     probe = GameObject::Create("Probe")->Add<InputProbe>();
   }
   void TearDown() override {
@@ -208,20 +207,20 @@ TEST_F(InputTest, MultiTouchFlag) {
   EXPECT_EQ(log.Count(LogLevel::Warning, "Input.TouchAt(7)"), 1);
 }
 
-TEST_F(InputTest, InstalledOnceInTheInputPhase) {
-  Input::Install();  // again: still one input step per frame
+TEST_F(InputTest, OneInputStepPerFrame) {
+  World::Get().SetStep("input", Input::BeginFrame);  // filled again: still one input step per frame
   ScriptedInput script;
   script.PressAt({5, 5, 0});
   script.Release();
   Step(2);
   EXPECT_EQ(probe->frames, (std::vector<std::string>{"DH", "U"}));
 
-  // Without the step nothing arrives; installing again brings it back.
-  World::Get().ClearSystems();
+  // Without the step nothing arrives; filling it again brings it back.
+  World::Get().ClearSteps();
   script.PressAt({6, 6, 0});
   Step();
   EXPECT_FALSE(Input::PointerHeld(0));
-  Input::Install();
+  World::Get().SetStep("input", Input::BeginFrame);
   Step();
   EXPECT_EQ(probe->frames.back(), "DH");
   EXPECT_EQ(probe->positions.back(), vec3(6, 6, 0));

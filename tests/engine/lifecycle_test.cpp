@@ -144,7 +144,7 @@ class WorldTest : public ::testing::Test {
   static void Clean() {
     World& w = World::Get();
     w.Reset();
-    w.ClearSystems();
+    w.ClearSteps();
     w.SetSceneBuilder(nullptr, 0);
     Singleton::instance.Reset();
     g_events.clear();
@@ -399,15 +399,15 @@ TEST_F(CoreFrameTest, OneFrameRunsItsStepsInOrder) {
       1);
   w.sceneLoaded.Add([](int) { g_events.push_back("sceneLoaded"); });
   bool spawned = false;
-  w.AddSystem(Phase::FixedStep, [] { g_events.push_back("physics"); });
-  w.AddSystem(Phase::Input, [&spawned] {
+  w.SetStep("physics", [] { g_events.push_back("physics"); });
+  w.SetStep("input", [&spawned] {
     g_events.push_back("input");
     if (!std::exchange(spawned, true)) Add(GameObject::Create("Late"), "late");
   });
-  w.AddSystem(Phase::Tweens, [] { g_events.push_back("tweens"); });
-  w.AddSystem(Phase::Animation, [] { g_events.push_back("animators"); });
-  w.AddSystem(Phase::Render, [] { g_events.push_back("render"); });
-  w.AddSystem(Phase::EndOfFrame, [] { g_events.push_back("endOfFrame"); });
+  w.SetStep("tweens", [] { g_events.push_back("tweens"); });
+  w.SetStep("animation", [] { g_events.push_back("animators"); });
+  w.SetStep("drawing", [] { g_events.push_back("render"); });
+  w.SetStep("preference flush", [] { g_events.push_back("endOfFrame"); });
 
   GameObject* keeper = Dormant("Keeper");
   KeepAlive(keeper);
@@ -504,8 +504,8 @@ TEST_F(LifecycleTest, DestroyInAFrameTakesEffectAtItsEnd) {
     self.hooks.erase("OnFrame");
     Destroy(b);
   };
-  World::Get().AddSystem(Phase::Animation, [&] { g_events.push_back(bRef ? "b:alive" : "b:gone"); });
-  World::Get().AddSystem(Phase::Render, [&] { g_events.push_back(bRef || childRef ? "b:alive" : "b:gone"); });
+  World::Get().SetStep("animation", [&] { g_events.push_back(bRef ? "b:alive" : "b:gone"); });
+  World::Get().SetStep("drawing", [&] { g_events.push_back(bRef || childRef ? "b:alive" : "b:gone"); });
   Frames(1);
   EXPECT_EQ(Take(), Seq("a:OnPhysicsStep b:OnPhysicsStep bc:OnPhysicsStep a:OnFrame b:OnFrame bc:OnFrame b:alive a:OnAfterFrame "
                         "b:OnAfterFrame bc:OnAfterFrame b:OnDisabled bc:OnDisabled b:OnDestroyed bc:OnDestroyed b:gone"));
@@ -690,7 +690,7 @@ TEST_F(SceneTest, LoadInsideAFrameHappensAtItsEndAndTheLastRequestWins) {
     World::Get().LoadScene(2);
     g_events.push_back("requested:" + std::to_string(World::Get().ActiveSceneIndex()));
   };
-  w.AddSystem(Phase::Render, [] { g_events.push_back("render:" + std::to_string(World::Get().ActiveSceneIndex())); });
+  w.SetStep("drawing", [] { g_events.push_back("render:" + std::to_string(World::Get().ActiveSceneIndex())); });
   Take();
 
   Frames(1);
@@ -726,7 +726,7 @@ TEST_F(SceneTest, KeepAliveCopyThatDestroysItselfOnWakeLeavesExactlyOne) {
 
     bool once = false;
     if (c.insideFrame) {
-      w.AddSystem(Phase::Input, [&once] {
+      w.SetStep("input", [&once] {
         if (!std::exchange(once, true)) World::Get().LoadScene(0);
       });
       Frames(1);
@@ -769,7 +769,7 @@ TEST_F(SceneTest, BadLoadsLeaveTheSceneAsItWas) {
   EXPECT_THROW(w.LoadSceneNow(1), std::runtime_error);
   EXPECT_EQ(Take(), Lines{});
 
-  w.AddSystem(Phase::Input, [] { World::Get().LoadScene(1); });
+  w.SetStep("input", [] { World::Get().LoadScene(1); });
   Frames(1);
   EXPECT_EQ(log.Count(LogLevel::Error, "scene 1 failed to load: broken scene"), 1);
   EXPECT_EQ(Take(), Seq("home:OnPhysicsStep home:OnFrame home:OnAfterFrame"));

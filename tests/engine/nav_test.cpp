@@ -67,7 +67,7 @@ class NavTest : public ::testing::Test {
   void SetUp() override {
     World::Get().Reset();
     NavMesh::Clear();
-    NavMesh::Install();
+    World::Get().SetStep("navigation", NavMesh::MoveAgents);
     level = Spawn(kLevel, "nav_level.json");
     surface = level->Find<NavMeshBaker>();
   }

@@ -11,6 +11,7 @@
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
 #include "engine/core/world.h"
+#include "engine/engine.h"
 #include "engine/physics/physics.h"
 
 namespace engine {
@@ -49,8 +50,7 @@ std::vector<std::string> TakeLog() { return Sorted(std::exchange(g_log, {})); }
 class PhysicsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    World::Get().Reset();
-    Physics::Install();
+    Launch();
     g_log.clear();
   }
   void TearDown() override {
@@ -257,7 +257,7 @@ TEST_F(PhysicsTest, ContactsEndWhenASideIsDisabledDestroyedOrDeactivated) {
     Step(2);
     EXPECT_EQ(TakeLog(), Sorted({"K:TriggerEnter:T", "T:TriggerEnter:K"}));
     // Removed from inside a frame, as a script would.
-    World::Get().AddSystem(Phase::Input, [&c, target = Ref<GameObject>(c.moverGoes ? mover : trigger)]() mutable {
+    World::Get().SetStep("input", [&c, target = Ref<GameObject>(c.moverGoes ? mover : trigger)]() mutable {
       if (GameObject* g = target.TryGet()) c.remove(g);
       target.Reset();
     });
@@ -265,8 +265,7 @@ TEST_F(PhysicsTest, ContactsEndWhenASideIsDisabledDestroyedOrDeactivated) {
     // The side that stays hears of it once; the side going away is not called.
     std::vector<std::string> expected = {c.moverGoes ? "T:TriggerExit:K" : "K:TriggerExit:T"};
     EXPECT_EQ(TakeLog(), expected);
-    World::Get().ClearSystems();
-    Physics::Install();
+    Launch();
   }
 }
 
@@ -283,9 +282,7 @@ TEST_F(PhysicsTest, IgnoredLayersAndPairsNeitherCollideNorReport) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    World::Get().Reset();
-    Physics::Shutdown();
-    Physics::Install();
+    Launch();  // a fresh layer matrix
     GameObject* floor = Floor();
     floor->layer = 9;
     GameObject* ignored = Box("D", {0, 0.5f, 0}, Kind::Dynamic);
@@ -648,20 +645,20 @@ TEST_F(PhysicsTest, AMovingKinematicBodyTurningDynamicStartsFromWhatTheScriptGiv
 }
 
 TEST_F(PhysicsTest, InstallIsIdempotentAndObjectsMayComeAndGo) {
-  Physics::Install();  // a second install adds no second step
+  Physics::Start();  // started again: still one world, stepped once per physics step
   GameObject* go = Box("D", {0, 0, 0}, Kind::Dynamic);
   Step(1);
   EXPECT_NEAR(go->Find<Rigidbody>()->velocity().y, -9.81f * Clock::physicsStep, 1e-4f);
   // Objects gone between steps leave nothing behind; colliders made during a frame join at the next step.
   Destroy(go);
-  World::Get().AddSystem(Phase::Input, [] {
+  World::Get().SetStep("input", [] {
     if (!World::Get().FindObject("Late")) Box("Late", {0, 0, 0}, Kind::Static);
   });
   Step(1);
   EXPECT_FALSE(Physics::Raycast({-5, 0, 0}, {1, 0, 0})) << "not before the next step";
   Step(1);
   EXPECT_TRUE(Physics::Raycast({-5, 0, 0}, {1, 0, 0}));
-  World::Get().ClearSystems();
+  World::Get().ClearSteps();
 }
 
 }  // namespace

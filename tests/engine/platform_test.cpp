@@ -63,13 +63,9 @@ TEST(PlatformEncodingTest, PngOfAPictureDecodesToTheSamePixels) {
 
 class PlatformAnswerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    World::Get().Reset();
-    InstallSystems();
-  }
+  void SetUp() override { engine::Launch(); }
   void TearDown() override {
-    World::Get().Reset();
-    World::Get().ClearSystems();
+    World::Get().Launch();
     ScriptedPlatform::Use();
   }
   void Step(int n = 1) {

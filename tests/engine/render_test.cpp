@@ -208,7 +208,7 @@ class RenderRaceTest : public testing_support::GameSceneTest {};
 TEST_F(RenderRaceTest, RaceFrameShowsSkyGroundRunnerAndWater) {
   OPEN_WINDOW_OR_SKIP(window);
   engine::gl::GlRenderer& renderer = window->renderer();
-  renderer.Install();
+  renderer.DrawEveryFrame();
   LoadGame();
   ASSERT_TRUE(Controller::self);
 

@@ -32,7 +32,7 @@ class RoutineTest : public ::testing::Test {
   void TearDown() override { Clean(); }
   static void Clean() {
     World::Get().Reset();
-    World::Get().ClearSystems();
+    World::Get().ClearSteps();
   }
   static void Frames(int n, double dt = 0.1) {
     for (int i = 0; i < n; ++i) World::Get().Frame(dt);
@@ -99,7 +99,7 @@ TEST_F(RoutineTest, EachWaitResumesInTheRightFrame) {
     SetUp();
     Clock::scale = c.scale;
     bool flag = false;
-    World::Get().AddSystem(Phase::Input, [&flag] { flag = Clock::frame >= 3; });
+    World::Get().SetStep("input", [&flag] { flag = Clock::frame >= 3; });
     int64_t resumedIn = -1;
     host->StartRoutine(WaitOnce(c.kind, c.seconds, &flag, &resumedIn));
     for (int i = 0; i < 100 && resumedIn < 0; ++i) Frames(1);
@@ -120,10 +120,10 @@ Routine NoteEachStep(const char* name, Wait kind, Lines* log) {
 TEST_F(RoutineTest, RoutinesResumeAfterUpdateAndAtTheEndOfTheFrame) {
   Lines log;
   World& w = World::Get();
-  w.AddSystem(Phase::Tweens, [&log] { log.push_back(At("tweens")); });
-  w.AddSystem(Phase::Animation, [&log] { log.push_back(At("animators")); });
-  w.AddSystem(Phase::Render, [&log] { log.push_back(At("render")); });
-  w.AddSystem(Phase::EndOfFrame, [&log] { log.push_back(At("flush")); });
+  w.SetStep("tweens", [&log] { log.push_back(At("tweens")); });
+  w.SetStep("animation", [&log] { log.push_back(At("animators")); });
+  w.SetStep("drawing", [&log] { log.push_back(At("render")); });
+  w.SetStep("preference flush", [&log] { log.push_back(At("flush")); });
   host->StartRoutine(NoteEachStep("endOfFrame", Wait::EndOfFrame, &log));
   host->StartRoutine(NoteEachStep("nextFrame", Wait::NextFrame, &log));
   Frames(2);
@@ -216,7 +216,7 @@ TEST_F(RoutineTest, RoutinesStopForGood) {
       case Act::StopOuter: host->StopRoutine(outer); break;
       case Act::StopOuterInAFrame: {
         Host* h = host;
-        World::Get().AddSystem(Phase::Input, [h, outer] { h->StopRoutine(outer); });
+        World::Get().SetStep("input", [h, outer] { h->StopRoutine(outer); });
         break;
       }
     }

@@ -11,6 +11,7 @@
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
 #include "engine/core/world.h"
+#include "engine/engine.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/graphics.h"
 
@@ -43,7 +44,7 @@ class TweenTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Clean();
-    Tweens::Install();
+    Launch();
     Build();
   }
   void TearDown() override { Clean(); }
@@ -490,15 +491,15 @@ TEST_F(TweenTest, AFailingCallbackIsLoggedAndTheOthersRunOn) {
   EXPECT_EQ(events, Lines{"fade@4"});
 }
 
-TEST_F(TweenTest, InstallHooksInOnceAndAgainAfterTheSystemsAreCleared) {
+TEST_F(TweenTest, TweensAdvanceOncePerFrameAfterEveryWayOfStartingAgain) {
   struct Case {
     const char* name;
     std::function<void()> before;
   };
   const std::vector<Case> cases = {
-      {"installed twice", [] { Tweens::Install(); }},
-      {"after a world reset", [] { Clean(); Tweens::Install(); }},
-      {"after the systems are cleared", [] { World::Get().ClearSystems(); Tweens::Install(); Tweens::Install(); }},
+      {"launched twice", [] { Launch(); Launch(); }},
+      {"after a world reset", [] { Clean(); }},
+      {"after the steps are emptied and a launch", [] { World::Get().ClearSteps(); Launch(); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

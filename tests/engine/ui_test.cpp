@@ -91,10 +91,7 @@ VESKO_REGISTER(CallProbe, "UiTestCallProbe", [](auto& t) {
 class UiTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    World::Get().Reset();
-    Input::Reset();
-    EventSystem::Reset();
-    InstallSystems();
+    Launch();
     g_events.clear();
   }
   void TearDown() override {
@@ -379,9 +376,7 @@ TEST_F(UiTest, BlockingAndLettingTapsThrough) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    World::Get().Reset();
-    InstallSystems();
-    Input::Reset();
+    Launch();
     Scene s;
     s.canvas = MakeCanvas();
     s.clip = Box(s.canvas, "Clip", {0, 0}, {1080, 1920})->gameObject();
@@ -453,9 +448,7 @@ TEST_F(UiTest, ClickDragAndReleaseOutside) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    World::Get().Reset();
-    InstallSystems();
-    Input::Reset();
+    Launch();
     g_events.clear();
     GameObject* canvas = MakeCanvas();
     Image* list = ImageBox(canvas, "List", {0, 0}, {600, 600});
@@ -738,8 +731,7 @@ TEST_F(UiTest, LayoutGroupsPlaceTheirChildren) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    World::Get().Reset();
-    InstallSystems();
+    Launch();
     GameObject* canvas = MakeCanvas();
     GameObject* panel = Box(canvas, "Panel", {100, 100}, {400, 300})->gameObject();
     std::vector<RectTransform*> kids;

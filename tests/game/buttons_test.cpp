@@ -42,7 +42,7 @@ class ButtonsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testing_support::ResetGameState();
-    World::Get().ClearSystems();
+    World::Get().ClearSteps();
     Build();
   }
   void TearDown() override {

@@ -70,7 +70,7 @@ class FlowCalleesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     World::Get().Reset();
-    World::Get().ClearSystems();
+    World::Get().ClearSteps();
     Preferences::Close();
     Preferences::DeleteAll();
     engine::Random::InitState(7);

@@ -57,7 +57,7 @@ class SceneNavigationTest : public ::testing::Test, protected testing_support::N
   void TearDown() override { Clean(); }
   static void Clean() {
     World::Get().Reset();
-    World::Get().ClearSystems();
+    World::Get().ClearSteps();
     engine::Input::Reset();
     GlobalData::isInGamePlay = false;
     Navigation::quitRequested = false;
@@ -286,7 +286,7 @@ TEST_F(SceneNavigationTest, TheDeviceBackKeyDoesNothing) {
   for (bool onShopPage : {false, true}) {
     SCOPED_TRACE(onShopPage ? "purchase page" : "menu");
     SetUp();
-    engine::Input::Install();
+    World::Get().SetStep("input", engine::Input::BeginFrame);
     engine::ScriptedInput device;
     auto* probe = GameObject::Create("Probe")->Add<BackKeyProbe>();
     BackScene s;

@@ -126,7 +126,7 @@ class PagesTest : public ::testing::Test {
   }
   static void Clean() {
     World::Get().Reset();
-    World::Get().ClearSystems();
+    World::Get().ClearSteps();
     PageScreen::mode = PageScreen::Answer::AtOnce;
     PageScreen::overlay = nullptr;
     PageScreen::totalAsks = 0;

@@ -70,7 +70,7 @@ class PopUpTest : public ::testing::Test {
   void TearDown() override { Clean(); }
   static void Clean() {
     World::Get().Reset();
-    World::Get().ClearSystems();
+    World::Get().ClearSteps();
   }
   static void Frames(int n, double dt = kFrame) {
     for (int i = 0; i < n; ++i) World::Get().Frame(dt);

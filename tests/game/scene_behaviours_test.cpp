@@ -65,17 +65,14 @@ class BehavioursTest : public ::testing::Test {
   void SetUp() override { Clean(); }
   void TearDown() override {
     World::Get().Reset();
-    World::Get().ClearSystems();
+    World::Get().ClearSteps();
     World::Get().SetSceneBuilder(nullptr, 0);
     engine::Input::Reset();
     SwipeGesture::OnSwipe.Clear();
     engine::Application::Reset();
   }
   static void Clean() {
-    World::Get().Reset();
-    engine::InstallSystems();
-    engine::Input::Reset();
-    engine::Input::Install();
+    engine::Launch();
   }
   static void Frames(int n, double dt = kFrame) {
     for (int i = 0; i < n; ++i) World::Get().Frame(dt);

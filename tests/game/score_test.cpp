@@ -35,7 +35,7 @@ class ScoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testing_support::ResetGameState();
-    World::Get().ClearSystems();
+    World::Get().ClearSteps();
     keeper = GameObject::Create("Score")->Add<ScoreManager>();
   }
   void TearDown() override {

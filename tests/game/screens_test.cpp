@@ -48,7 +48,7 @@ class ScreensTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testing_support::ResetGameState();
-    World::Get().ClearSystems();
+    World::Get().ClearSteps();
     MakeRegistry();
   }
   void TearDown() override {

@@ -103,7 +103,7 @@ class TransitionsTest : public ::testing::Test {
   void TearDown() override { Clean(); }
   static void Clean() {
     World::Get().Reset();
-    World::Get().ClearSystems();
+    World::Get().ClearSteps();
   }
   static void Frame() { World::Get().Frame(kFrame); }
   engine::LogCapture log;

@@ -104,7 +104,7 @@ class UiScreensRenderTest : public testing_support::GameSceneTest {
 
 TEST_F(UiScreensRenderTest, MenuShowsItsPlayButton) {
   OPEN_WINDOW_OR_SKIP(window);
-  window->renderer().Install();
+  window->renderer().DrawEveryFrame();
   ASSERT_NO_FATAL_FAILURE(Launch(3));
   Shoot(window->renderer(), "menu.png", "UI/Menu/Home/PlayButton");
 }
@@ -119,7 +119,7 @@ TEST_F(UiScreensRenderTest, ResultScreenOfALostLevelShowsItsReplayButton) {
   ASSERT_FALSE(Controller::self->levelController->win);
   testing_support::Step(60);  // the camera settles into its end orbit
   OPEN_WINDOW_OR_SKIP(window);
-  window->renderer().Install();
+  window->renderer().DrawEveryFrame();
   Shoot(window->renderer(), "result.png", "UI/GameOver/FailButtons/ReplayButton");
 }
 
@@ -127,7 +127,7 @@ TEST_F(UiScreensRenderTest, ResultScreenOfALostLevelShowsItsReplayButton) {
 // frame saved as a PNG file in the data folder.
 TEST_F(UiScreensRenderTest, GameServiceViewsArePagesAndAShareSavesTheDrawnFrame) {
   OPEN_WINDOW_OR_SKIP(window);
-  window->renderer().Install();
+  window->renderer().DrawEveryFrame();
   fs::path data = fs::temp_directory_path() / ("vesko-render-share-" + std::to_string(getpid()));
   fs::remove_all(data);
   engine::Platform::SetDataFolder(data);

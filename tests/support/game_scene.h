@@ -9,11 +9,12 @@
 
 namespace testing_support {
 
-// Resets everything a launch starts with: objects, time, preferences (in memory), the game's static
-// state, and puts the local clock on game frames starting at `clockStart`.
+// A fresh launch of the game (engine::Launch: objects, time, every engine module's state, preferences in
+// memory, the game's static state, the frame's module steps), with the fixed seed, the scenes, and the
+// local clock on game frames starting at `clockStart`.
 void FreshLaunch(engine::DateTime clockStart = engine::DateTime(2026, 3, 1, 12, 0, 0));
-// The part of a launch that forgets the previous one: objects, preferences and the game's static state,
-// without systems, scenes or a clock (for fixtures built in code).
+// The part of a launch that forgets the previous one (World::Launch), with the fixed seed: the frame's
+// module steps stay empty and there are no scenes (for fixtures built in code).
 void ResetGameState();
 void Shutdown();
 

@@ -223,8 +223,6 @@ struct GlRenderer::Impl {
   GLuint fontTexture = 0;
   int boundUiTexture = -2;
 
-  std::weak_ptr<int> installed;
-
   ~Impl() {
     for (Mesh& m : meshes) {
       glDeleteVertexArrays(1, &m.vao);
@@ -480,13 +478,9 @@ void GlRenderer::EnsureTarget(int width, int height) {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-void GlRenderer::Install() {
-  Impl& g = *impl_;
-  if (!g.installed.expired()) return;
-  auto token = std::make_shared<int>(0);
-  g.installed = token;
+void GlRenderer::DrawEveryFrame() {
   std::weak_ptr<int> alive = alive_;
-  World::Get().AddSystem(Phase::Render, [this, token, alive] {
+  World::Get().SetStep("drawing", [this, alive] {
     if (!alive.expired()) Render();
   });
 }

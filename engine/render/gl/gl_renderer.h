@@ -39,9 +39,9 @@ class GlRenderer {
   GlRenderer(const GlRenderer&) = delete;
   GlRenderer& operator=(const GlRenderer&) = delete;
 
-  // Hooks Render into the world's Phase::Render (again after the world's systems were cleared); the
-  // hook goes quiet once this renderer is gone.
-  void Install();
+  // Fills the frame's "drawing" step with Render (again after a launch emptied it); the step goes quiet
+  // once this renderer is gone.
+  void DrawEveryFrame();
 
   // Draws the current scene.
   void Render();
