@@ -10,6 +10,7 @@
 #include "engine/render/scene_look.h"
 #include "game/foundation/global_data.h"
 #include "game/gameplay/game_controller.h"
+#include "game/gameplay/infinity_view.h"
 #include "game/monetisation/ad_service.h"
 #include "game/monetisation/purchase_manager.h"
 #include "game/services/analytics_service.h"
@@ -30,6 +31,7 @@ void ResetGameState() {
   GlobalData::isInPause = GlobalData::isReviveTaken = GlobalData::isInPurchasePage = GlobalData::isToMove = false;
   GameController::OnGameStart.Clear();
   GameController::OnGameFinished.Clear();
+  InfinityView::OnChange.Clear();
   AdService::timeCounterForInterstitial = 0;
   SoundManager::isSound = false;
   AnalyticsService::sink = nullptr;
