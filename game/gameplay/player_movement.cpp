@@ -24,7 +24,7 @@ namespace {
 engine::vec3 RotateTowards(const engine::vec3& current, const engine::vec3& target, float maxRadians) {
   float length = glm::length(current);
   float targetLength = glm::length(target);
-  if (length < 1e-6f || targetLength < 1e-6f || !(maxRadians > 0)) return current;
+  if (length < 1e-5f || targetLength < 1e-5f || !(maxRadians > 0)) return current;
   engine::vec3 from = current / length, to = target / targetLength;
   float angle = std::acos(engine::math::Clamp(glm::dot(from, to), -1, 1));
   if (angle <= maxRadians) return to * length;
