@@ -47,22 +47,24 @@ void InfinityFloor::UpdateTerrainPositionsAndNeighbors() {
 
 void InfinityFloor::OnFrame() {
   engine::vec3 p = PlayerObject->transform()->position();
-  // Bounds inclusive: on an edge shared by two tiles the one of the lower grid index wins.
-  int found = -1, foundI = 1, foundJ = 1;
-  for (int i = 0; i < 3 && found < 0; ++i) {
-    for (int j = 0; j < 3; ++j) {
+  // Bounds inclusive: on an edge shared by two tiles the one of the lower grid index wins. Off every
+  // tile the search gives the centre, and the grid is laid out again as it is.
+  int foundI = 1, foundJ = 1;
+  bool found = false;
+  for (int i = 0; i < 3 && !found; ++i) {
+    for (int j = 0; j < 3 && !found; ++j) {
       engine::vec3 tile = _terrainGrid[i][j]->transform()->position();
       if (tile.x <= p.x && p.x <= tile.x + size && tile.z <= p.z && p.z <= tile.z + size) {
-        found = 3 * i + j;
+        found = true;
         foundI = i;
         foundJ = j;
-        break;
       }
     }
   }
-  if (foundI == 1 && foundJ == 1 && found >= 0) return;
+  if (found && foundI == 1 && foundJ == 1) return;
 
-  // Off every tile this lays the same grid out again, which cancels every pending report.
+  // The found tile becomes the centre, the others keep their cyclic order. Laying out cancels every
+  // pending report, so off the floor no tile ever reports.
   std::array<std::array<engine::Ref<InfinityView>, 3>, 3> next{};
   for (int r = 0; r < 3; ++r)
     for (int s = 0; s < 3; ++s) next[Wrap3(r + 1 - foundI)][Wrap3(s + 1 - foundJ)] = _terrainGrid[r][s];

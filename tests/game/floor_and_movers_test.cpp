@@ -235,7 +235,8 @@ TEST(InfinityFloorDataTest, AFloorWithoutItsObjectOrTilesSaysWhatIsMissing) {
     std::string problem;
   };
   for (const Case& c : {Case{"", "no PlayerObject"},
-                        Case{R"("PlayerObject": "player", "floorViews": ["floor/Tile00"])", "floorViews has 1 tiles, not 9"},
+                        Case{R"("PlayerObject": "player", "floorViews": ["floor/Tile00"])",
+                             "floorViews has 1 tiles, not 9"},
                         Case{R"("PlayerObject": "player", "size": 0)", "size 0"}}) {
     SCOPED_TRACE(c.problem);
     testing_support::FreshLaunch();
