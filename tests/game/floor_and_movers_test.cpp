@@ -2,9 +2,8 @@
 // mover and the debug opponent picker, each placed by scene data.
 #include <gtest/gtest.h>
 
-#include <array>
+#include <algorithm>
 #include <cmath>
-#include <map>
 #include <set>
 #include <string>
 #include <vector>

@@ -2,6 +2,7 @@
 // through the event system, and a runner that it turns.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
