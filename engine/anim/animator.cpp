@@ -13,6 +13,7 @@
 #include "engine/core/world.h"
 #include "engine/data/data_error.h"
 #include "engine/data/resources.h"
+#include "engine/render/drawer.h"
 
 namespace engine {
 namespace {
@@ -81,6 +82,20 @@ bool BoneFromName(const std::string& name, Bone& out) {
   return false;
 }
 
+Bone FieldCodec<Bone>::Read(const DataValue& data, LoadContext& ctx) {
+  const Json& v = data.json();
+  Bone out = Bone::Hips;
+  if (!v.is_string()) detail::WrongType(ctx, kName, v);
+  if (!BoneFromName(v.get<std::string>(), out)) ctx.Fail("\"" + v.get<std::string>() + "\" is not a bone name");
+  return out;
+}
+
+void FieldCodec<Bone>::Write(const Bone& v, DataOut& out, WriteContext&) { out.json() = BoneName(v); }
+
+void FieldCodec<AnimatorBone>::Write(const AnimatorBone& v, DataOut& out, WriteContext&) {
+  out.json() = {{"bone", BoneName(v.bone)}, {"path", v.path}};
+}
+
 AnimatorBone FieldCodec<AnimatorBone>::Read(const DataValue& data, LoadContext& ctx) {
   const Json& v = data.json();
   if (!v.is_object()) detail::WrongType(ctx, kName, v);
@@ -129,6 +144,7 @@ VESKO_REGISTER(Animator, "Animator", [](auto& t) {
   t.Field("controller", &Animator::controller);
   t.Field("speed", &Animator::speed);
   t.Field("bones", &Animator::bones);
+  t.Field("alwaysAnimate", &Animator::alwaysAnimate);
   t.Method("SetTrigger", static_cast<void (Animator::*)(const std::string&)>(&Animator::SetTrigger));
   t.Method("ResetTrigger", static_cast<void (Animator::*)(const std::string&)>(&Animator::ResetTrigger));
   t.Method("Play", &Animator::Play);
@@ -491,11 +507,20 @@ void Animator::Advance(float seconds) {
   }
 }
 
+namespace {
+bool AnyRendererShown(const GameObject* root) {
+  for (const Drawer* r : root->FindAllInChildren<Drawer>())
+    if (r->enabled()) return true;
+  return false;
+}
+}  // namespace
+
 void Animator::AdvanceAll() {
   std::vector<Ref<Animator>> live(Live().begin(), Live().end());
   for (const Ref<Animator>& ref : live) {
     Animator* a = ref.TryGet();
     if (!a || !a->IsEnabledAndActive()) continue;
+    if (!a->alwaysAnimate && !AnyRendererShown(a->gameObject())) continue;
     World::Guard(a, "Animator", [a] { a->Advance(Clock::frameTime * a->speed); });
   }
 }

@@ -14,7 +14,9 @@
 // Advancing: the frame's "animation" step (AdvanceAll) advances every enabled animator on
 // an active object by Clock::frameTime * speed, once per frame: transitions first (one per advance), then
 // the state's play time, then the clip's curves, then the clip events passed. A zero step (time scale 0,
-// speed 0) leaves everything as it is. Each enable starts the default state from time 0; parameter values
+// speed 0) leaves everything as it is. Animators apply no root motion: clips move bones, never the
+// animator's own object unless a curve names it. Physics steps run before the animators in a frame, so
+// what they read of a pose is the previous frame's. Each enable starts the default state from time 0; parameter values
 // are kept.
 #include <memory>
 #include <string>
@@ -52,6 +54,15 @@ enum class Bone {
 const char* BoneName(Bone bone);
 bool BoneFromName(const std::string& name, Bone& out);
 
+// A bone in data: its name ("LeftFoot").
+template <>
+struct FieldCodec<Bone> {
+  static constexpr const char* kName = "bone name";
+  static Bone Read(const DataValue& v, LoadContext& ctx);
+  static void Write(const Bone& v, DataOut& out, WriteContext&);
+  static void Copy(Bone& dst, const Bone& src, const RemapFn&) { dst = src; }
+};
+
 // One entry of an animator's bone map.
 struct AnimatorBone {
   Bone bone = Bone::Hips;
@@ -62,6 +73,7 @@ template <>
 struct FieldCodec<AnimatorBone> {
   static constexpr const char* kName = "{\"bone\": name, \"path\": \"Child/GrandChild\"}";
   static AnimatorBone Read(const DataValue& v, LoadContext& ctx);
+  static void Write(const AnimatorBone& v, DataOut& out, WriteContext&);
   static void Copy(AnimatorBone& dst, const AnimatorBone& src, const RemapFn&) { dst = src; }
 };
 
@@ -76,6 +88,9 @@ class Animator : public Component {
 
   std::string controller;  // path under Resources, e.g. "Animators/Runner"
   float speed = 1;
+  // Off: the animator pauses while nothing below it is drawn (every renderer disabled or inactive). A
+  // skeleton that is never drawn but that something follows keeps it on.
+  bool alwaysAnimate = true;
   std::vector<AnimatorBone> bones;
 
   // 32-bit FNV-1a over the name's bytes; parameters are keyed by it.

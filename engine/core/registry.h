@@ -19,6 +19,8 @@ namespace engine {
 // field codecs, the loader) include its definition, engine/core/registry_codec.h; declaring and
 // registering components needs none of it.
 class DataValue;
+// Where a field writer puts the value it writes; defined beside DataValue.
+class DataOut;
 
 // What field readers need from the loader: objects of the same file, templates by path, and a way
 // to fail with the file, object and field named.
@@ -30,6 +32,14 @@ class LoadContext {
   [[noreturn]] virtual void Fail(const std::string& problem) = 0;
 };
 
+// What field writers need from the writer: how to name an object or component of the written file.
+class WriteContext {
+ public:
+  virtual ~WriteContext() = default;
+  // The reference as the loader reads it; throws DataError when the writer cannot name it.
+  virtual void Reference(const Object* object, DataOut& out) = 0;
+};
+
 // Maps an object of the original hierarchy to its copy (or returns it unchanged when outside).
 using RemapFn = std::function<Object*(Object*)>;
 
@@ -38,6 +48,8 @@ struct FieldInfo {
   std::string typeName;
   std::function<void(Component*, const DataValue&, LoadContext&)> read;
   std::function<void(Component* dst, const Component* src, const RemapFn&)> copy;
+  // Empty when the field's type has no writer.
+  std::function<void(const Component*, DataOut&, WriteContext&)> write;
 };
 
 struct MethodInfo {
@@ -116,12 +128,25 @@ bool IsNull(const DataValue& value);
 // The items of a list, in order; anything but a list fails as `expected`.
 size_t ListSize(const DataValue& value, LoadContext& ctx, const char* expected);
 void ForEachItem(const DataValue& list, const std::function<void(const DataValue&)>& visit);
+// The writers of the built-in kinds. Floats are written as the shortest decimal that reads back as the
+// same float ("0.1", not "0.100000001490116").
+void WriteBool(DataOut& out, bool v);
+void WriteSigned(DataOut& out, int64_t v);
+void WriteUnsigned(DataOut& out, uint64_t v);
+void WriteFloat(DataOut& out, float v);
+void WriteDouble(DataOut& out, double v);
+void WriteText(DataOut& out, const std::string& v);
+void WriteFloats(DataOut& out, const float* values, int n);
+void WriteNull(DataOut& out);
+// A list of n items, each written by `item` into its own place.
+void WriteList(DataOut& out, size_t n, const std::function<void(size_t, DataOut&)>& item);
 }  // namespace detail
 
 template <>
 struct FieldCodec<bool> {
   static constexpr const char* kName = "bool";
   static bool Read(const DataValue& v, LoadContext& ctx) { return detail::ReadBool(v, ctx); }
+  static void Write(const bool& v, DataOut& out, WriteContext&) { detail::WriteBool(out, v); }
   static void Copy(bool& dst, const bool& src, const RemapFn&) { dst = src; }
 };
 
@@ -134,6 +159,12 @@ struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T
     else
       return static_cast<T>(detail::ReadSigned(v, ctx, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
   }
+  static void Write(const T& v, DataOut& out, WriteContext&) {
+    if constexpr (std::is_unsigned_v<T>)
+      detail::WriteUnsigned(out, v);
+    else
+      detail::WriteSigned(out, v);
+  }
   static void Copy(T& dst, const T& src, const RemapFn&) { dst = src; }
 };
 
@@ -141,6 +172,12 @@ template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
   static constexpr const char* kName = "number";
   static T Read(const DataValue& v, LoadContext& ctx) { return static_cast<T>(detail::ReadNumber(v, ctx)); }
+  static void Write(const T& v, DataOut& out, WriteContext&) {
+    if constexpr (std::is_same_v<T, float>)
+      detail::WriteFloat(out, v);
+    else
+      detail::WriteDouble(out, v);
+  }
   static void Copy(T& dst, const T& src, const RemapFn&) { dst = src; }
 };
 
@@ -148,6 +185,7 @@ template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_enum_v<T>>> {
   static constexpr const char* kName = "integer (enumeration)";
   static T Read(const DataValue& v, LoadContext& ctx) { return static_cast<T>(detail::ReadEnum(v, ctx)); }
+  static void Write(const T& v, DataOut& out, WriteContext&) { detail::WriteSigned(out, static_cast<int>(v)); }
   static void Copy(T& dst, const T& src, const RemapFn&) { dst = src; }
 };
 
@@ -155,6 +193,7 @@ template <>
 struct FieldCodec<std::string> {
   static constexpr const char* kName = "text";
   static std::string Read(const DataValue& v, LoadContext& ctx) { return detail::ReadText(v, ctx); }
+  static void Write(const std::string& v, DataOut& out, WriteContext&) { detail::WriteText(out, v); }
   static void Copy(std::string& dst, const std::string& src, const RemapFn&) { dst = src; }
 };
 
@@ -165,6 +204,7 @@ struct FieldCodec<vec2> {
     vec3 r = detail::ReadVector(v, 2, ctx);
     return {r.x, r.y};
   }
+  static void Write(const vec2& v, DataOut& out, WriteContext&) { detail::WriteFloats(out, &v.x, 2); }
   static void Copy(vec2& dst, const vec2& src, const RemapFn&) { dst = src; }
 };
 
@@ -172,6 +212,7 @@ template <>
 struct FieldCodec<vec3> {
   static constexpr const char* kName = "[x, y, z]";
   static vec3 Read(const DataValue& v, LoadContext& ctx) { return detail::ReadVector(v, 3, ctx); }
+  static void Write(const vec3& v, DataOut& out, WriteContext&) { detail::WriteFloats(out, &v.x, 3); }
   static void Copy(vec3& dst, const vec3& src, const RemapFn&) { dst = src; }
 };
 
@@ -179,6 +220,10 @@ template <>
 struct FieldCodec<quat> {
   static constexpr const char* kName = "[x, y, z] Euler degrees";
   static quat Read(const DataValue& v, LoadContext& ctx) { return math::Euler(detail::ReadVector(v, 3, ctx)); }
+  static void Write(const quat& v, DataOut& out, WriteContext&) {
+    const vec3 e = math::EulerAngles(v);
+    detail::WriteFloats(out, &e.x, 3);
+  }
   static void Copy(quat& dst, const quat& src, const RemapFn&) { dst = src; }
 };
 
@@ -186,6 +231,10 @@ template <>
 struct FieldCodec<Color> {
   static constexpr const char* kName = "[r, g, b, a] or \"#rrggbb(aa)\"";
   static Color Read(const DataValue& v, LoadContext& ctx);
+  static void Write(const Color& v, DataOut& out, WriteContext&) {
+    const float c[4] = {v.r, v.g, v.b, v.a};
+    detail::WriteFloats(out, c, 4);
+  }
   static void Copy(Color& dst, const Color& src, const RemapFn&) { dst = src; }
 };
 
@@ -198,6 +247,12 @@ struct FieldCodec<Ref<T>> {
     if constexpr (!std::is_same_v<T, GameObject> && !std::is_same_v<T, Object>) type = &T::StaticType();
     Object* o = detail::ResolveReference(v, ctx, type, std::is_same_v<T, GameObject>, typeid(T).name());
     return Ref<T>(dynamic_cast<T*>(o));
+  }
+  static void Write(const Ref<T>& v, DataOut& out, WriteContext& ctx) {
+    if (const T* p = v.TryGet())
+      ctx.Reference(p, out);
+    else
+      detail::WriteNull(out);
   }
   static void Copy(Ref<T>& dst, const Ref<T>& src, const RemapFn& remap) {
     T* p = src.TryGet();
@@ -213,6 +268,11 @@ struct FieldCodec<std::vector<T>> {
     out.reserve(detail::ListSize(v, ctx, kName));
     detail::ForEachItem(v, [&](const DataValue& item) { out.push_back(FieldCodec<T>::Read(item, ctx)); });
     return out;
+  }
+  static void Write(const std::vector<T>& v, DataOut& out, WriteContext& ctx)
+    requires requires(const T& t, DataOut& o, WriteContext& c) { FieldCodec<T>::Write(t, o, c); }
+  {
+    detail::WriteList(out, v.size(), [&](size_t i, DataOut& item) { FieldCodec<T>::Write(v[i], item, ctx); });
   }
   static void Copy(std::vector<T>& dst, const std::vector<T>& src, const RemapFn& remap) {
     dst.resize(src.size());
@@ -278,7 +338,12 @@ class TypeBuilder {
         [member](Component* c, const DataValue& v, LoadContext& ctx) { static_cast<C*>(c)->*member = Codec::Read(v, ctx); },
         [member](Component* dst, const Component* src, const RemapFn& remap) {
           Codec::Copy(static_cast<C*>(dst)->*member, static_cast<const C*>(src)->*member, remap);
-        }});
+        },
+        {}});
+    if constexpr (requires(const M& m, DataOut& o, WriteContext& w) { Codec::Write(m, o, w); })
+      t_.fields.back().write = [member](const Component* c, DataOut& out, WriteContext& w) {
+        Codec::Write(static_cast<const C*>(c)->*member, out, w);
+      };
     return *this;
   }
 

@@ -19,4 +19,35 @@ class DataValue {
   const Json& json_;
 };
 
+// A JSON value that a field writer fills in.
+class DataOut {
+ public:
+  explicit DataOut(Json& json) : json_(json) {}
+  Json& json() const { return json_; }
+
+ private:
+  Json& json_;
+};
+
+// What a field's codec writes for `value`, as JSON (for codecs made of other codecs).
+template <class T>
+Json WriteJson(const T& value, WriteContext& ctx) {
+  Json json;
+  DataOut out(json);
+  FieldCodec<T>::Write(value, out, ctx);
+  return json;
+}
+// A reference as the writer names it (null for none).
+inline Json ReferenceJson(WriteContext& ctx, const Object* object) {
+  Json json;
+  DataOut out(json);
+  if (object) ctx.Reference(object, out);
+  return json;
+}
+
+namespace detail {
+// The shortest decimal that reads back as the same float; null for a value that is not finite.
+Json FloatJson(float v);
+}  // namespace detail
+
 }  // namespace engine

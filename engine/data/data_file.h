@@ -1,5 +1,6 @@
 #pragma once
-// Data files read whole as JSON, for the readers of file formats of their own (materials, animators).
+// Data files read and written whole as JSON: for the readers of file formats of their own (materials,
+// animators) and the writer of objects.
 #include <filesystem>
 #include <string>
 
@@ -10,5 +11,8 @@ namespace engine {
 // Reads a data file as JSON (comments allowed, a key twice in one object refused); throws DataError
 // naming `shownName`.
 Json ReadJsonFile(const std::filesystem::path& path, const std::string& shownName);
+
+// A hierarchy of objects in the loader's format, as engine/data/writer.h writes it as text.
+Json WriteObjects(GameObject* root);
 
 }  // namespace engine

@@ -1,5 +1,7 @@
 // Field readers shared by every registered field type: kinds, vectors, colours and references.
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
@@ -35,6 +37,13 @@ int HexDigit(char c) {
 }  // namespace
 
 namespace detail {
+
+Json FloatJson(float v) {
+  if (!std::isfinite(v)) return nullptr;
+  char text[32];
+  auto end = std::to_chars(text, text + sizeof text, v).ptr;
+  return std::strtod(std::string(text, end).c_str(), nullptr);
+}
 
 void WrongType(LoadContext& ctx, const char* expected, const DataValue& data) {
   const Json& got = data.json();
@@ -128,6 +137,31 @@ std::string ReadText(const DataValue& data, LoadContext& ctx) {
 }
 
 bool IsNull(const DataValue& data) { return data.json().is_null(); }
+
+void WriteBool(DataOut& out, bool v) { out.json() = v; }
+void WriteSigned(DataOut& out, int64_t v) { out.json() = v; }
+void WriteUnsigned(DataOut& out, uint64_t v) { out.json() = v; }
+void WriteFloat(DataOut& out, float v) { out.json() = FloatJson(v); }
+void WriteDouble(DataOut& out, double v) { out.json() = v; }
+void WriteText(DataOut& out, const std::string& v) { out.json() = v; }
+void WriteNull(DataOut& out) { out.json() = nullptr; }
+
+void WriteFloats(DataOut& out, const float* values, int n) {
+  Json list = Json::array();
+  for (int i = 0; i < n; ++i) list.push_back(FloatJson(values[i]));
+  out.json() = std::move(list);
+}
+
+void WriteList(DataOut& out, size_t n, const std::function<void(size_t, DataOut&)>& item) {
+  Json list = Json::array();
+  for (size_t i = 0; i < n; ++i) {
+    Json value;
+    DataOut place(value);
+    item(i, place);
+    list.push_back(std::move(value));
+  }
+  out.json() = std::move(list);
+}
 
 size_t ListSize(const DataValue& data, LoadContext& ctx, const char* expected) {
   if (!data.json().is_array()) WrongType(ctx, expected, data);

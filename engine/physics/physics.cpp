@@ -29,6 +29,7 @@ PhysicsState& S() { return World::Get().LaunchState<PhysicsState>(); }
 const LaunchReset kLaunchSettings{[] {
   Physics::gravity = vec3(0, -9.81f, 0);
   Physics::raysHitTriggers = true;
+  Physics::subStepLength = 0;
 }};
 
 std::pair<uint64_t, uint64_t> IdPair(const Collider* a, const Collider* b) {
@@ -266,6 +267,8 @@ void Physics::Start() {
         S().world->Register(rb);
       else if (auto* col = dynamic_cast<Collider*>(c.get()))
         S().world->Register(col);
+      else if (auto* joint = dynamic_cast<ConfigurableJoint*>(c.get()))
+        S().world->Register(joint);
     }
   }
 }
@@ -282,6 +285,7 @@ void Physics::Shutdown() {
   S().ignoredPairs.clear();
   gravity = vec3(0, -9.81f, 0);
   raysHitTriggers = true;
+  subStepLength = 0;
 }
 
 void Physics::Simulate(float step) {

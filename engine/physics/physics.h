@@ -138,6 +138,8 @@ class Physics {
 
   static inline vec3 gravity{0, -9.81f, 0};
   static inline bool raysHitTriggers = true;
+  // Longest simulated step inside one physics step (0: the whole step at once); see PhysicsSubSteps.
+  static inline float subStepLength = 0;
 
   // Closest hit along the ray within maxDistance on the layers of layerMask.
   static bool Raycast(const vec3& origin, const vec3& direction, RayHit& hit,

@@ -67,6 +67,11 @@ bool LeafPairAllowed(const Collider::Native* a, const Collider::Native* b) {
   if (!a->body && !b->body) return false;
   if (a->body && a->body == b->body) return false;
   if (!LayersCollide(a->layer, b->layer)) return false;
+  // Bodies held by a joint never collide (Bullet's own check sits in the needsCollision that is
+  // overridden here).
+  if (a->body && b->body && (a->body->joints > 0 || b->body->joints > 0) &&
+      !a->body->body->checkCollideWith(b->body->body.get()))
+    return false;
   return !CollisionIgnored(a->owner, b->owner);
 }
 
@@ -159,6 +164,12 @@ PhysicsWorld::PhysicsWorld() {
 }
 
 PhysicsWorld::~PhysicsWorld() {
+  for (ConfigurableJoint::Native* j : joints_) {
+    TearDown(*j);
+    j->owner->native = nullptr;
+    delete j;
+  }
+  joints_.clear();
   for (Collider::Native* n : colliders_) {
     if (n->object && n->inWorld) world_->removeCollisionObject(n->object.get());
     n->owner->native = nullptr;
@@ -205,6 +216,9 @@ void PhysicsWorld::Unregister(Rigidbody* rb, bool quiet) {
   if (!b) return;
   rb->native = nullptr;  // callbacks below may destroy it again
   ++busy_;
+  // Its joints wait for it (or for another body) to join again.
+  for (ConfigurableJoint::Native* j : joints_)
+    if (j->constraint && (j->body == b || j->other == b)) TearDown(*j);
   EndContacts(nullptr, b, quiet);
   // Its colliders become static, or join a body further up, at the next step.
   for (Collider::Native* n : colliders_)
@@ -592,6 +606,7 @@ void PhysicsWorld::UpdateMass(Rigidbody::Native& b) {
 void PhysicsWorld::AddBody(Rigidbody::Native& b) {
   world_->addRigidBody(b.body.get(), btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
   b.body->forceActivationState(b.kinematic ? DISABLE_DEACTIVATION : ACTIVE_TAG);
+  b.heldAwake = false;  // the joints hold it again at their next sync
   b.body->setDeactivationTime(0);
   b.inWorld = true;
 }
@@ -914,6 +929,234 @@ void PhysicsWorld::Deliver(const PhysicsEvent& e, int side) {
   }
 }
 
+// ---- joints ----
+
+namespace {
+
+btTransform Pose(const vec3& p, const quat& q) { return btTransform(ToBt(q), ToBt(p)); }
+
+// The joint frame in the body object's frame: X along the axis, Y the secondary axis made perpendicular,
+// Z their cross product. False when the two do not span a plane.
+bool FrameOf(vec3 axis, vec3 secondary, quat& frame) {
+  if (!Finite(axis) || !Finite(secondary)) return false;
+  const float la = glm::length(axis);
+  if (la < 1e-5f) return false;
+  const vec3 x = axis / la;
+  vec3 y = secondary - x * glm::dot(secondary, x);
+  const float ly = glm::length(y);
+  if (ly < 1e-5f) return false;
+  y /= ly;
+  const vec3 z = glm::cross(x, y);
+  frame = glm::normalize(glm::quat_cast(glm::mat3(x, y, z)));
+  return true;
+}
+
+void SetAxisLimit(btGeneric6DofSpring2Constraint& c, int index, JointMotion motion, float lo, float hi) {
+  switch (motion) {
+    case JointMotion::Locked: c.setLimit(index, 0, 0); break;
+    case JointMotion::Limited: c.setLimit(index, std::min(lo, hi), std::max(lo, hi)); break;
+    case JointMotion::Free: c.setLimit(index, 1, -1); break;  // lower above upper: no limit
+  }
+}
+
+float Radians(float degrees) { return std::isfinite(degrees) ? glm::radians(degrees) : 0.0f; }
+float Clean(float v) { return std::isfinite(v) && v > 0 ? v : 0.0f; }
+
+}  // namespace
+
+void PhysicsWorld::Register(ConfigurableJoint* j) {
+  if (j->native) return;
+  auto* n = new ConfigurableJoint::Native();
+  n->owner = j;
+  j->native = n;
+  joints_.push_back(n);
+}
+
+void PhysicsWorld::Unregister(ConfigurableJoint* j) {
+  ConfigurableJoint::Native* n = j->native;
+  if (!n) return;
+  j->native = nullptr;
+  TearDown(*n);
+  joints_.erase(std::find(joints_.begin(), joints_.end(), n));
+  delete n;
+}
+
+void PhysicsWorld::TearDown(ConfigurableJoint::Native& j) {
+  if (!j.constraint) return;
+  world_->removeConstraint(j.constraint.get());
+  for (Rigidbody::Native* b : {j.body, j.other})
+    if (b) {
+      --b->joints;
+      b->body->activate(true);
+    }
+  j.constraint.reset();
+  j.body = j.other = nullptr;
+}
+
+// Joins the simulation with the pose of this moment as the bind pose.
+bool PhysicsWorld::BuildJoint(ConfigurableJoint::Native& j) {
+  ConfigurableJoint& c = *j.owner;
+  Rigidbody* rb = c.Find<Rigidbody>();
+  if (!rb || !rb->enabled()) {
+    if (!rb && !j.warned) {
+      j.warned = true;
+      Log::Warning("ConfigurableJoint on '" + c.GetName() + "': there is no Rigidbody on its object");
+    }
+    return false;
+  }
+  Rigidbody::Native* body = rb->native;
+  Rigidbody::Native* other = nullptr;
+  if (Rigidbody* o = c.otherBody.TryGet()) {
+    if (o == rb) {
+      if (!j.warned) {
+        j.warned = true;
+        Log::Warning("ConfigurableJoint on '" + c.GetName() + "': its other body is its own body");
+      }
+      return false;
+    }
+    other = o->native;
+    if (!other || !other->inWorld) return false;  // waits for it
+  }
+  if (!body || !body->inWorld) return false;
+  const vec3 p = body->tf->position();
+  const quat q = body->tf->rotation();
+  if (other) {
+    const quat inv = glm::inverse(other->tf->rotation());
+    j.bindRotation = glm::normalize(inv * q);
+    j.bindPosition = inv * (p - other->tf->position());
+  } else {
+    j.bindRotation = q;
+    j.bindPosition = p;
+  }
+  j.bindWorldRotation = q;
+  j.body = body;
+  j.other = other;
+  btRigidBody& a = other ? *other->body : btTypedConstraint::getFixedBody();
+  j.constraint = std::make_unique<btGeneric6DofSpring2Constraint>(a, *body->body, btTransform::getIdentity(),
+                                                                  btTransform::getIdentity(), RO_XYZ);
+  j.axis = vec3(std::nanf(""));  // the frames are set by ApplyJoint
+  ApplyJoint(j);
+  world_->addConstraint(j.constraint.get(), true);
+  ++body->joints;
+  if (other) ++other->joints;
+  return true;
+}
+
+void PhysicsWorld::SetFrames(ConfigurableJoint::Native& j) {
+  ConfigurableJoint& c = *j.owner;
+  j.axis = c.axis;
+  j.secondaryAxis = c.secondaryAxis;
+  j.worldSpace = c.worldSpace;
+  vec3 axis = c.axis, secondary = c.secondaryAxis;
+  if (c.worldSpace) {
+    const quat inv = glm::inverse(j.bindWorldRotation);
+    axis = inv * axis;
+    secondary = inv * secondary;
+  }
+  if (!FrameOf(axis, secondary, j.frame)) {
+    j.frame = quat(1, 0, 0, 0);
+    if (!j.warned) {
+      j.warned = true;
+      Log::Warning("ConfigurableJoint on '" + c.GetName() + "': its axis and secondary axis do not span a plane; "
+                   "using the body's own axes");
+    }
+  }
+  Rigidbody::Native& b = *j.body;
+  j.bodyCom = b.com;
+  j.bodyComRot = b.comRot;
+  const quat invCom = glm::inverse(b.comRot);
+  const btTransform inB = Pose(invCom * -b.com, glm::normalize(invCom * j.frame));
+  const quat sideRot = glm::normalize(j.bindRotation * j.frame);
+  btTransform inA = Pose(j.bindPosition, sideRot);
+  if (j.other) {
+    j.otherCom = j.other->com;
+    j.otherComRot = j.other->comRot;
+    const quat invOther = glm::inverse(j.other->comRot);
+    inA = Pose(invOther * (j.bindPosition - j.other->com), glm::normalize(invOther * sideRot));
+  }
+  j.constraint->setFrames(inA, inB);
+}
+
+void PhysicsWorld::ApplyJoint(ConfigurableJoint::Native& j) {
+  ConfigurableJoint& c = *j.owner;
+  btGeneric6DofSpring2Constraint& k = *j.constraint;
+  const bool frameChanged = !(c.axis == j.axis) || !(c.secondaryAxis == j.secondaryAxis) ||
+                            c.worldSpace != j.worldSpace;
+  const bool comChanged = !(j.body->com == j.bodyCom) || !(j.body->comRot == j.bodyComRot) ||
+                          (j.other && (!(j.other->com == j.otherCom) || !(j.other->comRot == j.otherComRot)));
+  if (frameChanged || comChanged) SetFrames(j);
+  const float reach = Clean(c.linearLimit);
+  const JointMotion linear[3] = {c.xMotion, c.yMotion, c.zMotion};
+  for (int i = 0; i < 3; ++i) SetAxisLimit(k, i, linear[i], -reach, reach);
+  SetAxisLimit(k, 3, c.angularXMotion, Radians(c.lowAngularXLimit.angle), Radians(c.highAngularXLimit.angle));
+  const float y = std::fabs(Radians(c.angularYLimit.angle)), z = std::fabs(Radians(c.angularZLimit.angle));
+  SetAxisLimit(k, 4, c.angularYMotion, -y, y);
+  SetAxisLimit(k, 5, c.angularZMotion, -z, z);
+  auto bounce = [](float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; };
+  k.setBounce(3, std::max(bounce(c.lowAngularXLimit.bounciness), bounce(c.highAngularXLimit.bounciness)));
+  k.setBounce(4, bounce(c.angularYLimit.bounciness));
+  k.setBounce(5, bounce(c.angularZLimit.bounciness));
+  vec3 angles(0);
+  const bool targetOk = ConfigurableJoint::EquilibriumAngles(c.targetRotation, angles);
+  if (!targetOk && !j.warned) {
+    j.warned = true;
+    Log::Warning("ConfigurableJoint on '" + c.GetName() + "': its target rotation is not a rotation; "
+                 "keeping the last one");
+  }
+  bool driven = false;
+  for (int i = 0; i < 3; ++i) {
+    const JointSpring& s = i == 0 ? c.angularXDrive : c.angularYZDrive;
+    const float stiffness = Clean(s.stiffness), damping = Clean(s.damping);
+    const bool on = stiffness > 0 || damping > 0;
+    driven = driven || stiffness > 0;
+    k.enableSpring(3 + i, on);
+    // Bullet caps a spring that the step is too long for: stiff springs then hold softly, never explode.
+    k.setStiffness(3 + i, stiffness);
+    k.setDamping(3 + i, damping);
+    if (targetOk) k.setEquilibriumPoint(3 + i, angles[i]);
+  }
+  const float erp = c.projection == JointProjection::PositionAndRotation ? 0.8f : 0.2f;
+  for (int i = 0; i < 6; ++i) k.setParam(BT_CONSTRAINT_STOP_ERP, erp, i);
+  // Between two bodies that do not move by forces there is nothing to solve.
+  const bool solved = !j.body->kinematic || (j.other && !j.other->kinematic);
+  k.setEnabled(solved);
+  j.driven = solved && driven;
+}
+
+void PhysicsWorld::SyncJoints() {
+  if (joints_.empty()) return;
+  for (ConfigurableJoint::Native* j : joints_) {
+    if (!j->constraint) {
+      if (!BuildJoint(*j)) continue;
+    } else {
+      // The other body named now is another one: join again with the pose of this moment.
+      Rigidbody* named = j->owner->otherBody.TryGet();
+      if ((named ? named->native : nullptr) != j->other) {
+        TearDown(*j);
+        if (!BuildJoint(*j)) continue;
+      } else {
+        ApplyJoint(*j);
+      }
+    }
+  }
+  for (Rigidbody::Native* b : bodies_) b->driven = false;
+  for (ConfigurableJoint::Native* j : joints_)
+    if (j->constraint && j->driven) {
+      j->body->driven = true;
+      if (j->other) j->other->driven = true;
+    }
+  for (Rigidbody::Native* b : bodies_) {
+    if (b->kinematic) continue;
+    if (b->driven && !b->heldAwake) {
+      b->heldAwake = true;
+      b->body->forceActivationState(DISABLE_DEACTIVATION);
+    } else if (!b->driven && b->heldAwake) {
+      b->heldAwake = false;
+      b->body->forceActivationState(ACTIVE_TAG);
+    }
+  }
+}
+
 // ---- the step ----
 
 void PhysicsWorld::Simulate(float step) {
@@ -923,8 +1166,14 @@ void PhysicsWorld::Simulate(float step) {
   ProcessJoins();
   SyncColliders();
   SyncBodies(step);
+  SyncJoints();
   if (filtersDirty_) ResetPairs();
-  world_->stepSimulation(step, 0);
+  // Sub-steps of equal length, none longer than the setting; drag was converted per second, so the
+  // decay over the whole step is the same.
+  int steps = 1;
+  if (Physics::subStepLength > 0 && std::isfinite(Physics::subStepLength) && step > Physics::subStepLength)
+    steps = std::min(1000, static_cast<int>(std::ceil(step / Physics::subStepLength - 1e-4f)));
+  for (int i = 0; i < steps; ++i) world_->stepSimulation(step / steps, 0);
   WriteBack();
   FindContacts();
   --busy_;

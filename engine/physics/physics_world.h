@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/physics/joint.h"
 #include "engine/physics/physics.h"
 
 namespace engine {
@@ -73,6 +74,29 @@ struct Rigidbody::Native {
   quat moveRotation{1, 0, 0, 0};
   vec3 stepVelocity{0};  // before the step (dynamic) or of the step (kinematic): impact speeds
   bool warned = false;
+  int joints = 0;          // built joints on either side
+  bool driven = false;     // by a joint, this step
+  bool heldAwake = false;  // kept from sleeping by a driven joint
+};
+
+struct ConfigurableJoint::Native {
+  ConfigurableJoint* owner = nullptr;
+  std::unique_ptr<btGeneric6DofSpring2Constraint> constraint;
+  Rigidbody::Native* body = nullptr;   // while built
+  Rigidbody::Native* other = nullptr;  // while built; nullptr: the world
+  // The bind pose: the body object's pose in the other object's frame (in the world without one).
+  vec3 bindPosition{0};
+  quat bindRotation{1, 0, 0, 0};
+  quat bindWorldRotation{1, 0, 0, 0};
+  // The joint frame's turn in the body object's frame, and what it and the centres of mass were when the
+  // Bullet frames were last set.
+  quat frame{1, 0, 0, 0};
+  vec3 axis{0}, secondaryAxis{0};
+  bool worldSpace = false;
+  vec3 bodyCom{0}, otherCom{0};
+  quat bodyComRot{1, 0, 0, 0}, otherComRot{1, 0, 0, 0};
+  bool driven = false;  // a spring pulls and the solver runs
+  bool warned = false;
 };
 
 // A begin or end of touching, with handles so nothing reaches a destroyed side.
@@ -100,6 +124,8 @@ class PhysicsWorld {
   void Unregister(Rigidbody* rb, bool quiet);
   void Register(Collider* c);
   void Unregister(Collider* c, bool quiet);
+  void Register(ConfigurableJoint* j);
+  void Unregister(ConfigurableJoint* j);
 
   void Simulate(float step);
   void FiltersChanged() { filtersDirty_ = true; }
@@ -126,6 +152,11 @@ class PhysicsWorld {
   void ReleaseSolid(Collider::Native& n);
   void SyncColliders();
   void SyncBodies(float step);
+  void SyncJoints();
+  bool BuildJoint(ConfigurableJoint::Native& j);
+  void TearDown(ConfigurableJoint::Native& j);
+  void SetFrames(ConfigurableJoint::Native& j);
+  void ApplyJoint(ConfigurableJoint::Native& j);
   void Rebuild(Rigidbody::Native& b);
   void UpdateMass(Rigidbody::Native& b);
   void AddBody(Rigidbody::Native& b);
@@ -154,6 +185,7 @@ class PhysicsWorld {
 
   std::vector<Rigidbody::Native*> bodies_;  // parents before children once sorted
   std::vector<Collider::Native*> colliders_;
+  std::vector<ConfigurableJoint::Native*> joints_;
   std::unordered_map<uint64_t, Contact> contacts_;
   std::vector<PhysicsEvent> events_;
   uint32_t nextId_ = 0;

@@ -104,6 +104,26 @@ MaterialRef FieldCodec<MaterialRef>::Read(const DataValue& data, LoadContext& ct
   return ReadInline(v, ctx);
 }
 
+void FieldCodec<MaterialRef>::Write(const MaterialRef& v, DataOut& data, WriteContext& ctx) {
+  Json& out = data.json();
+  if (!v) {
+    out = nullptr;
+    return;
+  }
+  for (const auto& [path, shared] : SharedMaterials())
+    if (shared == v) {
+      out = {{"asset", path}};
+      return;
+    }
+  out = Json::object();
+  if (v->HasColor("_BaseColor")) out["color"] = WriteJson(v->GetColor("_BaseColor"), ctx);
+  if (v->shader != Material().shader) out["shader"] = v->shader;
+  if (!v->GetTexture("_BaseMap").empty()) out["texture"] = v->GetTexture("_BaseMap");
+  if (v->floats.count("_Tiling")) out["tiling"] = detail::FloatJson(v->GetFloat("_Tiling"));
+  if (v->renderQueue != Material().renderQueue) out["renderQueue"] = v->renderQueue;
+  if (!v->name.empty()) out["name"] = v->name;
+}
+
 void FieldCodec<MaterialRef>::Copy(MaterialRef& dst, const MaterialRef& src, const RemapFn&) {
   // Copies share the material like the original did; own instances are made on demand.
   dst = src;

@@ -50,6 +50,7 @@ template <>
 struct FieldCodec<MaterialRef> {
   static constexpr const char* kName = "material";
   static MaterialRef Read(const DataValue& v, LoadContext& ctx);
+  static void Write(const MaterialRef& v, DataOut& out, WriteContext& ctx);
   static void Copy(MaterialRef& dst, const MaterialRef& src, const RemapFn&);
 };
 

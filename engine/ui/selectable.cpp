@@ -6,6 +6,7 @@
 
 #include "engine/core/registry_codec.h"
 #include "engine/core/world.h"
+#include "engine/data/data_error.h"
 #include "engine/input/input.h"
 #include "engine/ui/font.h"
 
@@ -65,6 +66,22 @@ std::string Methods(const TypeInfo& type) {
 }
 
 }  // namespace
+
+void FieldCodec<UIEvent>::Write(const UIEvent& v, DataOut& data, WriteContext& ctx) {
+  Json out = Json::array();
+  for (const UIEvent::Call& call : v.calls) {
+    Json j = {{"target", ReferenceJson(ctx, call.target.TryGet())}, {"method", call.method}};
+    if (!call.type.empty()) j["type"] = call.type;
+    if (auto* i = std::get_if<int>(&call.argument)) j["argument"] = *i;
+    else if (auto* f = std::get_if<float>(&call.argument)) j["argument"] = *f;
+    else if (auto* b = std::get_if<bool>(&call.argument)) j["argument"] = *b;
+    else if (auto* t = std::get_if<std::string>(&call.argument)) j["argument"] = *t;
+    else if (!std::holds_alternative<std::monostate>(call.argument))
+      throw DataError("a call of " + call.method + " has an argument that cannot be written");
+    out.push_back(std::move(j));
+  }
+  data.json() = out;
+}
 
 UIEvent FieldCodec<UIEvent>::Read(const DataValue& data, LoadContext& ctx) {
   const Json& v = data.json();

@@ -41,6 +41,8 @@ template <>
 struct FieldCodec<UIEvent> {
   static constexpr const char* kName = "list of calls";
   static UIEvent Read(const DataValue& v, LoadContext& ctx);
+  // Data calls only; an argument that is an object or a callback cannot be written.
+  static void Write(const UIEvent& v, DataOut& out, WriteContext& ctx);
   // Targets inside a copied hierarchy are remapped; listeners are not copied.
   static void Copy(UIEvent& dst, const UIEvent& src, const RemapFn& remap);
 };

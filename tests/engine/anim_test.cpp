@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/anim/animator.h"
+#include "engine/render/drawer.h"
 #include "engine/anim/animator_graph.h"
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
@@ -339,6 +340,26 @@ TEST_F(AnimTest, EventsFireOncePerPassWithTheirArguments) {
   a->Play("hide");
   a->Advance(0.5f);
   EXPECT_EQ(g_calls, (V{"Ping", "Hide"}));
+}
+
+// An animator that may pause does so only while nothing below it is drawn; one that always animates keeps
+// going with every renderer hidden (a skeleton something else follows).
+TEST_F(AnimTest, OnlyAnAnimatorThatMayPauseStopsWhileNothingBelowItIsDrawn) {
+  for (bool always : {true, false}) {
+    SCOPED_TRACE(always ? "always animates" : "may pause");
+    Animator* a = Make("Animators/Curves", "A");
+    a->alwaysAnimate = always;
+    auto* look = Bone(a, "Hips/Spine")->gameObject()->Add<MeshDrawer>();
+    World::Get().Frame(0.25);
+    EXPECT_NEAR(a->CurrentStateTime(), 0.25f, 1e-6f);
+    look->SetEnabled(false);
+    World::Get().Frame(0.25);
+    EXPECT_NEAR(a->CurrentStateTime(), always ? 0.5f : 0.25f, 1e-6f);
+    look->SetEnabled(true);
+    World::Get().Frame(0.25);
+    EXPECT_NEAR(a->CurrentStateTime(), always ? 0.75f : 0.5f, 1e-6f);
+    DestroyNow(a->gameObject());
+  }
 }
 
 TEST_F(AnimTest, TheScheduleAdvancesLiveAnimatorsOnlyAndTimeScaleZeroFreezes) {

@@ -9,9 +9,11 @@
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
 #include "engine/core/world.h"
+#include "engine/data/data_file.h"
 #include "engine/data/loader.h"
 #include "engine/data/resources.h"
 #include "engine/data/scenes.h"
+#include "engine/data/writer.h"
 
 namespace engine {
 namespace {
@@ -382,6 +384,78 @@ TEST_F(DataTest, SceneWithABrokenTemplateFailsNamingSceneObjectAndField) {
 }
 
 // The shipped data: every scene file and every template loads cleanly.
+// What the writer writes, the loader reads back as it was: names, flags, transforms, fields that differ
+// from a new component's, and references into the written objects (two objects of one name get two ids).
+TEST_F(DataTest, WrittenObjectsLoadBackAsTheyWere) {
+  GameObject* root = GameObject::Create("Root");
+  root->tag = "Player";
+  GameObject* a = GameObject::Create("Twin");
+  a->transform()->SetParent(root->transform(), false);
+  a->transform()->SetLocalPosition(vec3(1, 2, 3));
+  a->transform()->SetLocalRotation(math::Euler(vec3(10, 20, 30)));
+  a->layer = 9;
+  GameObject* b = GameObject::Create("Twin");
+  b->transform()->SetParent(a->transform(), false);
+  b->Activate(false);
+  auto* target = b->Add<DataTarget>();
+  target->value = 7;
+  auto* probe = a->Add<DataProbe>();
+  probe->label = "text";
+  probe->tint = Color(0.5f, 0.25f, 1, 1);
+  probe->steps = {3, 1};
+  probe->target = root;
+  probe->marker = target;
+  probe->targets = {Ref<GameObject>(b), Ref<GameObject>(a)};
+  probe->SetEnabled(false);
+  target->peer = target;
+
+  const std::string text = WriteObjectsText(root, "// written\n");
+  std::vector<GameObject*> back = LoadObjectsFromText(text, "written.json");
+  built_.insert(built_.end(), back.begin(), back.end());
+  ASSERT_EQ(back.size(), 1u);
+  GameObject* r = back[0];
+  EXPECT_EQ(r->name, "Root");
+  EXPECT_EQ(r->tag, "Player");
+  GameObject* a2 = r->transform()->GetChild(0)->gameObject();
+  GameObject* b2 = a2->transform()->GetChild(0)->gameObject();
+  EXPECT_EQ(a2->name, "Twin");
+  EXPECT_EQ(b2->name, "Twin");
+  EXPECT_EQ(a2->layer, 9);
+  EXPECT_FALSE(b2->IsActivated());
+  ExpectNear(a2->transform()->localPosition(), vec3(1, 2, 3));
+  EXPECT_GT(std::fabs(glm::dot(a2->transform()->localRotation(), math::Euler(vec3(10, 20, 30)))), 1 - 1e-6f);
+  auto* p2 = a2->Find<DataProbe>();
+  ASSERT_TRUE(p2);
+  EXPECT_FALSE(p2->enabled());
+  EXPECT_EQ(p2->label, "text");
+  EXPECT_EQ(p2->tint, Color(0.5f, 0.25f, 1, 1));
+  EXPECT_EQ(p2->steps, (std::vector<int>{3, 1}));
+  EXPECT_EQ(p2->target.TryGet(), r);
+  EXPECT_EQ(p2->marker.TryGet(), b2->Find<DataTarget>());
+  ASSERT_EQ(p2->targets.size(), 2u);
+  EXPECT_EQ(p2->targets[0].TryGet(), b2);
+  EXPECT_EQ(p2->targets[1].TryGet(), a2);
+  EXPECT_EQ(b2->Find<DataTarget>()->value, 7);
+  EXPECT_EQ(b2->Find<DataTarget>()->peer.TryGet(), b2->Find<DataTarget>());
+  // Fields left at their defaults are not written.
+  EXPECT_EQ(text.find("\"speed\""), std::string::npos);
+}
+
+TEST_F(DataTest, TheWriterRefusesWhatItCannotName) {
+  GameObject* root = GameObject::Create("Root");
+  GameObject* outside = GameObject::Create("Outside");
+  root->Add<DataProbe>()->target = outside;
+  try {
+    WriteObjects(root);
+    FAIL() << "a reference outside the written objects was written";
+  } catch (const DataError& e) {
+    EXPECT_NE(std::string(e.what()).find("refers to an object of 'Outside', outside the written objects"),
+              std::string::npos)
+        << e.what();
+    EXPECT_NE(std::string(e.what()).find("field \"target\""), std::string::npos) << e.what();
+  }
+}
+
 TEST(DataAssetsTest, EveryRealSceneAndTemplateLoads) {
   Resources::SetAssetRoot(VESKO_ASSETS_DIR);
   const fs::path root = Resources::AssetRoot();
