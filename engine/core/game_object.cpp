@@ -82,6 +82,17 @@ void Component::SetEnabled(bool value) {
 
 bool Component::IsEnabledAndActive() const { return enabled_ && onEnabled_ && gameObject_->IsActive(); }
 
+void Component::Report(LogLevel level, const std::string& problem) const {
+  Log::Write(level, Type().name + " on '" + GetName() + "': " + problem);
+}
+
+void Component::ReportOnce(const std::string& key, LogLevel level, const std::string& problem) {
+  if (!reportedKeys_) reportedKeys_ = std::make_unique<std::vector<std::string>>();
+  if (std::find(reportedKeys_->begin(), reportedKeys_->end(), key) != reportedKeys_->end()) return;
+  reportedKeys_->push_back(key);
+  Report(level, problem);
+}
+
 RoutineHandle Component::StartRoutine(Routine routine) { return World::Get().StartRoutine(this, std::move(routine)); }
 void Component::StopRoutine(const RoutineHandle& routine) {
   if (routine.State() && routine.State()->owner == this) World::Get().Stop(routine.State());

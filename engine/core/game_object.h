@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/log.h"
 #include "engine/core/math.h"
 #include "engine/core/message.h"
 #include "engine/core/object.h"
@@ -52,6 +53,11 @@ class Component : public Object {
 
   bool Send(const std::string& method, const MessageArg& arg = {}) const;
 
+  // Logs "<type> on '<object>': <problem>", the one form a component's trouble is told in.
+  void Report(LogLevel level, const std::string& problem) const;
+  // The same once per component and key: later reports under a key already used are dropped.
+  void ReportOnce(const std::string& key, LogLevel level, const std::string& problem);
+
   // Lifecycle callbacks.
   virtual void OnWake() {}
   virtual void OnEnabled() {}
@@ -80,6 +86,7 @@ class Component : public Object {
   int listIndex_ = -1;  // slot in the schedule's list, -1 when not listed
   int frameIndex_[3] = {-1, -1, -1};  // slots in the per-frame lists (OnPhysicsStep, OnFrame, OnAfterFrame)
   std::vector<std::shared_ptr<RoutineState>> routines_;
+  std::unique_ptr<std::vector<std::string>> reportedKeys_;  // made by the first ReportOnce
 };
 
 Object* SpawnObject(Object*, Transform*, const vec3*, const quat*);

@@ -17,9 +17,7 @@ VESKO_REGISTER(CelebrationParticleSystem, "CelebrationParticleSystem", [](auto& 
 void CelebrationParticleSystem::Disable() { isDisable = true; }
 
 void CelebrationParticleSystem::ReportMissing() {
-  if (reportedMissing_) return;
-  reportedMissing_ = true;
-  engine::Log::Warning("CelebrationParticleSystem on '" + name() + "' lists a shot system that does not exist");
+  ReportOnce("missing system", engine::LogLevel::Warning, "lists a shot system that does not exist");
 }
 
 void CelebrationParticleSystem::OnFrame() {

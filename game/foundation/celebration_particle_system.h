@@ -27,5 +27,4 @@ class CelebrationParticleSystem : public engine::Component {
   // Progress toward the next shot, in units of maxWaitForNextParticle.
   float time = 0;
   bool isDisable = false;
-  bool reportedMissing_ = false;
 };

@@ -8,10 +8,9 @@ void ParticleEffects::OnEnabled() {
   for (const auto& system : ps) {
     if (system) {
       system->Play();
-    } else if (!reportedMissing_) {
+    } else {
       // A gone system counts as stopped, so the effect still returns to its pool.
-      reportedMissing_ = true;
-      engine::Log::Warning("ParticleEffects on '" + name() + "' lists a particle system that does not exist");
+      ReportOnce("missing system", engine::LogLevel::Warning, "lists a particle system that does not exist");
     }
   }
 }

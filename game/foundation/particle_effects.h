@@ -16,5 +16,4 @@ class ParticleEffects : public engine::Component {
 
  private:
   bool isToDisable = false;
-  bool reportedMissing_ = false;
 };

@@ -12,9 +12,7 @@ VESKO_REGISTER(AnimationEvents, "AnimationEvents", [](auto& t) {
 void AnimationEvents::Hit() {
   PlayerView* view = playerView.TryGet();
   if (!view) {
-    if (!reportedNoRunner_)
-      engine::Log::Warning("AnimationEvents on '" + gameObject()->name + "': no playerView; the blow lands nowhere");
-    reportedNoRunner_ = true;
+    ReportOnce("no runner", engine::LogLevel::Warning, "no playerView; the blow lands nowhere");
     return;
   }
   if (!view->playerToHit) return;

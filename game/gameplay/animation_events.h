@@ -14,5 +14,4 @@ class AnimationEvents : public engine::Component {
   void Hit();
 
  private:
-  bool reportedNoRunner_ = false;
 };

@@ -106,9 +106,8 @@ void BotView::OnFrame() {
     playerView->anim->SetBool(AnimationHash::Run, true);
     if (engine::Transform* goal = target.TryGet()) {
       a->SetDestination(goal->position());
-    } else if (!reportedNoTarget_) {
-      reportedNoTarget_ = true;
-      engine::Log::Warning("BotView on '" + gameObject()->name + "': no finish point to run to");
+    } else {
+      ReportOnce("no target", engine::LogLevel::Warning, "no finish point to run to");
     }
   }
   // Back on its way once a knock-back is over and it stands on the ground.

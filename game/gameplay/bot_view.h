@@ -46,5 +46,4 @@ class BotView : public engine::Component {
   engine::EventToken finishedToken_ = 0;
   bool listening_ = false;
   engine::Tween walk_;
-  bool reportedNoTarget_ = false;
 };

@@ -30,9 +30,7 @@ void ObstacleView::Hold(PlayerView* runner) {
   if (!runner || IsHolding(runner)) return;
   engine::BoxCollider* box = SolidBox(gameObject());
   if (!box) {
-    if (!reportedNoBox_)
-      engine::Log::Error("ObstacleView on '" + gameObject()->name + "': no solid BoxCollider; it holds no runner up");
-    reportedNoBox_ = true;
+    ReportOnce("no box", engine::LogLevel::Error, "no solid BoxCollider; it holds no runner up");
     return;
   }
   // The side is the face the runner is outside of by the most: the one it ran into.

@@ -27,5 +27,4 @@ class ObstacleView : public engine::Component {
     float side;  // +1 or -1
   };
   std::vector<Held> held_;
-  bool reportedNoBox_ = false;
 };

@@ -73,8 +73,7 @@ void PlayerController::OnFrame() {
     if (view && (!leader || view->distanceFromFinishLine < leader->distanceFromFinishLine)) leader = view;
   }
   if (!leader) {
-    if (!reportedNoRunners_) engine::Log::Warning("PlayerController: no runner registered; the crown has no leader");
-    reportedNoRunners_ = true;
+    ReportOnce("no runners", engine::LogLevel::Warning, "no runner registered; the crown has no leader");
     return;
   }
   crown->offset = leader->self ? selfPlayerCrownOffset : notPlayerCrownOffset;

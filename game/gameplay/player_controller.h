@@ -61,5 +61,4 @@ class PlayerController : public engine::Component {
   std::string GetFlag();
 
  private:
-  bool reportedNoRunners_ = false;
 };

@@ -43,9 +43,7 @@ engine::vec3 PlayerSlideMovement::GetPosition() {
   engine::vec3 pointer = engine::Input::PointerPosition();
   if (!cam) {
     // Without the touch camera a drag cannot be measured; it reads as no drag at all.
-    if (!reportedNoCamera_)
-      engine::Log::Warning("PlayerSlideMovement: the camera rig has no touchCamera; dragging does not turn");
-    reportedNoCamera_ = true;
+    ReportOnce("no camera", engine::LogLevel::Warning, "the camera rig has no touchCamera; dragging does not turn");
     return startPosition;
   }
   return cam->ScreenToWorld({pointer.x, pointer.y, slideOffset});

@@ -32,5 +32,4 @@ class PlayerSlideMovement : public engine::Component {
  private:
   // The world point under the pointer, slideOffset in front of the rig's touch camera.
   engine::vec3 GetPosition();
-  bool reportedNoCamera_ = false;
 };

@@ -172,9 +172,8 @@ void PlayerView::OnFrame() {
   LevelView* level = levels ? levels->currentLevelView.TryGet() : nullptr;
   if (engine::Transform* finish = level ? level->finishLine.TryGet() : nullptr) {
     distanceFromFinishLine = engine::math::Distance(transform()->position(), finish->position());
-  } else if (!reportedNoFinishLine_) {
-    reportedNoFinishLine_ = true;
-    engine::Log::Warning("PlayerView on '" + gameObject()->name + "': the level has no finish line to measure to");
+  } else {
+    ReportOnce("no finish line", engine::LogLevel::Warning, "the level has no finish line to measure to");
   }
 
 #ifdef VESKO_DEBUG_AIDS
@@ -270,9 +269,7 @@ void PlayerView::UpdateHeels(int value, bool fromObstacle) {
 void PlayerView::AddHeel(int heelValue) {
   Haptic(&SoundManager::HapticLight);
   if (!leftHeelHolderView || !rightHeelHolderView) {
-    if (!reportedNoHolders_)
-      engine::Log::Warning("PlayerView on '" + gameObject()->name + "': no heel holders; the heels do not show");
-    reportedNoHolders_ = true;
+    ReportOnce("no holders", engine::LogLevel::Warning, "no heel holders; the heels do not show");
     return;
   }
   leftHeelHolderView->AddHeel(heelValue);
@@ -281,9 +278,7 @@ void PlayerView::AddHeel(int heelValue) {
 
 void PlayerView::RemoveHeel(int value) {
   if (!leftHeelHolderView || !rightHeelHolderView) {
-    if (!reportedNoHolders_)
-      engine::Log::Warning("PlayerView on '" + gameObject()->name + "': no heel holders; the heels do not show");
-    reportedNoHolders_ = true;
+    ReportOnce("no holders", engine::LogLevel::Warning, "no heel holders; the heels do not show");
     return;
   }
   leftHeelHolderView->Remove(std::abs(value));

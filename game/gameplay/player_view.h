@@ -118,9 +118,6 @@ class PlayerView : public engine::Component {
   void EnableEndOrbit();
   engine::Routine WaitAndShowGameOver(bool win);
   void ShowGameOver(bool win);
-  // What a level piece or the scene lacks; each is logged once per runner.
-  enum class Problem : unsigned { Pickup, Rail, Follower, Registry, Game, BonusEnd, Wall, Orbit };
-  void ReportOnce(Problem key, const std::string& problem, engine::LogLevel level = engine::LogLevel::Error);
   // Bodies and colliders of the rig's bones join or leave the physics world together.
   static void SetRagdollSimulated(const std::vector<engine::Ref<engine::Rigidbody>>& joints, bool on);
 
@@ -128,7 +125,4 @@ class PlayerView : public engine::Component {
   engine::EventToken railEndToken_ = 0;
   // The follower sends "RailEnded" itself right after its end event; the rail end then sends none.
   bool railEndFromFollower_ = false;
-  unsigned reported_ = 0;
-  bool reportedNoFinishLine_ = false;
-  bool reportedNoHolders_ = false;
 };

@@ -35,13 +35,6 @@ constexpr float kBonusWalkSpeed = 1;
 }  // namespace
 
 
-void PlayerView::ReportOnce(Problem key, const std::string& problem, engine::LogLevel level) {
-  const unsigned bit = 1u << static_cast<unsigned>(key);
-  if (reported_ & bit) return;
-  reported_ |= bit;
-  engine::Log::Write(level, "PlayerView on '" + gameObject()->name + "': " + problem);
-}
-
 void PlayerView::OnOverlapBegin(engine::Collider* other) {
   // A runner whose start-up failed takes no part in the race.
   if (!other || !rig || !anim || !rb) return;
@@ -80,7 +73,9 @@ void PlayerView::OnContactBegin(const engine::Collision& collision) {
 void PlayerView::PickHeels(engine::GameObject* pickup) {
   auto* stack = pickup->Find<HeelsStackView>();
   if (!stack)
-    return ReportOnce(Problem::Pickup, "the heel pickup '" + pickup->name + "' (layer 8) has no HeelsStackView");
+    return ReportOnce("pickup", engine::LogLevel::Error,
+                      "the heel pickup '" + pickup->name + "' (layer " + std::to_string(RaceLayers::pickup) +
+                          ") has no HeelsStackView");
   if (stack->pick) return;
   UpdateHeels(stack->value, false);
   stack->Picked();
@@ -114,10 +109,11 @@ void PlayerView::EnterRail(engine::GameObject* entry) {
   RailView* rail = piece ? piece->railView.TryGet() : nullptr;
   engine::Spline* path = rail ? rail->spline.TryGet() : nullptr;
   if (!path)
-    return ReportOnce(Problem::Rail, "the rail entry '" + entry->name +
-                                         "' (layer 11) has no RailColliderView with a rail and its spline");
+    return ReportOnce(
+        "rail", engine::LogLevel::Error,
+        "the rail entry '" + entry->name + "' (layer 11) has no RailColliderView with a rail and its spline");
   if (!splineController)
-    return ReportOnce(Problem::Follower, "no SplineFollower to ride the rail '" + entry->name + "'");
+    return ReportOnce("follower", engine::LogLevel::Error, "no SplineFollower to ride the rail '" + entry->name + "'");
   isInRail = true;
   lastMainPlayerHeight = transform()->position();
   anim->SetBool(AnimationHash::Rail, true);
@@ -151,7 +147,7 @@ void PlayerView::OnRailEnded() {
 
 void PlayerView::ReachFinishLine() {
   PlayerController* players = Controller::self ? Controller::self->playerController.TryGet() : nullptr;
-  if (!players) return ReportOnce(Problem::Registry, "no runner registry (Controller.playerController)");
+  if (!players) return ReportOnce("registry", engine::LogLevel::Error, "no runner registry (Controller.playerController)");
   auto& reached = players->reachedPlayer;
   if (std::find(reached.begin(), reached.end(), engine::Ref<PlayerView>(this)) != reached.end()) return;
   reached.emplace_back(this);
@@ -175,7 +171,7 @@ void PlayerView::ReachBonusEnd(engine::GameObject* point) {
   auto* end = point->Find<BonusEndPointView>();
   engine::Transform* last = end ? end->lastPointToWalk.TryGet() : nullptr;
   if (!last)
-    return ReportOnce(Problem::BonusEnd, "the bonus end '" + point->name +
+    return ReportOnce("bonus end", engine::LogLevel::Error, "the bonus end '" + point->name +
                                              "' (layer 12) has no BonusEndPointView with a lastPointToWalk");
   EndRace();
   anim->SetFloat(AnimationHash::RunSpeed, 1);
@@ -215,9 +211,9 @@ void PlayerView::HitObstacle(engine::GameObject* wall) {
   if (UtilityService::GetAbsTimeDifference(lastTimeObstacleCheced) <= kPieceInterval || !GlobalData::isInGamePlay)
     return;
   auto* obstacle = wall->Find<ObstacleView>();
-  if (!obstacle) return ReportOnce(Problem::Wall, "the wall '" + wall->name + "' (layer 14) has no ObstacleView");
+  if (!obstacle) return ReportOnce("wall", engine::LogLevel::Error, "the wall '" + wall->name + "' (layer " + std::to_string(RaceLayers::obstacle) + ") has no ObstacleView");
   PlayerController* players = Controller::self ? Controller::self->playerController.TryGet() : nullptr;
-  if (!players) return ReportOnce(Problem::Registry, "no runner registry (Controller.playerController)");
+  if (!players) return ReportOnce("registry", engine::LogLevel::Error, "no runner registry (Controller.playerController)");
   lastTimeObstacleCheced = engine::DateTime::Now();
   const float needed = obstacle->heightNeeded;
   if (currentHeight > players->GetHeightNeeded(needed)) {
@@ -248,7 +244,7 @@ void PlayerView::EnableEndOrbit() {
     camera->yRotation->SetEnabled(true);
     return;
   }
-  ReportOnce(Problem::Orbit, "the camera rig has no end orbit (yRotation) to turn on", engine::LogLevel::Warning);
+  ReportOnce("orbit", engine::LogLevel::Warning, "the camera rig has no end orbit (yRotation) to turn on");
 }
 
 engine::Routine PlayerView::WaitAndShowGameOver(bool win) {
@@ -258,6 +254,6 @@ engine::Routine PlayerView::WaitAndShowGameOver(bool win) {
 
 void PlayerView::ShowGameOver(bool win) {
   GameController* game = Controller::self ? Controller::self->gameController.TryGet() : nullptr;
-  if (!game) return ReportOnce(Problem::Game, "no game flow (Controller.gameController) to end the level");
+  if (!game) return ReportOnce("game", engine::LogLevel::Error, "no game flow (Controller.gameController) to end the level");
   game->DoGameOver(win, true);
 }

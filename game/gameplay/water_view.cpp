@@ -19,10 +19,7 @@ void WaterView::OnOverlapBegin(engine::Collider* other) {
   PlayerController* players = registry ? registry->playerController.TryGet() : nullptr;
   engine::GameObject* splash = players ? players->splashPrefab.TryGet() : nullptr;
   if (!splash) {
-    if (!reportedNoSplash_)
-      engine::Log::Warning("WaterView on '" + gameObject()->name +
-                           "': no splashPrefab on the runner registry; no splash");
-    reportedNoSplash_ = true;
+    ReportOnce("no splash", engine::LogLevel::Warning, "no splashPrefab on the runner registry; no splash");
     return;
   }
   engine::vec3 at = other->transform()->position();

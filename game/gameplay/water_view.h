@@ -8,5 +8,4 @@ class WaterView : public engine::Component {
   void OnOverlapBegin(engine::Collider* other) override;
 
  private:
-  bool reportedNoSplash_ = false;
 };
