@@ -217,8 +217,8 @@ int Spline::PointCount() const {
 vec3 Spline::GetPoint(int index) const {
   Refresh();
   if (index < 0 || index >= static_cast<int>(control_.size())) {
-    Log::Warning("Spline on '" + name() + "': no control point " + std::to_string(index) + " (it has " +
-                 std::to_string(control_.size()) + ")");
+    Report(LogLevel::Warning,
+           "no control point " + std::to_string(index) + " (it has " + std::to_string(control_.size()) + ")");
     return transform()->position();
   }
   return ToFloat(control_[index]);
@@ -228,8 +228,7 @@ double Spline::GetPointPercent(int index) const {
   Refresh();
   int n = static_cast<int>(control_.size());
   if (index < 0 || index >= n) {
-    Log::Warning("Spline on '" + name() + "': no control point " + std::to_string(index) + " (it has " +
-                 std::to_string(n) + ")");
+    Report(LogLevel::Warning, "no control point " + std::to_string(index) + " (it has " + std::to_string(n) + ")");
     return 0;
   }
   double length = samples_.back().distance;

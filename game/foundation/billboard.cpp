@@ -7,7 +7,7 @@ VESKO_REGISTER(Billboard, "Billboard", [](auto&) {})
 void Billboard::OnFirstFrame() {
   mainCamera = engine::Camera::main();
   if (!mainCamera) {
-    engine::Log::Warning("Billboard on '" + gameObject()->name + "': no main camera to face; it stays as it is");
+    Report(engine::LogLevel::Warning, "no main camera to face; it stays as it is");
     SetEnabled(false);
   }
 }

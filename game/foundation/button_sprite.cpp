@@ -66,11 +66,10 @@ void ButtonSprite::Click() {
   for (const Handler& h : onClick) {
     engine::GameObject* target = h.target.TryGet();
     if (!target) {
-      engine::Log::Warning("ButtonSprite on '" + gameObject()->name + "': the object for \"" + h.method + "\" is gone");
+      Report(engine::LogLevel::Warning, "the object for \"" + h.method + "\" is gone");
       continue;
     }
     if (!target->Send(h.method))
-      engine::Log::Warning("ButtonSprite on '" + gameObject()->name + "': nothing on '" + target->name +
-                           "' answers \"" + h.method + "\"");
+      Report(engine::LogLevel::Warning, "nothing on '" + target->name + "' answers \"" + h.method + "\"");
   }
 }

@@ -29,8 +29,7 @@ void TimeManager::DoSlowmotion(bool autoOff) {
   // Time never runs backwards: a negative factor from the data stops it instead.
   float factor = slowdownFactor;
   if (!(factor >= 0)) {
-    engine::Log::Warning("TimeManager on '" + gameObject()->name + "': slowdownFactor " +
-                         std::to_string(slowdownFactor) + " is below 0; using 0");
+    Report(engine::LogLevel::Warning, "slowdownFactor " + std::to_string(slowdownFactor) + " is below 0; using 0");
     factor = 0;
   }
   Clock::scale = factor;

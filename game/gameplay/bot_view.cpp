@@ -53,7 +53,7 @@ void BotView::OnDisabled() {
 void BotView::OnFirstFrame() {
   playerView = Find<PlayerView>();
   if (!playerView) {
-    engine::Log::Error("BotView on '" + gameObject()->name + "': no PlayerView on the object; the bot stays still");
+    Report(engine::LogLevel::Error, "no PlayerView on the object; the bot stays still");
     SetEnabled(false);
     return;
   }
@@ -67,7 +67,7 @@ void BotView::OnFirstFrame() {
   LevelController* levels = registry ? registry->levelController.TryGet() : nullptr;
   LevelView* level = levels ? levels->currentLevelView.TryGet() : nullptr;
   if (!level) {
-    engine::Log::Error("BotView on '" + gameObject()->name + "': no level loaded; the bot has no finish point");
+    Report(engine::LogLevel::Error, "no level loaded; the bot has no finish point");
     return;
   }
   auto& points = level->finishPointsOfBots;

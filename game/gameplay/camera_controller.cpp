@@ -76,7 +76,7 @@ void CameraController::OnFirstFrame() {
            !Controller::self->playerController->selfPlayer)
     missing = "the player's runner";
   if (missing) {
-    engine::Log::Error("CameraController on '" + gameObject()->name + "': no " + missing + "; the rig stays still");
+    Report(engine::LogLevel::Error, std::string("no ") + missing + "; the rig stays still");
     SetEnabled(false);
     return;
   }
@@ -91,10 +91,10 @@ void CameraController::OnFirstFrame() {
   // The list is the scene's: with fewer than two entries there is no slot for the runner's rig, and the
   // rig frames what the list holds.
   if (targets.size() < 2) {
-    engine::Log::Warning("CameraController on '" + gameObject()->name + "': " +
-                         (targets.empty() ? std::string("no targets, so nothing to frame")
-                                          : std::string("one target, so targets[1] is not set to the player's rig; "
-                                                        "framing targets[0] alone")));
+    Report(engine::LogLevel::Warning,
+           targets.empty() ? std::string("no targets, so nothing to frame")
+                           : std::string("one target, so targets[1] is not set to the player's rig; "
+                                         "framing targets[0] alone"));
     return;
   }
   targets[1] = runner->GetChild(0);

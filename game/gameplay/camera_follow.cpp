@@ -11,7 +11,7 @@ VESKO_REGISTER(CameraFollow, "CameraFollow", [](auto& t) {
 
 void CameraFollow::OnFirstFrame() {
   if (!target) {
-    engine::Log::Error("CameraFollow on '" + gameObject()->name + "': no target; the camera stays where it is");
+    Report(engine::LogLevel::Error, "no target; the camera stays where it is");
     SetEnabled(false);
   }
 }
@@ -19,7 +19,7 @@ void CameraFollow::OnFirstFrame() {
 void CameraFollow::OnAfterFrame() {
   engine::Transform* goal = target.TryGet();
   if (!goal) {
-    engine::Log::Warning("CameraFollow on '" + gameObject()->name + "': its target is gone; the camera stops");
+    Report(engine::LogLevel::Warning, "its target is gone; the camera stops");
     SetEnabled(false);
     return;
   }

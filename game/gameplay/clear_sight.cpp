@@ -29,7 +29,7 @@ void ClearSight::OnFirstFrame() {
   else if (!(DistanceToPlayer >= 0))
     problem = "DistanceToPlayer must be a number from 0 up";
   if (problem) {
-    engine::Log::Error("ClearSight on '" + gameObject()->name + "': " + problem + "; nothing is made see-through");
+    Report(engine::LogLevel::Error, std::string(problem) + "; nothing is made see-through");
     SetEnabled(false);
   }
 }
@@ -53,7 +53,7 @@ void AutoTransparent::OnWake() { renderer = Find<engine::Drawer>(); }
 void AutoTransparent::BeTransparent(const std::string& transparentShader) {
   engine::Drawer* r = renderer.TryGet();
   if (!r) {
-    engine::Log::Warning("AutoTransparent on '" + gameObject()->name + "': no renderer on the object; nothing to fade");
+    Report(engine::LogLevel::Warning, "no renderer on the object; nothing to fade");
     SetEnabled(false);
     return;
   }

@@ -81,7 +81,7 @@ void EnvironmentController::Initialise() {
   }
 
   if (!levelInfoView) {
-    engine::Log::Error("EnvironmentController on '" + gameObject()->name + "': no levelInfoView for the pictures");
+    Report(engine::LogLevel::Error, "no levelInfoView for the pictures");
     return;
   }
   int next = e + 1 < max ? e + 1 : 0;

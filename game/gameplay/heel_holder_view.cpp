@@ -21,8 +21,7 @@ constexpr float kPieceStep = 0.464f;
 void HeelHolderView::AddHeel(int height) {
   if (height <= 0) return;
   if (!prefab || !root) {
-    engine::Log::Error("HeelHolderView on '" + gameObject()->name + "': no " + (prefab ? "root" : "prefab") +
-                       "; no heel pieces shown");
+    Report(engine::LogLevel::Error, std::string("no ") + (prefab ? "root" : "prefab") + "; no heel pieces shown");
     return;
   }
   for (int i = 0; i < height; ++i) {

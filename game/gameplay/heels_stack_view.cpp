@@ -24,7 +24,7 @@ LevelView* CurrentLevelView() {
 void HeelsStackView::OnFirstFrame() {
   LevelView* level = CurrentLevelView();
   if (!level) {
-    engine::Log::Error("HeelsStackView on '" + gameObject()->name + "': no current level; the pickup is not listed");
+    Report(engine::LogLevel::Error, "no current level; the pickup is not listed");
     return;
   }
   level->heelsStackViews.emplace_back(this);

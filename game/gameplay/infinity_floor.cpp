@@ -19,7 +19,7 @@ int Wrap3(int a) { return ((a % 3) + 3) % 3; }
 
 void InfinityFloor::OnFirstFrame() {
   auto fail = [&](const std::string& problem) {
-    engine::Log::Error("InfinityFloor on '" + gameObject()->name + "': " + problem + "; the floor stays as it is");
+    Report(engine::LogLevel::Error, std::string(problem) + "; the floor stays as it is");
     SetEnabled(false);
   };
   if (!PlayerObject) return fail("no PlayerObject");

@@ -40,8 +40,7 @@ void LevelInfoView::OnFirstFrame() {
   // Dots 0 to n mod 5 light up: one on the first level of a group, all five on its last.
   int last = 5 - remaining;
   if (last >= static_cast<int>(dots.size()))
-    engine::Log::Warning("LevelInfoView on '" + gameObject()->name + "': " + std::to_string(dots.size()) +
-                         " dots, level needs " + std::to_string(last + 1));
+    Report(engine::LogLevel::Warning, std::to_string(dots.size()) + " dots, level needs " + std::to_string(last + 1));
   for (int i = 0; i <= last && i < static_cast<int>(dots.size()); ++i)
     if (dots[i]) dots[i]->color = completedColor;
 }
@@ -71,8 +70,7 @@ void LevelStatusView::Init() {
   for (const auto& ref : levels) {
     engine::GameObject* marker = ref.TryGet();
     if (!marker) {
-      engine::Log::Warning("LevelStatusView on '" + gameObject()->name + "': a marker of level " +
-                           std::to_string(k) + " is missing; skipped");
+      Report(engine::LogLevel::Warning, "a marker of level " + std::to_string(k) + " is missing; skipped");
       ++k;
       continue;
     }

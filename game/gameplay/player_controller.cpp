@@ -38,8 +38,11 @@ void Follower::OnFrame() {
 
 void PlayerNameView::Set(const std::string& name, const std::string& image, engine::Ref<engine::Transform> target) {
   if (!follower || !text || !spriteRenderer)
-    engine::Log::Warning("PlayerNameView on '" + gameObject()->name + "': no " +
-                         (!follower ? "follower" : !text ? "text" : "spriteRenderer") + "; the tag shows only part");
+    Report(engine::LogLevel::Warning, std::string("no ") +
+                                          (!follower ? "follower"
+                                           : !text   ? "text"
+                                                     : "spriteRenderer") +
+                                          "; the tag shows only part");
   if (follower) follower->target = target;
   if (text) text->text = name;
   if (!spriteRenderer) return;
@@ -56,7 +59,7 @@ void PlayerController::OnFirstFrame() {
   // Runner bodies (6) and the ragdoll bones (15) never collide.
   engine::Physics::IgnoreLayerCollision(RaceLayers::runnerBody, RaceLayers::ragdoll);
   if (!crown) {
-    engine::Log::Error("PlayerController on '" + gameObject()->name + "': no crown; the leader goes unmarked");
+    Report(engine::LogLevel::Error, "no crown; the leader goes unmarked");
     SetEnabled(false);
     return;
   }

@@ -50,7 +50,7 @@ void PlayerMovement::OnFirstFrame() {
   touchCamera = engine::Camera::main();
   joystick = VirtualJoystick::Instance;
   auto fail = [&](const std::string& problem) {
-    engine::Log::Error("PlayerMovement on '" + gameObject()->name + "': " + problem + "; the runner does not turn");
+    Report(engine::LogLevel::Error, std::string(problem) + "; the runner does not turn");
     SetEnabled(false);
   };
   if (!joystick) return fail("no VirtualJoystick in the scene");

@@ -31,7 +31,7 @@ VESKO_REGISTER(PlayerSlideMovement, "PlayerSlideMovement", [](auto& t) {
 void PlayerSlideMovement::OnFirstFrame() {
   engine::Input::multiTouch = false;
   if (!playerView) {
-    engine::Log::Error("PlayerSlideMovement on '" + gameObject()->name + "': no playerView; the runner does not steer");
+    Report(engine::LogLevel::Error, "no playerView; the runner does not steer");
     SetEnabled(false);
   }
 }

@@ -148,12 +148,12 @@ void PlayerView::OnFirstFrame() {
 
   engine::GameObject* tagTemplate = players->playerNamePrefab.TryGet();
   if (!tagTemplate) {
-    engine::Log::Warning("PlayerView on '" + gameObject()->name + "': no playerNamePrefab; the runner has no name tag");
+    Report(engine::LogLevel::Warning, "no playerNamePrefab; the runner has no name tag");
     return;
   }
   PlayerNameView = engine::Spawn(tagTemplate)->Find<::PlayerNameView>();
   if (!PlayerNameView) {
-    engine::Log::Error("PlayerView on '" + gameObject()->name + "': playerNamePrefab has no PlayerNameView");
+    Report(engine::LogLevel::Error, "playerNamePrefab has no PlayerNameView");
     return;
   }
   if (self) {

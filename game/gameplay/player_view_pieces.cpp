@@ -183,7 +183,7 @@ void PlayerView::ReachBonusEnd(engine::GameObject* point) {
     c->SetPosition({at.x, rig->position().y, at.z});
     confetti->Play();
   } else {
-    engine::Log::Warning("PlayerView on '" + gameObject()->name + "': the level has no confetti to play");
+    Report(engine::LogLevel::Warning, "the level has no confetti to play");
   }
   EnableEndOrbit();
   engine::Ref<PlayerView> me(this);

@@ -35,7 +35,7 @@ void SelfPlayerView::OnFirstFrame() {
   playerView = Find<PlayerView>();
   lastTimeHit = engine::DateTime::Now();
   if (!playerView) {
-    engine::Log::Error("SelfPlayerView on '" + gameObject()->name + "': no PlayerView on the object; it does nothing");
+    Report(engine::LogLevel::Error, "no PlayerView on the object; it does nothing");
     SetEnabled(false);
     return;
   }

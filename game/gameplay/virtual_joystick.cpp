@@ -44,7 +44,7 @@ void VirtualJoystick::OnFirstFrame() {
   InputDirection = Vect::zero;
   engine::Input::multiTouch = false;
   auto fail = [&](const std::string& problem) {
-    engine::Log::Error("VirtualJoystick on '" + gameObject()->name + "': " + problem + "; the joystick is off");
+    Report(engine::LogLevel::Error, std::string(problem) + "; the joystick is off");
     SetEnabled(false);
   };
   if (!bgImg) return fail("no bgImg");

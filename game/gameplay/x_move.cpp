@@ -17,8 +17,8 @@ VESKO_REGISTER(XMove, "XMove", [](auto& t) {
 
 void XMove::OnFirstFrame() {
   if (!(moveDuration > 0) || !std::isfinite(moveDuration)) {
-    engine::Log::Error("XMove on '" + gameObject()->name + "': moveDuration " + std::to_string(moveDuration) +
-                       " is not a positive time; it stays where it is");
+    Report(engine::LogLevel::Error,
+           "moveDuration " + std::to_string(moveDuration) + " is not a positive time; it stays where it is");
     SetEnabled(false);
     return;
   }

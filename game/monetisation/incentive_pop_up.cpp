@@ -52,7 +52,7 @@ void IncentivePopUp::OnWake() {
 
 void IncentivePopUp::OnFirstFrame() {
   if (const char* missing = MissingPart()) {
-    engine::Log::Error("IncentivePopUp on '" + gameObject()->name + "': no " + missing + "; the pop-up cannot open");
+    Report(engine::LogLevel::Error, std::string("no ") + missing + "; the pop-up cannot open");
     SetEnabled(false);
   }
 }

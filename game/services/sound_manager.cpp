@@ -81,8 +81,8 @@ void SoundManager::ToggleSound(std::function<void(bool)> isSoundOn) {
 void SoundManager::PlayPerfectSound() {
   const int n = static_cast<int>(perfects.size());
   if (n == 0 || index < 0 || index >= n) {
-    engine::Log::Warning("SoundManager on '" + name() + "': no perfect sound at " + std::to_string(index) + " of " +
-                         std::to_string(n) + "; nothing played");
+    Report(engine::LogLevel::Warning,
+           "no perfect sound at " + std::to_string(index) + " of " + std::to_string(n) + "; nothing played");
     return;
   }
   PlaySound(perfects[index]);
@@ -108,8 +108,8 @@ void SoundManager::PoolAndPlay(engine::GameObject* soundObj, engine::Transform* 
   if (!isSound) return;
   ObjectPool* p = pool.TryGet();
   if (!p || !soundObj) {
-    engine::Log::Warning("SoundManager on '" + name() + "': " + (p ? "no sound template given" : "no sound pool") +
-                         "; the one-shot sound is not played");
+    Report(engine::LogLevel::Warning,
+           std::string() + (p ? "no sound template given" : "no sound pool") + "; the one-shot sound is not played");
     return;
   }
   engine::GameObject* instance = p->Pool(soundObj);
@@ -135,7 +135,7 @@ engine::Routine SoundManager::IE_StopBG(Ref<AudioSource> s) {
 void Sound::OnEnabled() {
   SoundManager* manager = SoundManager::Instance.TryGet();
   if (!manager) {
-    engine::Log::Warning("Sound on '" + name() + "': no sound service in the scene; nothing played");
+    Report(engine::LogLevel::Warning, "no sound service in the scene; nothing played");
     return;
   }
   manager->PlaySound(source);

@@ -20,7 +20,6 @@ void LoaderService::Switch(bool on) {
   if (engine::GameObject* overlay = loader.TryGet()) {
     overlay->Activate(on);
   } else {
-    engine::Log::Error("LoaderService on '" + gameObject()->name + "': no loader object to switch " +
-                       (on ? "on" : "off"));
+    Report(engine::LogLevel::Error, std::string("no loader object to switch ") + (on ? "on" : "off"));
   }
 }

@@ -41,8 +41,7 @@ void Navigation::OnDisabled() {
 
 void Navigation::OnFirstFrame() {
   if (!canvas || !panel) {
-    engine::Log::Error("Navigation on '" + gameObject()->name + "': no " + (canvas ? "panel" : "canvas") +
-                       "; scene changes cannot fade");
+    Report(engine::LogLevel::Error, std::string("no ") + (canvas ? "panel" : "canvas") + "; scene changes cannot fade");
     SetEnabled(false);
   }
 }
@@ -63,8 +62,7 @@ void Navigation::LoadScene(int level, bool isToAnimate, float delay) {
     delay = 0;
   }
   if (isToAnimate && (!canvas || !panel)) {
-    engine::Log::Error("Navigation on '" + gameObject()->name + "': no fade panel; loading scene " +
-                       std::to_string(level) + " without a fade");
+    Report(engine::LogLevel::Error, "no fade panel; loading scene " + std::to_string(level) + " without a fade");
     isToAnimate = false;
   }
   // A fade-out still running from the last load would switch the canvas off under this change.

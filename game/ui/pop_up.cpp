@@ -38,7 +38,7 @@ void PopUp::OnWake() {
 
 void PopUp::OnFirstFrame() {
   if (const char* missing = MissingPart()) {
-    engine::Log::Error("PopUp on '" + gameObject()->name + "': no " + missing + "; the pop-up cannot open");
+    Report(engine::LogLevel::Error, std::string("no ") + missing + "; the pop-up cannot open");
     SetEnabled(false);
   }
 }
@@ -59,7 +59,7 @@ const char* PopUp::MissingPart() const {
 
 bool PopUp::Ready(const char* what) const {
   if (const char* missing = MissingPart()) {
-    engine::Log::Error("PopUp on '" + gameObject()->name + "': " + what + " refused, no " + missing);
+    Report(engine::LogLevel::Error, std::string(what) + " refused, no " + missing);
     return false;
   }
   return true;

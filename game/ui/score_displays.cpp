@@ -169,8 +169,8 @@ void UIGameCurrencyBalance::ShakeCurrency() { animator->SetTrigger("notEnoughCur
 void UIScore::OnFirstFrame() {
   // Checked once here rather than failing every frame.
   if (!icon || !text) {
-    engine::Log::Error("UIScore on '" + gameObject()->name + "': no " + (!icon ? "icon" : "text") +
-                       " set; the icon stays where it is");
+    Report(engine::LogLevel::Error,
+           std::string("no ") + (!icon ? "icon" : "text") + " set; the icon stays where it is");
     SetEnabled(false);
   }
 }

@@ -49,8 +49,8 @@ void UI::OnWake() {
 
 void UI::OnFirstFrame() {
   if (!UICanvas || !iLoadingPanel) {
-    engine::Log::Error("UI on '" + gameObject()->name + "': no " + (UICanvas ? "iLoadingPanel" : "UICanvas") +
-                       "; pages cannot change");
+    Report(engine::LogLevel::Error,
+           std::string("no ") + (UICanvas ? "iLoadingPanel" : "UICanvas") + "; pages cannot change");
     SetEnabled(false);
     return;
   }

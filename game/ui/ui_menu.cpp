@@ -53,7 +53,7 @@ void UIMenu::OnFirstFrame() {
                         : !AdService::Instance                             ? "advert service"
                                                                            : nullptr;
   if (missing) {
-    engine::Log::Error("UIMenu on '" + gameObject()->name + "': no " + missing + "; the menu cannot start");
+    Report(engine::LogLevel::Error, std::string("no ") + missing + "; the menu cannot start");
     SetEnabled(false);
     return;
   }

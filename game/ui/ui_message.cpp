@@ -18,7 +18,7 @@ void UIMessage::OnWake() {
 
 void UIMessage::Show(engine::Ref<engine::GameObject> g) {
   if (!g) {
-    engine::Log::Error("UIMessage on '" + gameObject()->name + "': Show was given no message object");
+    Report(engine::LogLevel::Error, "Show was given no message object");
     return;
   }
   // A replaced message would otherwise stay on screen for good: nothing tracks it any more.
