@@ -286,7 +286,7 @@ TEST_F(LocalPlatformTest, StoreApprovesCatalogueProductsAndRestoresTheOnesKept) 
   store.Purchase("noads", record);
   store.Purchase("unknown", record);
   Step();
-  EXPECT_EQ(results, (std::vector<std::string>{"ok local-1", "ok local-2", "no unknown product"}));
+  EXPECT_EQ(results, (std::vector<std::string>{"ok local-1", "ok local-2", "no ProductUnavailable"}));
   std::vector<std::string> owned;
   store.Restore([&](const std::vector<std::string>& ids) { owned = ids; });
   Step();
@@ -305,8 +305,9 @@ TEST_F(LocalPlatformTest, AdvertsLoadAfterADelayAndFullScreenOnesCloseByTapOrByT
   fails.advertsLoad = false;
   LocalProfile stingy;
   stingy.rewardedGrants = false;
+  // A tap closes a card at once; a rewarded card reports its reward only when it ran to its end.
   const Case cases[] = {{LocalProfile{}, AdFormat::Rewarded, false, true, true},
-                        {LocalProfile{}, AdFormat::Rewarded, true, true, true},
+                        {LocalProfile{}, AdFormat::Rewarded, true, true, false},
                         {stingy, AdFormat::Rewarded, false, true, false},
                         {LocalProfile{}, AdFormat::Interstitial, true, true, false},
                         {fails, AdFormat::Rewarded, false, false, false}};
@@ -314,17 +315,23 @@ TEST_F(LocalPlatformTest, AdvertsLoadAfterADelayAndFullScreenOnesCloseByTapOrByT
     World::Get().Reset();
     UseLocalPlatform(c.profile);
     AdNetworkPort& ads = Platform::AdNetwork();
-    std::optional<bool> loaded, closed;
-    ads.Load(c.format, [&](bool ok) { loaded = ok; });
+    std::optional<bool> loaded;
+    std::string loadError;
+    std::vector<AdReport> reports;
+    ads.Load(c.format, [&](bool ok, const std::string& error) {
+      loaded = ok;
+      loadError = error;
+    });
     Step(29);
     EXPECT_FALSE(loaded) << "adverts take half a second to load";
     Step(1);
     ASSERT_EQ(loaded, c.loads);
+    EXPECT_EQ(loadError.empty(), c.loads) << loadError;
     EXPECT_EQ(ads.IsReady(c.format), c.loads);
-    ads.Show(c.format, [&](bool rewarded) { closed = rewarded; });
+    ads.Show(c.format, [&](AdReport r) { reports.push_back(r); });
     if (!c.loads) {
       Step();
-      EXPECT_EQ(closed, false) << "an advert that is not there closes unrewarded";
+      EXPECT_EQ(reports, std::vector<AdReport>{AdReport::ShowFailed}) << "an advert that is not there fails to show";
       continue;
     }
     GameObject* page = nullptr;
@@ -332,20 +339,30 @@ TEST_F(LocalPlatformTest, AdvertsLoadAfterADelayAndFullScreenOnesCloseByTapOrByT
       if (o->name.find("Advert") != std::string::npos) page = o.get();
     ASSERT_NE(page, nullptr);
     EXPECT_FALSE(ads.IsReady(c.format)) << "used up";
+    Step();
     if (c.tap) {
       page->transform()->Find("Background")->Find<Button>()->onClick.Invoke();
     } else {
-      Step(179);
-      EXPECT_FALSE(closed);
+      Step(178);
+      EXPECT_EQ(reports, std::vector<AdReport>{AdReport::Opened});
       Step(1);
     }
-    EXPECT_EQ(closed, c.rewarded);
+    std::vector<AdReport> expected{AdReport::Opened};
+    if (c.rewarded) expected.push_back(AdReport::Rewarded);
+    expected.push_back(AdReport::Closed);
+    EXPECT_EQ(reports, expected);
   }
-  bool consent = false;
   UseLocalPlatform(LocalProfile{});
-  Platform::Consent().RequestConsent([&](bool granted) { consent = granted; });
+  std::vector<std::string> consentErrors;
+  Platform::Consent().UpdateConsentInfo([&](const std::string& e) { consentErrors.push_back(e); });
+  Platform::Consent().LoadAndShowFormIfRequired([&](const std::string& e) { consentErrors.push_back(e); });
   Step();
-  EXPECT_TRUE(consent);
+  EXPECT_EQ(consentErrors, (std::vector<std::string>{"", ""}));
+  EXPECT_TRUE(Platform::Consent().CanRequestAds());
+  LocalProfile refused;
+  refused.consent = false;
+  UseLocalPlatform(refused);
+  EXPECT_FALSE(Platform::Consent().CanRequestAds());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "game/gameplay/game_controller.h"
 #include "game/monetisation/ad_service.h"
 #include "game/monetisation/purchase_manager.h"
+#include "game/monetisation/store_manager.h"
 #include "engine/platform/scripted_platform.h"
 #include "game/services/analytics_service.h"
 #include "game/services/native_activity.h"
@@ -42,6 +43,9 @@ void ResetGameState() {
   ScoreManager::isCelebrated = false;
   PurchaseManager::OnCurrencyBalanceChanged.Clear();
   PurchaseManager::OnNotEnoughCurrencyBalance.Clear();
+  StoreManager::OnPurchaseComplete.Clear();
+  StoreManager::OnStoreInitialized.Clear();
+  StoreManager::ResetConnection();
   Navigation::quitRequested = false;
   Application::Reset();
   SceneLook::Reset();
