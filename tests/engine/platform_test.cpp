@@ -120,6 +120,8 @@ TEST(LocalProfileTest, KeysAndValuesAreCheckedByName) {
       {R"({"permission": "maybe"})", "key \"permission\" takes one of \"granted\", \"deniedOnce\", \"deniedForever\""},
       {R"({"reachability": 3})", "key \"reachability\""},
       {R"({"purchases": "free"})", "key \"purchases\""},
+      {R"({"purchases": "never", "advertsShow": false})", nullptr},
+      {R"({"advertsShow": 0})", "key \"advertsShow\" takes true or false"},
       {R"([true])", "must be a JSON object"},
       {R"({"signIn": )", "not valid JSON"},
   };
@@ -154,6 +156,7 @@ TEST(LocalProfileTest, ShippedProfilesAreTheDefaultsAndTheAllFailingOne) {
   EXPECT_EQ(loaded.consent, defaults.consent);
   EXPECT_EQ(loaded.advertsLoad, defaults.advertsLoad);
   EXPECT_EQ(loaded.rewardedGrants, defaults.rewardedGrants);
+  EXPECT_EQ(loaded.advertsShow, defaults.advertsShow);
   EXPECT_EQ(loaded.storeAvailable, defaults.storeAvailable);
   EXPECT_EQ(loaded.purchases, defaults.purchases);
   ASSERT_TRUE(LocalProfile::Load(std::string(VESKO_ASSETS_DIR) + "/platform/failing.json", failing, error)) << error;
@@ -163,6 +166,7 @@ TEST(LocalProfileTest, ShippedProfilesAreTheDefaultsAndTheAllFailingOne) {
   EXPECT_TRUE(failing.shareFails);
   EXPECT_FALSE(failing.consent);
   EXPECT_FALSE(failing.advertsLoad);
+  EXPECT_FALSE(failing.advertsShow);
   EXPECT_FALSE(failing.storeAvailable);
   EXPECT_EQ(failing.purchases, LocalProfile::Purchases::Declined);
 }
@@ -291,6 +295,44 @@ TEST_F(LocalPlatformTest, StoreApprovesCatalogueProductsAndRestoresTheOnesKept) 
   store.Restore([&](const std::vector<std::string>& ids) { owned = ids; });
   Step();
   EXPECT_EQ(owned, (std::vector<std::string>{"noads"})) << "consumables are not restored";
+}
+
+TEST_F(LocalPlatformTest, StoreReceiptsOutlastARestartAndTheProfileSetsEachAnswer) {
+  UseLocalPlatform(LocalProfile{});
+  StorePort& store = Platform::Store();
+  EXPECT_FALSE(store.IsAvailable("noads")) << "nothing before the store has answered";
+  store.Initialise({{"pack", true}, {"noads", false}}, [](bool, const std::string&) {});
+  Step();
+  EXPECT_TRUE(store.IsAvailable("noads"));
+  EXPECT_FALSE(store.IsAvailable("unknown"));
+  store.Purchase("noads", [](bool, const std::string&) {});
+  store.Purchase("pack", [](bool, const std::string&) {});
+  Step();
+  EXPECT_TRUE(store.HasReceipt("noads"));
+  EXPECT_FALSE(store.HasReceipt("pack")) << "a consumable is used up";
+
+  struct Case {
+    LocalProfile::Purchases purchases;
+    bool available;
+    std::optional<std::string> answer;  // none: never answered
+  };
+  for (Case c : {Case{LocalProfile::Purchases::Approved, true, "ok"}, Case{LocalProfile::Purchases::Declined, true, "Declined"},
+                 Case{LocalProfile::Purchases::Never, true, std::nullopt}, Case{LocalProfile::Purchases::Approved, false, "StoreUnavailable"}}) {
+    LocalProfile profile;
+    profile.purchases = c.purchases;
+    profile.storeAvailable = c.available;
+    UseLocalPlatform(profile);  // a restart: a new store over the same data folder
+    StorePort& again = Platform::Store();
+    std::string initialised;
+    again.Initialise({{"noads", false}}, [&](bool ok, const std::string& detail) { initialised = ok ? "ok" : detail; });
+    Step();
+    EXPECT_EQ(again.HasReceipt("noads"), c.available) << "the receipt kept in the data folder";
+    if (!c.available) EXPECT_EQ(initialised.substr(0, 18), "StoreUnavailable: ");
+    std::optional<std::string> answer;
+    again.Purchase("noads", [&](bool ok, const std::string& detail) { answer = ok ? "ok" : detail; });
+    Step(3);
+    EXPECT_EQ(answer, c.answer);
+  }
 }
 
 TEST_F(LocalPlatformTest, AdvertsLoadAfterADelayAndFullScreenOnesCloseByTapOrByThemselves) {
