@@ -161,6 +161,32 @@ TEST_F(AdvertsTest, FailedLoadsRetryAfterTwoFourEightSixteenAndSixteenSecondsAnd
   double took = nextLoad() - kDt;
   EXPECT_GE(took, 2.0 - 1e-6);
   EXPECT_LE(took, 2.0 + kDt + 1e-6);
+
+  // A retry due after its scene went never comes: the next scene's service (here without consent yet)
+  // loads nothing on its behalf.
+  Step(1, kDt);
+  ASSERT_EQ(Ads().bannerRetryAttempt, 2);
+  fake().consentInfo.otherwise.reset();
+  const size_t loads = Calls("Load", "banner");
+  LoadGame();
+  Step(80, kDt);
+  EXPECT_EQ(Calls("Load", "banner"), loads);
+}
+
+TEST_F(AdvertsTest, TheRemoveAdvertsButtonsHolderIsTheFirstLiveOne) {
+  LoadGame();
+  engine::GameObject* button = FindPath("UI/Menu/RemoveAd/NoAdsButton");
+  ASSERT_TRUE(UIRemoveAd::instance);
+  UIRemoveAd::RemoveButton();
+  EXPECT_FALSE(button->IsActivated());
+  UIRemoveAd::ShowButton();
+  EXPECT_TRUE(button->IsActivated());
+  engine::GameObject* other = engine::GameObject::Create("Other");
+  other->Add<UIRemoveAd>();
+  EXPECT_EQ(UIRemoveAd::instance->gameObject()->name, "RemoveAd") << "a second holder does not take over";
+  LoadGame();
+  EXPECT_EQ(UIRemoveAd::instance->gameObject()->name, "RemoveAd") << "the next scene's holder takes over";
+  EXPECT_TRUE(UIRemoveAd::instance->button->IsActivated());
 }
 
 TEST_F(AdvertsTest, ARewardedVideoGrantsOnlyWhenItReportsItsReward) {

@@ -129,17 +129,29 @@ TEST_F(CoinLedgerTest, TheBalanceIsWhatWasGrantedMinusWhatWasSpentThroughEveryOp
   const unsigned seed = 20270103;
   std::mt19937 random(seed);
   std::discrete_distribution<size_t> pick(weights.begin(), weights.end());
-  std::uniform_int_distribution<int> percent(0, 99);
+  std::uniform_int_distribution<int> perMille(0, 999);
 
   Ledger ledger;
   int reloads = 0;
-  for (int step = 0; step < 10000; ++step) {
-    const Operation& op = operations[pick(random)];
+  auto check = [&](int step, const char* name) {
+    const int64_t balance = Preferences::GetInt(kCoins, 0);
+    ASSERT_EQ(balance, ledger.balance) << "step " << step << " (" << name << "), seed " << seed;
+    ASSERT_GE(balance, 0) << "step " << step;
+  };
+  // One to three operations a frame, so answers also come several at a time.
+  std::uniform_int_distribution<int> burst(1, 3);
+  for (int step = 0; step < 10000;) {
     ledger.inFlight.clear();
-    op.run(ledger, random);
+    const char* last = "";
+    for (int n = burst(random); n > 0 && step < 10000; --n, ++step) {
+      const Operation& op = operations[pick(random)];
+      last = op.name;
+      op.run(ledger, random);
+      ASSERT_NO_FATAL_FAILURE(check(step, op.name));
+    }
     // Now and then the scene reloads before the answers come, and now and then after.
-    const int roll = percent(random);
-    if (roll < 1) {
+    const int roll = perMille(random);
+    if (roll < 10) {
       Reload();
       ++reloads;
       for (const Ledger::Landing& l : ledger.inFlight)
@@ -147,16 +159,14 @@ TEST_F(CoinLedgerTest, TheBalanceIsWhatWasGrantedMinusWhatWasSpentThroughEveryOp
     } else {
       Step(1);
       for (const Ledger::Landing& l : ledger.inFlight) ledger.Now(l.amount);
-      if (roll < 2) {
+      if (roll < 20) {
         Reload();
         ++reloads;
       }
     }
-    const int64_t balance = Preferences::GetInt(kCoins, 0);
-    ASSERT_EQ(balance, ledger.balance) << "step " << step << " (" << op.name << "), seed " << seed;
-    ASSERT_GE(balance, 0) << "step " << step;
+    ASSERT_NO_FATAL_FAILURE(check(step - 1, last));
   }
-  EXPECT_GT(reloads, 100) << "the run crosses many scene loads";
+  EXPECT_GT(reloads, 50) << "the run crosses many scene loads";
   EXPECT_GT(ledger.balance, 0);
 }
 

@@ -96,6 +96,7 @@ TEST_F(MonetisationE2ETest, BoughtCoinsAndTheRemoveAdvertsProductOutlastARelaunc
   ASSERT_TRUE(StepUntil([] { return Preferences::GetInt(kCoins) == 5000; }, 10));
   EXPECT_FALSE(FindPath("Loader/Overlay")->IsActivated());
   EXPECT_EQ(FindPath("UI/Menu/ShopPanel/Balance/Text")->Find<engine::Text>()->text, "5000");
+  EXPECT_EQ(FindPath("UI/GamePlay/Coins/Text")->Find<engine::Text>()->text, "5K") << "the race's label too";
   ASSERT_TRUE(Tap("UI/Menu/ShopPanel/CloseButton"));
 
   ASSERT_TRUE(Tap("UI/Menu/RemoveAd/NoAdsButton"));

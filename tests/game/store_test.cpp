@@ -233,6 +233,17 @@ TEST_F(StoreTest, OwnershipIsAPositiveCountOrAReceiptTheConnectedStoreHolds) {
   EXPECT_FALSE(Preferences::HasKey(kRemoveAd));
 }
 
+TEST_F(StoreTest, RestoreOnlyWritesWhyItDoesNothing) {
+  fake().storeInitialise.next.push_back(std::make_pair(true, std::string()));
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  StoreManager::Restore();
+  EXPECT_EQ(log.Count("RestorePurchases FAIL. Not initialized."), 1);
+  Step(1);
+  StoreManager::Restore();
+  EXPECT_EQ(log.Count("RestorePurchases FAIL. Not supported on this platform. Current = scripted"), 1);
+  EXPECT_TRUE(fake().CallsTo("store", "Restore").empty()) << "no restore request is ever sent";
+}
+
 TEST_F(StoreTest, TheConnectionOutlivesTheSceneAndItsAnswersReachTheLiveStore) {
   ASSERT_NO_FATAL_FAILURE(LaunchConnected());
   ASSERT_EQ(fake().CallsTo("store", "Initialise").size(), 1u);
