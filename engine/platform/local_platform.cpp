@@ -582,8 +582,10 @@ bool LocalProfile::Parse(const std::string& text, LocalProfile& profile, std::st
                                      {"none", Reachability::NotReachable}},
                                     p.reachability, error);
     else if (key == "purchases")
-      ok = ReadChoice<Purchases>(value, key, {{"approved", Purchases::Approved}, {"declined", Purchases::Declined}, {"never", Purchases::Never}},
-                                 p.purchases, error);
+      ok = ReadChoice<Purchases>(
+          value, key,
+          {{"approved", Purchases::Approved}, {"declined", Purchases::Declined}, {"never", Purchases::Never}},
+          p.purchases, error);
     else {
       error = "unknown key \"" + key + "\"";
       return false;

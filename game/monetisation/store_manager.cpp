@@ -1,6 +1,7 @@
 #include "game/monetisation/store_manager.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <limits>
 
 #include "engine/core/log.h"

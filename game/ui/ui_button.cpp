@@ -97,7 +97,8 @@ void UIButton::Skip() {
   AnalyticsService::VideoAdsAvailable("rewarded", "skip_level", "success");
   // The revive is the reward: it comes only when the video reports one, and only to the game flow of
   // the scene that asked.
-  engine::Ref<GameController> game = Controller::self->gameController;
+  Controller* registry = Controller::self.TryGet();
+  engine::Ref<GameController> game = registry ? registry->gameController : engine::Ref<GameController>();
   ads->ShowVideoAd([game](bool rewarded) {
     if (rewarded && game) game->DoRevive();
   });

@@ -233,6 +233,26 @@ TEST_F(StoreTest, OwnershipIsAPositiveCountOrAReceiptTheConnectedStoreHolds) {
   EXPECT_FALSE(Preferences::HasKey(kRemoveAd));
 }
 
+// Scenes 1 and 2 have no store: an approval that comes while one of them is up waits for the next
+// store to start, and is credited once.
+TEST_F(StoreTest, AnApprovalWithNoLiveStoreIsCreditedOnceByTheNextOne) {
+  ASSERT_NO_FATAL_FAILURE(LaunchConnected());
+  Preferences::SetInt(kCoins, 0);
+  fake().purchase.frames = 3;
+  fake().purchase.next.push_back(std::make_pair(true, std::string("r-3")));
+  StoreManager::Buy(kPack1000);
+  engine::World::Get().LoadSceneNow(1);
+  Step(4);
+  EXPECT_FALSE(StoreManager::instance);
+  EXPECT_EQ(Preferences::GetInt(kCoins), 0);
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  EXPECT_EQ(Preferences::GetInt(kCoins), 1000);
+  EXPECT_EQ(completed, (std::vector<Completed>{{kPack1000, true}}));
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  Step(2);
+  EXPECT_EQ(Preferences::GetInt(kCoins), 1000) << "not twice";
+}
+
 TEST_F(StoreTest, RestoreOnlyWritesWhyItDoesNothing) {
   fake().storeInitialise.next.push_back(std::make_pair(true, std::string()));
   ASSERT_NO_FATAL_FAILURE(Launch());
