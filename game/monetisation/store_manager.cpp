@@ -151,28 +151,30 @@ bool StoreManager::Connected() {
 
 bool StoreManager::IsInitialized() const { return Connected(); }
 
+bool StoreManager::InitialisationUnderWay() { return initialising_ && initialising_ == &engine::Platform::Store(); }
+
 void StoreManager::ResetConnection() {
   m_StoreController = m_StoreExtensionProvider = nullptr;
-  initialising_ = false;
+  initialising_ = nullptr;
   unprocessed_.clear();
 }
 
 void StoreManager::InitializePurchasing() {
   if (IsInitialized()) return;
   // One question at a time: its answer reaches whichever store is live then.
-  if (initialising_) return;
+  if (InitialisationUnderWay()) return;
   MapCurrencyIds();
   std::vector<engine::StoreProduct> products;
   for (const ConsumableProduct& p : consumableProducts) products.push_back({p.id, true});
   for (const NonConsumableProduct& p : nonConsumableProducts)
     if (p.currencyType == CurrencyType::REAL) products.push_back({p.id, false});
   if (isRemoveAd) products.push_back({RemoveAdId(), false});
-  initialising_ = true;
   engine::StorePort& store = engine::Platform::Store();
+  initialising_ = &store;
   store.Initialise(products, [&store](bool ok, const std::string& detail) {
     // An answer from ports that have been replaced since is stale.
     if (&store != &engine::Platform::Store()) return;
-    initialising_ = false;
+    initialising_ = nullptr;
     if (ok) {
       OnInitialized();
       return;
@@ -249,7 +251,7 @@ void StoreManager::Buy(const std::string& id) {
 void StoreManager::BuyProductID(const std::string& productId) {
   if (!IsInitialized()) {
     Log::Info("BuyProductID FAIL. Not initialized.");
-    if (initialising_) {
+    if (InitialisationUnderWay()) {
       // Bought once the platform store answers; the overlay stays up until then.
       waitProductIdToBuy = productId;
     } else {

@@ -134,8 +134,9 @@ class StoreManager : public engine::Component {
   // Empty currency ids name the coin balance, in every scene's catalogue.
   void MapCurrencyIds();
   static bool Connected();
-  // An initialisation asked for and not answered yet.
-  static inline bool initialising_ = false;
+  // The platform store asked to initialise and not answered yet; replaced ports never answer.
+  static bool InitialisationUnderWay();
+  static inline engine::StorePort* initialising_ = nullptr;
   // Purchases the platform store approved while no live store was there to credit them.
   static inline std::vector<std::string> unprocessed_;
 };

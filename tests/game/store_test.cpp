@@ -253,6 +253,18 @@ TEST_F(StoreTest, AnApprovalWithNoLiveStoreIsCreditedOnceByTheNextOne) {
   EXPECT_EQ(Preferences::GetInt(kCoins), 1000) << "not twice";
 }
 
+// Ports replaced while the store was asked (the window's start-up installs them again) never answer:
+// the next store asks the new ones instead of waiting for good.
+TEST_F(StoreTest, AnInitialisationLostWithReplacedPortsIsAskedAgain) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  ASSERT_EQ(fake().CallsTo("store", "Initialise").size(), 1u);
+  ScriptedPlatform::Use().storeInitialise.next.push_back(std::make_pair(true, std::string()));
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  EXPECT_EQ(fake().CallsTo("store", "Initialise").size(), 1u);
+  Step(1);
+  EXPECT_TRUE(StoreManager::instance->IsInitialized());
+}
+
 TEST_F(StoreTest, RestoreOnlyWritesWhyItDoesNothing) {
   fake().storeInitialise.next.push_back(std::make_pair(true, std::string()));
   ASSERT_NO_FATAL_FAILURE(Launch());
