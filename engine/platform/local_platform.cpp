@@ -143,73 +143,139 @@ std::shared_ptr<PageClose> ShowPage(const std::string& name, const std::string& 
 class LocalConsent : public ConsentPort {
  public:
   explicit LocalConsent(bool granted) : granted_(granted) {}
-  void RequestConsent(YesNo answer) override {
-    Platform::Answer(kAnswerFrames, [answer, g = granted_] { answer(g); });
+  // Nothing to bring up to date and no form to answer: the profile is the user's answer.
+  void UpdateConsentInfo(Done done) override {
+    Platform::Answer(kAnswerFrames, [done] { done(""); });
   }
+  void LoadAndShowFormIfRequired(Done done) override {
+    Platform::Answer(kAnswerFrames, [done] { done(""); });
+  }
+  bool CanRequestAds() const override { return granted_; }
 
  private:
   bool granted_;
 };
 
+// The local advert network. Its state is shared with the cards it draws, which outlive scene loads and
+// may be tapped after the network was replaced.
+struct LocalAdverts {
+  bool load, grants, shows;
+  bool initialised = false;
+  bool ready[3] = {false, false, false};
+  bool bannerWanted = false;
+  std::shared_ptr<PageClose> banner;
+};
+
+void DrawBanner(const std::shared_ptr<LocalAdverts>& ads) {
+  if (ads->banner && ads->banner->page) return;
+  ads->banner = ShowPage("LocalBanner", "ADVERT", "", Color(0.95f, 0.85f, 0.3f, 1), nullptr, true);
+  KeepAlive(ads->banner->page.Get());
+}
+
+void LoadAdvert(const std::shared_ptr<LocalAdverts>& ads, AdFormat format, AdNetworkPort::Loaded done) {
+  Platform::Answer(kAdvertLoadFrames, [ads, format, done] {
+    ads->ready[static_cast<int>(format)] = ads->load;
+    if (format == AdFormat::Banner && ads->load && ads->bannerWanted) DrawBanner(ads);
+    if (done) done(ads->load, ads->load ? "" : "no fill: the platform profile lets no advert load");
+  });
+}
+
 class LocalAdNetwork : public AdNetworkPort {
  public:
-  LocalAdNetwork(bool load, bool grants) : load_(load), grants_(grants) {}
-  void Initialise(const std::string&, YesNo done) override {
-    Platform::Answer(kAnswerFrames, [done, ok = load_] { done(ok); });
+  LocalAdNetwork(bool load, bool grants, bool shows) : ads_(std::make_shared<LocalAdverts>()) {
+    ads_->load = load;
+    ads_->grants = grants;
+    ads_->shows = shows;
   }
-  void Load(AdFormat format, YesNo done) override {
-    Platform::Answer(kAdvertLoadFrames, [this, format, done] {
-      ready_[static_cast<int>(format)] = load_;
-      if (done) done(load_);
+  void Initialise(const std::string&, YesNo done) override {
+    Platform::Answer(kAnswerFrames, [ads = ads_, done] {
+      if (!ads->initialised) LoadAdvert(ads, AdFormat::Rewarded, nullptr);
+      ads->initialised = true;
+      if (done) done(true);
     });
   }
-  bool IsReady(AdFormat format) const override { return ready_[static_cast<int>(format)]; }
-  void Show(AdFormat format, YesNo closed) override {
-    int slot = static_cast<int>(format);
-    if (!ready_[slot]) {
-      if (closed && format != AdFormat::Banner) Platform::Answer(kAnswerFrames, [closed] { closed(false); });
-      return;
-    }
+  void ValidateIntegration() override { Log::Info("local adverts: the integration is complete"); }
+  void Load(AdFormat format, Loaded done) override { LoadAdvert(ads_, format, std::move(done)); }
+  bool IsReady(AdFormat format) const override { return ads_->ready[static_cast<int>(format)]; }
+  void Show(AdFormat format, std::function<void(AdReport)> report) override {
+    std::shared_ptr<LocalAdverts> ads = ads_;
+    const int slot = static_cast<int>(format);
     if (format == AdFormat::Banner) {
-      if (!banner_ || !banner_->page)
-        banner_ = ShowPage("LocalBanner", "ADVERT", "", Color(0.95f, 0.85f, 0.3f, 1), nullptr, true);
+      ads->bannerWanted = true;
+      if (ads->ready[slot]) DrawBanner(ads);
       return;
     }
-    ready_[slot] = false;
-    const bool rewarded = format == AdFormat::Rewarded && grants_;
-    auto page = ShowPage(format == AdFormat::Rewarded ? "LocalRewardedAdvert" : "LocalInterstitialAdvert",
-                         format == AdFormat::Rewarded ? "REWARDED ADVERT" : "ADVERT", "A local stand-in advert",
-                         Color(0.15f, 0.2f, 0.35f, 1), [closed, rewarded] {
-                           if (closed) closed(rewarded);
+    auto tell = [report](AdReport r) {
+      if (report) report(r);
+    };
+    const bool rewardedFormat = format == AdFormat::Rewarded;
+    // The next rewarded advert loads by itself once this one is over.
+    auto over = [ads, rewardedFormat] {
+      if (rewardedFormat) LoadAdvert(ads, AdFormat::Rewarded, nullptr);
+    };
+    const bool ready = ads->ready[slot];
+    ads->ready[slot] = false;
+    if (!ready || !ads->shows) {
+      Platform::Answer(kAnswerFrames, [tell, over] {
+        tell(AdReport::ShowFailed);
+        over();
+      });
+      return;
+    }
+    auto ranToEnd = std::make_shared<bool>(false);
+    auto page = ShowPage(rewardedFormat ? "LocalRewardedAdvert" : "LocalInterstitialAdvert",
+                         rewardedFormat ? "REWARDED ADVERT" : "ADVERT",
+                         rewardedFormat ? "A local stand-in advert\nThe reward comes at its end"
+                                        : "A local stand-in advert",
+                         Color(0.15f, 0.2f, 0.35f, 1), [ads, tell, over, ranToEnd, rewardedFormat] {
+                           if (*ranToEnd && rewardedFormat && ads->grants) tell(AdReport::Rewarded);
+                           tell(AdReport::Closed);
+                           over();
                          });
-    Platform::Answer(kAdvertShowFrames, [page] { page->Close(); });
+    // A full-screen advert covers every scene change until it is closed.
+    KeepAlive(page->page.Get());
+    Platform::Answer(kAnswerFrames, [tell] { tell(AdReport::Opened); });
+    Platform::Answer(kAdvertShowFrames, [page, ranToEnd] {
+      if (page->done) return;
+      *ranToEnd = true;
+      page->Close();
+    });
   }
   void Hide(AdFormat format) override {
-    if (format == AdFormat::Banner && banner_) {
-      banner_->Close();
-      banner_.reset();
+    if (format != AdFormat::Banner) return;
+    ads_->bannerWanted = false;
+    if (ads_->banner) {
+      ads_->banner->Close();
+      ads_->banner.reset();
     }
   }
+  // The cards count frames, and none run while the application is away.
+  void SetPaused(bool) override {}
 
  private:
-  bool load_, grants_;
-  bool ready_[3] = {false, false, false};
-  std::shared_ptr<PageClose> banner_;
+  std::shared_ptr<LocalAdverts> ads_;
 };
 
 class LocalStore : public StorePort {
  public:
-  LocalStore(bool available, bool approves) : available_(available), approves_(approves) {}
+  LocalStore(bool available, LocalProfile::Purchases purchases) : available_(available), purchases_(purchases) {}
   void Initialise(const std::vector<StoreProduct>& products, Done done) override {
     products_ = products;
-    Platform::Answer(kAnswerFrames, [done, ok = available_] { done(ok, ok ? "" : "the store is unavailable"); });
+    Platform::Answer(kAnswerFrames, [this, done] {
+      initialised_ = available_;
+      if (initialised_) ReadReceipts();
+      done(available_, available_ ? "" : "StoreUnavailable: the platform profile keeps the local store away");
+    });
+  }
+  bool IsAvailable(const std::string& productId) const override { return initialised_ && Find(productId); }
+  bool HasReceipt(const std::string& productId) const override {
+    return initialised_ && owned_.count(productId) > 0;
   }
   void Purchase(const std::string& productId, Done done) override {
-    const StoreProduct* product = nullptr;
-    for (const StoreProduct& p : products_)
-      if (p.id == productId) product = &p;
-    if (!available_ || !product || !approves_) {
-      std::string why = !available_ ? "the store is unavailable" : !product ? "unknown product" : "declined";
+    const StoreProduct* product = Find(productId);
+    if (purchases_ == LocalProfile::Purchases::Never) return;  // the store never answers
+    if (!available_ || !product || purchases_ == LocalProfile::Purchases::Declined) {
+      std::string why = !available_ ? "StoreUnavailable" : !product ? "ProductUnavailable" : "Declined";
       Platform::Answer(kAnswerFrames, [done, why] { done(false, why); });
       return;
     }
@@ -219,21 +285,39 @@ class LocalStore : public StorePort {
     std::string receipt = "local-" + std::to_string(list.size() + 1);
     list.push_back({{"product", productId}, {"receipt", receipt}, {"consumable", product->consumable}});
     WriteWhole(DataFile("store_receipts.json"), receipts.dump(2));
+    if (!product->consumable) owned_.insert(productId);
     Platform::Answer(kAnswerFrames, [done, receipt] { done(true, receipt); });
   }
   void Restore(std::function<void(const std::vector<std::string>&)> done) override {
+    std::vector<std::string> owned = KeptProducts();
+    Platform::Answer(kAnswerFrames, [done, owned] { done(owned); });
+  }
+
+ private:
+  const StoreProduct* Find(const std::string& id) const {
+    for (const StoreProduct& p : products_)
+      if (p.id == id) return &p;
+    return nullptr;
+  }
+  // The owned-once products of the receipts file, in the order they were bought.
+  static std::vector<std::string> KeptProducts() {
     std::vector<std::string> owned;
     json receipts = ReadObject(DataFile("store_receipts.json"));
     if (receipts.contains("receipts") && receipts["receipts"].is_array())
       for (const json& r : receipts["receipts"])
         if (r.is_object() && r.value("consumable", true) == false && r.contains("product") && r["product"].is_string())
           owned.push_back(r["product"].get<std::string>());
-    Platform::Answer(kAnswerFrames, [done, owned] { done(owned); });
+    return owned;
+  }
+  void ReadReceipts() {
+    for (const std::string& id : KeptProducts()) owned_.insert(id);
   }
 
- private:
-  bool available_, approves_;
+  bool available_;
+  LocalProfile::Purchases purchases_;
+  bool initialised_ = false;
   std::vector<StoreProduct> products_;
+  std::set<std::string> owned_;
 };
 
 class LocalGameServices : public GameServicesPort {
@@ -484,6 +568,7 @@ bool LocalProfile::Parse(const std::string& text, LocalProfile& profile, std::st
     else if (key == "advertsLoad") ok = flag(p.advertsLoad);
     else if (key == "rewardedGrants") ok = flag(p.rewardedGrants);
     else if (key == "storeAvailable") ok = flag(p.storeAvailable);
+    else if (key == "advertsShow") ok = flag(p.advertsShow);
     else if (key == "permission")
       ok = ReadChoice<Permission>(value, key,
                                   {{"granted", Permission::Granted},
@@ -497,8 +582,10 @@ bool LocalProfile::Parse(const std::string& text, LocalProfile& profile, std::st
                                      {"none", Reachability::NotReachable}},
                                     p.reachability, error);
     else if (key == "purchases")
-      ok = ReadChoice<Purchases>(value, key, {{"approved", Purchases::Approved}, {"declined", Purchases::Declined}},
-                                 p.purchases, error);
+      ok = ReadChoice<Purchases>(
+          value, key,
+          {{"approved", Purchases::Approved}, {"declined", Purchases::Declined}, {"never", Purchases::Never}},
+          p.purchases, error);
     else {
       error = "unknown key \"" + key + "\"";
       return false;
@@ -527,8 +614,8 @@ bool LocalProfile::Load(const std::string& path, LocalProfile& profile, std::str
 void UseLocalPlatform(const LocalProfile& profile, std::function<Picture()> frames) {
   PlatformPorts ports;
   ports.consent = std::make_unique<LocalConsent>(profile.consent);
-  ports.adNetwork = std::make_unique<LocalAdNetwork>(profile.advertsLoad, profile.rewardedGrants);
-  ports.store = std::make_unique<LocalStore>(profile.storeAvailable, profile.purchases == LocalProfile::Purchases::Approved);
+  ports.adNetwork = std::make_unique<LocalAdNetwork>(profile.advertsLoad, profile.rewardedGrants, profile.advertsShow);
+  ports.store = std::make_unique<LocalStore>(profile.storeAvailable, profile.purchases);
   ports.gameServices = std::make_unique<LocalGameServices>(profile.signIn);
   ports.analytics = std::make_unique<LocalAnalytics>();
   ports.bridge = std::make_unique<LocalBridge>(profile.permission, profile.shareFails);

@@ -1,11 +1,14 @@
 #pragma once
 // The local stand-ins of every port, for a desktop player, and the profile that sets their outcomes
 // (`--platform FILE`). What each does:
-//   consent          answers with the profile's `consent`
-//   adverts          load after half a second when `advertsLoad`; full-screen ones are a page closed by a
-//                    tap or after three seconds, the banner a strip at the bottom
-//   store            products from the catalogue; purchases approved (or declined), receipts kept in
-//                    store_receipts.json in the data folder
+//   consent          no form to answer; adverts may be requested as the profile's `consent` says
+//   adverts          load after half a second when `advertsLoad` (otherwise they fail to load: no fill);
+//                    full-screen ones are a card closed by a tap or after three seconds, a rewarded one
+//                    reporting its reward only when it ran to its end (and `rewardedGrants`); with
+//                    `advertsShow` false a loaded advert fails to show. The banner is a strip at the bottom
+//   store            products from the catalogue; purchases approved, declined or never answered as
+//                    `purchases` says, receipts kept in store_receipts.json in the data folder, so
+//                    owned-once products stay owned over a restart
 //   game services    a local player signed in when `signIn`; best scores and achievement progress kept in
 //                    game_services.json in the data folder; the views are simple pages closed by a tap
 //   analytics        one JSON line per event appended to analytics.jsonl in the data folder
@@ -22,7 +25,7 @@ namespace engine {
 
 struct LocalProfile {
   enum class Permission { Granted, DeniedOnce, DeniedForever };
-  enum class Purchases { Approved, Declined };
+  enum class Purchases { Approved, Declined, Never };
 
   bool signIn = true;
   Permission permission = Permission::Granted;
@@ -31,6 +34,7 @@ struct LocalProfile {
   bool consent = true;
   bool advertsLoad = true;
   bool rewardedGrants = true;
+  bool advertsShow = true;
   bool storeAvailable = true;
   Purchases purchases = Purchases::Approved;
 

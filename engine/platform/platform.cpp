@@ -124,6 +124,17 @@ const char* AdFormatName(AdFormat format) {
   return "?";
 }
 
+const char* AdReportName(AdReport report) {
+  switch (report) {
+    case AdReport::Opened: return "opened";
+    case AdReport::ShowFailed: return "show failed";
+    case AdReport::Clicked: return "clicked";
+    case AdReport::Rewarded: return "rewarded";
+    case AdReport::Closed: return "closed";
+  }
+  return "?";
+}
+
 void SendCompanionAnswer(int frames, const std::string& objectName, const std::string& method,
                          const std::string& text) {
   Platform::Answer(frames, [objectName, method, text] {

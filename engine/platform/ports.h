@@ -39,26 +39,43 @@ bool DecodeBase64(const std::string& text, std::vector<uint8_t>& bytes);
 class ConsentPort {
  public:
   virtual ~ConsentPort() = default;
-  // Asks the user whether adverts may use their data; `answer(granted)` later.
-  virtual void RequestConsent(YesNo answer) = 0;
+  // `done(error)` later; the error's text, or empty when there was none.
+  using Done = std::function<void(const std::string& error)>;
+  // Brings what the user agreed to up to date.
+  virtual void UpdateConsentInfo(Done done) = 0;
+  // Shows the consent form when the user still has to answer one.
+  virtual void LoadAndShowFormIfRequired(Done done) = 0;
+  // Whether adverts may be requested, as the user answered.
+  virtual bool CanRequestAds() const = 0;
 };
 
 // ---- advert mediation ----
 enum class AdFormat { Banner, Interstitial, Rewarded };
 const char* AdFormatName(AdFormat format);
 
+// What a full-screen advert reports while it is up, each once, in this order: Opened, Clicked (when the
+// user follows it), Rewarded (a rewarded advert watched to its end), Closed; or ShowFailed alone.
+enum class AdReport { Opened, ShowFailed, Clicked, Rewarded, Closed };
+const char* AdReportName(AdReport report);
+
 class AdNetworkPort {
  public:
   virtual ~AdNetworkPort() = default;
-  // The app key is a setting of the data and is never logged.
+  // The app key is a setting of the data and is never logged. Once initialised, the network keeps a
+  // rewarded advert loaded by itself (again after each one shown).
   virtual void Initialise(const std::string& appKey, YesNo done) = 0;
-  // `done(loaded)` once an advert of the format is ready, or failed to load.
-  virtual void Load(AdFormat format, YesNo done) = 0;
+  // A diagnostic of the integration; it writes its findings to the log.
+  virtual void ValidateIntegration() = 0;
+  // `done(loaded, error)` once an advert of the format is ready, or failed to load (with why).
+  using Loaded = std::function<void(bool loaded, const std::string& error)>;
+  virtual void Load(AdFormat format, Loaded done) = 0;
   virtual bool IsReady(AdFormat format) const = 0;
-  // A banner stays up until hidden and `closed` is not called for it. A full-screen advert calls
-  // `closed(rewarded)` when it goes away (always false for an interstitial); it is used up either way.
-  virtual void Show(AdFormat format, YesNo closed) = 0;
+  // A banner is shown once loaded and stays up until hidden; it reports nothing. A full-screen advert
+  // is used up whatever happens and reports through `report`.
+  virtual void Show(AdFormat format, std::function<void(AdReport)> report) = 0;
   virtual void Hide(AdFormat format) = 0;
+  // The application went to the background (true) or came back.
+  virtual void SetPaused(bool paused) = 0;
 };
 
 // ---- the platform store ----
@@ -71,9 +88,14 @@ class StorePort {
  public:
   virtual ~StorePort() = default;
   using Done = std::function<void(bool ok, const std::string& detail)>;
-  // `done(ok, reason)`: the store is reachable and knows the products.
+  // `done(ok, reason)`: the store is reachable and knows the products. A failure's reason is the name of
+  // what went wrong, followed by ": " and the store's own message when it gives one.
   virtual void Initialise(const std::vector<StoreProduct>& products, Done done) = 0;
-  // `done(ok, receipt or reason)`.
+  // Whether the product was registered and can be bought now (false before initialisation).
+  virtual bool IsAvailable(const std::string& productId) const = 0;
+  // Whether the store holds a receipt for the owned-once product: bought in this run or an earlier one.
+  virtual bool HasReceipt(const std::string& productId) const = 0;
+  // `done(ok, receipt or the failure's reason name)`; a store may also never answer.
   virtual void Purchase(const std::string& productId, Done done) = 0;
   // `done(owned ids)`: the products bought once and kept.
   virtual void Restore(std::function<void(const std::vector<std::string>& owned)> done) = 0;

@@ -38,10 +38,15 @@ struct Base {
 
 struct FakeConsent : ConsentPort, Base {
   using Base::Base;
-  void RequestConsent(YesNo answer) override {
-    Record("consent", "RequestConsent");
-    AnswerLater(fake.consent, [answer](bool v) { answer(v); });
+  void UpdateConsentInfo(Done done) override {
+    Record("consent", "UpdateConsentInfo");
+    AnswerLater(fake.consentInfo, [done](const std::string& error) { done(error); });
   }
+  void LoadAndShowFormIfRequired(Done done) override {
+    Record("consent", "LoadAndShowFormIfRequired");
+    AnswerLater(fake.consentForm, [done](const std::string& error) { done(error); });
+  }
+  bool CanRequestAds() const override { return fake.canRequestAds; }
 };
 
 struct FakeAdNetwork : AdNetworkPort, Base {
@@ -50,23 +55,33 @@ struct FakeAdNetwork : AdNetworkPort, Base {
     Record("adverts", "Initialise");  // the key is a secret: not even the fake keeps it
     AnswerLater(fake.advertInitialise, [done](bool v) { done(v); });
   }
-  void Load(AdFormat format, YesNo done) override {
+  void ValidateIntegration() override { Record("adverts", "ValidateIntegration"); }
+  void Load(AdFormat format, Loaded done) override {
     Record("adverts", "Load", {AdFormatName(format)});
     AnswerLater(fake.advertLoad, [this, format, done](bool v) {
       if (v) fake.readyAdverts.insert(format);
-      if (done) done(v);
+      if (done) done(v, v ? "" : fake.advertLoadError);
     });
   }
   bool IsReady(AdFormat format) const override { return fake.readyAdverts.count(format) > 0; }
-  void Show(AdFormat format, YesNo closed) override {
+  void Show(AdFormat format, std::function<void(AdReport)> report) override {
     Record("adverts", "Show", {AdFormatName(format)});
     if (format == AdFormat::Banner) return;
     fake.readyAdverts.erase(format);
-    AnswerLater(fake.advertClosed, [closed](bool v) {
-      if (closed) closed(v);
+    AnswerLater(fake.advertShown, [report](AdReport end) {
+      if (!report) return;
+      if (end == AdReport::ShowFailed) {
+        report(AdReport::ShowFailed);
+        return;
+      }
+      report(AdReport::Opened);
+      if (end == AdReport::Clicked) report(AdReport::Clicked);
+      if (end == AdReport::Rewarded) report(AdReport::Rewarded);
+      report(AdReport::Closed);
     });
   }
   void Hide(AdFormat format) override { Record("adverts", "Hide", {AdFormatName(format)}); }
+  void SetPaused(bool paused) override { Record("adverts", "SetPaused", {paused ? "true" : "false"}); }
 };
 
 struct FakeStore : StorePort, Base {
@@ -75,8 +90,15 @@ struct FakeStore : StorePort, Base {
     std::vector<std::string> ids;
     for (const StoreProduct& p : products) ids.push_back(p.id);
     Record("store", "Initialise", ids);
+    fake.registeredProducts = ids;
     AnswerLater(fake.storeInitialise, [done](const std::pair<bool, std::string>& v) { done(v.first, v.second); });
   }
+  bool IsAvailable(const std::string& productId) const override {
+    for (const std::string& id : fake.registeredProducts)
+      if (id == productId) return fake.unavailableProducts.count(productId) == 0;
+    return false;
+  }
+  bool HasReceipt(const std::string& productId) const override { return fake.storeReceipts.count(productId) > 0; }
   void Purchase(const std::string& productId, Done done) override {
     Record("store", "Purchase", {productId});
     AnswerLater(fake.purchase, [done](const std::pair<bool, std::string>& v) { done(v.first, v.second); });

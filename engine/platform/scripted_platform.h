@@ -45,16 +45,23 @@ class ScriptedPlatform {
   // The calls to one port's operation, in order.
   std::vector<PlatformCall> CallsTo(const std::string& port, const std::string& operation) const;
 
-  // consent
-  AnswerScript<bool> consent;
+  // consent: the error texts of the two requests ("" for none), and whether adverts may be requested
+  AnswerScript<std::string> consentInfo, consentForm;
+  bool canRequestAds = true;
 
-  // adverts
-  AnswerScript<bool> advertInitialise, advertLoad, advertClosed;  // advertClosed: the rewarded flag
+  // adverts: a failed load answers `advertLoadError`. `advertShown` is how a full-screen advert ends:
+  // Rewarded reports Opened, Rewarded, Closed; Closed reports Opened, Closed; ShowFailed only that.
+  AnswerScript<bool> advertInitialise, advertLoad;
+  std::string advertLoadError = "no fill (scripted)";
+  AnswerScript<AdReport> advertShown;
   std::set<AdFormat> readyAdverts;
 
-  // store
+  // store: products are available once registered unless listed as unavailable; `storeReceipts` are
+  // the owned-once products the store holds receipts for.
   AnswerScript<std::pair<bool, std::string>> storeInitialise, purchase;
   AnswerScript<std::vector<std::string>> restore;
+  std::vector<std::string> registeredProducts;
+  std::set<std::string> unavailableProducts, storeReceipts;
 
   // game services: `signedIn` is what the platform reports; a yes answer to a sign-in sets it.
   bool signedIn = false;

@@ -61,7 +61,8 @@ void SocialService::Login(engine::YesNo success) {
     if (signedIn) {
       SetLoginStatus(true);
       success(true);
-      SetScore(ScoreManager::Instance->GetBestScore());
+      // The answer may come after the scene that asked has gone.
+      if (ScoreManager* scores = ScoreManager::Instance.TryGet()) SetScore(scores->GetBestScore());
     } else {
       SetLoginStatus(false);
       success(false);
@@ -96,8 +97,9 @@ void SocialService::ShowView(void (*show)()) {
       show();
       return;
     }
-    PopUp::Instance->Open("", Messages::there_was_a_problem_connecting_to_network, "", Messages::ok, false, Ignore,
-                          Ignore);
+    // A sign-in answered after its scene went has no pop-up to show.
+    if (PopUp* popUp = PopUp::Instance.TryGet())
+      popUp->Open("", Messages::there_was_a_problem_connecting_to_network, "", Messages::ok, false, Ignore, Ignore);
   });
 }
 

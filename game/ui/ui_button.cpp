@@ -5,6 +5,8 @@
 #include "game/gameplay/controller.h"
 #include "game/gameplay/game_controller.h"
 #include "game/monetisation/ad_service.h"
+#include "game/monetisation/purchase_manager.h"
+#include "game/monetisation/store_manager.h"
 #include "game/services/analytics_service.h"
 #include "game/services/social_service.h"
 #include "game/services/sound_manager.h"
@@ -38,6 +40,8 @@ VESKO_REGISTER(UIButton, "UIButton", [](auto& t) {
   t.Method("Achievements", &UIButton::Achievements);
   t.Method("Leaderboard", &UIButton::Leaderboard);
   t.Method("Share", &UIButton::Share);
+  t.Method("PurchaseCoin", &UIButton::PurchaseCoin);
+  t.Method("RemoveAd", &UIButton::RemoveAd);
 })
 
 void UIButton::Click() { SoundManager::Instance->PlaySound(SoundManager::Instance->button); }
@@ -91,8 +95,12 @@ void UIButton::Skip() {
     return;
   }
   AnalyticsService::VideoAdsAvailable("rewarded", "skip_level", "success");
-  ads->ShowVideoAd([](bool) {
-    if (Controller::self) Controller::self->gameController->DoRevive();
+  // The revive is the reward: it comes only when the video reports one, and only to the game flow of
+  // the scene that asked.
+  Controller* registry = Controller::self.TryGet();
+  engine::Ref<GameController> game = registry ? registry->gameController : engine::Ref<GameController>();
+  ads->ShowVideoAd([game](bool rewarded) {
+    if (rewarded && game) game->DoRevive();
   });
 }
 
@@ -143,3 +151,14 @@ void UIButton::Share() {
   Click();
   SocialService::Instance->Share(true);
 }
+
+void UIButton::PurchaseCoin(int coins) {
+  switch (coins) {
+    case 1000: StoreManager::Buy("com.quorvane.tralox.vesko.coin_pack_1000"); break;
+    case 5000: StoreManager::Buy("com.quorvane.tralox.vesko.coin_pack_5000"); break;
+    case 10000: StoreManager::Buy("com.quorvane.tralox.vesko.coin_pack_10000"); break;
+    default: break;
+  }
+}
+
+void UIButton::RemoveAd() { PurchaseManager::Instance->RemoveAd(); }

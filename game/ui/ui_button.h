@@ -39,6 +39,11 @@ class UIButton : public engine::Component {
   void Leaderboard();
   void Share();
 
+  // ---- store ----
+  // 1000, 5000 or 10000: buys that coin pack; any other amount does nothing.
+  void PurchaseCoin(int coins);
+  void RemoveAd();
+
  private:
   static void Click();
   static void Load(int scene);

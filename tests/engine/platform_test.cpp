@@ -116,6 +116,8 @@ TEST(LocalProfileTest, KeysAndValuesAreCheckedByName) {
       {R"({"permission": "maybe"})", "key \"permission\" takes one of \"granted\", \"deniedOnce\", \"deniedForever\""},
       {R"({"reachability": 3})", "key \"reachability\""},
       {R"({"purchases": "free"})", "key \"purchases\""},
+      {R"({"purchases": "never", "advertsShow": false})", nullptr},
+      {R"({"advertsShow": 0})", "key \"advertsShow\" takes true or false"},
       {R"([true])", "must be a JSON object"},
       {R"({"signIn": )", "not valid JSON"},
   };
@@ -150,6 +152,7 @@ TEST(LocalProfileTest, ShippedProfilesAreTheDefaultsAndTheAllFailingOne) {
   EXPECT_EQ(loaded.consent, defaults.consent);
   EXPECT_EQ(loaded.advertsLoad, defaults.advertsLoad);
   EXPECT_EQ(loaded.rewardedGrants, defaults.rewardedGrants);
+  EXPECT_EQ(loaded.advertsShow, defaults.advertsShow);
   EXPECT_EQ(loaded.storeAvailable, defaults.storeAvailable);
   EXPECT_EQ(loaded.purchases, defaults.purchases);
   ASSERT_TRUE(LocalProfile::Load(std::string(VESKO_ASSETS_DIR) + "/platform/failing.json", failing, error)) << error;
@@ -159,6 +162,7 @@ TEST(LocalProfileTest, ShippedProfilesAreTheDefaultsAndTheAllFailingOne) {
   EXPECT_TRUE(failing.shareFails);
   EXPECT_FALSE(failing.consent);
   EXPECT_FALSE(failing.advertsLoad);
+  EXPECT_FALSE(failing.advertsShow);
   EXPECT_FALSE(failing.storeAvailable);
   EXPECT_EQ(failing.purchases, LocalProfile::Purchases::Declined);
 }
@@ -282,11 +286,49 @@ TEST_F(LocalPlatformTest, StoreApprovesCatalogueProductsAndRestoresTheOnesKept) 
   store.Purchase("noads", record);
   store.Purchase("unknown", record);
   Step();
-  EXPECT_EQ(results, (std::vector<std::string>{"ok local-1", "ok local-2", "no unknown product"}));
+  EXPECT_EQ(results, (std::vector<std::string>{"ok local-1", "ok local-2", "no ProductUnavailable"}));
   std::vector<std::string> owned;
   store.Restore([&](const std::vector<std::string>& ids) { owned = ids; });
   Step();
   EXPECT_EQ(owned, (std::vector<std::string>{"noads"})) << "consumables are not restored";
+}
+
+TEST_F(LocalPlatformTest, StoreReceiptsOutlastARestartAndTheProfileSetsEachAnswer) {
+  UseLocalPlatform(LocalProfile{});
+  StorePort& store = Platform::Store();
+  EXPECT_FALSE(store.IsAvailable("noads")) << "nothing before the store has answered";
+  store.Initialise({{"pack", true}, {"noads", false}}, [](bool, const std::string&) {});
+  Step();
+  EXPECT_TRUE(store.IsAvailable("noads"));
+  EXPECT_FALSE(store.IsAvailable("unknown"));
+  store.Purchase("noads", [](bool, const std::string&) {});
+  store.Purchase("pack", [](bool, const std::string&) {});
+  Step();
+  EXPECT_TRUE(store.HasReceipt("noads"));
+  EXPECT_FALSE(store.HasReceipt("pack")) << "a consumable is used up";
+
+  struct Case {
+    LocalProfile::Purchases purchases;
+    bool available;
+    std::optional<std::string> answer;  // none: never answered
+  };
+  for (Case c : {Case{LocalProfile::Purchases::Approved, true, "ok"}, Case{LocalProfile::Purchases::Declined, true, "Declined"},
+                 Case{LocalProfile::Purchases::Never, true, std::nullopt}, Case{LocalProfile::Purchases::Approved, false, "StoreUnavailable"}}) {
+    LocalProfile profile;
+    profile.purchases = c.purchases;
+    profile.storeAvailable = c.available;
+    UseLocalPlatform(profile);  // a restart: a new store over the same data folder
+    StorePort& again = Platform::Store();
+    std::string initialised;
+    again.Initialise({{"noads", false}}, [&](bool ok, const std::string& detail) { initialised = ok ? "ok" : detail; });
+    Step();
+    EXPECT_EQ(again.HasReceipt("noads"), c.available) << "the receipt kept in the data folder";
+    if (!c.available) EXPECT_EQ(initialised.substr(0, 18), "StoreUnavailable: ");
+    std::optional<std::string> answer;
+    again.Purchase("noads", [&](bool ok, const std::string& detail) { answer = ok ? "ok" : detail; });
+    Step(3);
+    EXPECT_EQ(answer, c.answer);
+  }
 }
 
 TEST_F(LocalPlatformTest, AdvertsLoadAfterADelayAndFullScreenOnesCloseByTapOrByThemselves) {
@@ -301,8 +343,9 @@ TEST_F(LocalPlatformTest, AdvertsLoadAfterADelayAndFullScreenOnesCloseByTapOrByT
   fails.advertsLoad = false;
   LocalProfile stingy;
   stingy.rewardedGrants = false;
+  // A tap closes a card at once; a rewarded card reports its reward only when it ran to its end.
   const Case cases[] = {{LocalProfile{}, AdFormat::Rewarded, false, true, true},
-                        {LocalProfile{}, AdFormat::Rewarded, true, true, true},
+                        {LocalProfile{}, AdFormat::Rewarded, true, true, false},
                         {stingy, AdFormat::Rewarded, false, true, false},
                         {LocalProfile{}, AdFormat::Interstitial, true, true, false},
                         {fails, AdFormat::Rewarded, false, false, false}};
@@ -310,17 +353,23 @@ TEST_F(LocalPlatformTest, AdvertsLoadAfterADelayAndFullScreenOnesCloseByTapOrByT
     World::Get().Reset();
     UseLocalPlatform(c.profile);
     AdNetworkPort& ads = Platform::AdNetwork();
-    std::optional<bool> loaded, closed;
-    ads.Load(c.format, [&](bool ok) { loaded = ok; });
+    std::optional<bool> loaded;
+    std::string loadError;
+    std::vector<AdReport> reports;
+    ads.Load(c.format, [&](bool ok, const std::string& error) {
+      loaded = ok;
+      loadError = error;
+    });
     Step(29);
     EXPECT_FALSE(loaded) << "adverts take half a second to load";
     Step(1);
     ASSERT_EQ(loaded, c.loads);
+    EXPECT_EQ(loadError.empty(), c.loads) << loadError;
     EXPECT_EQ(ads.IsReady(c.format), c.loads);
-    ads.Show(c.format, [&](bool rewarded) { closed = rewarded; });
+    ads.Show(c.format, [&](AdReport r) { reports.push_back(r); });
     if (!c.loads) {
       Step();
-      EXPECT_EQ(closed, false) << "an advert that is not there closes unrewarded";
+      EXPECT_EQ(reports, std::vector<AdReport>{AdReport::ShowFailed}) << "an advert that is not there fails to show";
       continue;
     }
     GameObject* page = nullptr;
@@ -328,20 +377,30 @@ TEST_F(LocalPlatformTest, AdvertsLoadAfterADelayAndFullScreenOnesCloseByTapOrByT
       if (o->name.find("Advert") != std::string::npos) page = o.get();
     ASSERT_NE(page, nullptr);
     EXPECT_FALSE(ads.IsReady(c.format)) << "used up";
+    Step();
     if (c.tap) {
       page->transform()->Find("Background")->Find<Button>()->onClick.Invoke();
     } else {
-      Step(179);
-      EXPECT_FALSE(closed);
+      Step(178);
+      EXPECT_EQ(reports, std::vector<AdReport>{AdReport::Opened});
       Step(1);
     }
-    EXPECT_EQ(closed, c.rewarded);
+    std::vector<AdReport> expected{AdReport::Opened};
+    if (c.rewarded) expected.push_back(AdReport::Rewarded);
+    expected.push_back(AdReport::Closed);
+    EXPECT_EQ(reports, expected);
   }
-  bool consent = false;
   UseLocalPlatform(LocalProfile{});
-  Platform::Consent().RequestConsent([&](bool granted) { consent = granted; });
+  std::vector<std::string> consentErrors;
+  Platform::Consent().UpdateConsentInfo([&](const std::string& e) { consentErrors.push_back(e); });
+  Platform::Consent().LoadAndShowFormIfRequired([&](const std::string& e) { consentErrors.push_back(e); });
   Step();
-  EXPECT_TRUE(consent);
+  EXPECT_EQ(consentErrors, (std::vector<std::string>{"", ""}));
+  EXPECT_TRUE(Platform::Consent().CanRequestAds());
+  LocalProfile refused;
+  refused.consent = false;
+  UseLocalPlatform(refused);
+  EXPECT_FALSE(Platform::Consent().CanRequestAds());
 }
 
 }  // namespace

@@ -416,3 +416,24 @@ TEST_F(ServicesTest, TheInternetCheckAsksThePlatform) {
 }
 
 }  // namespace
+
+// A sign-in answered after its scene reloaded finds no live pop-up or score keeper there: it does
+// nothing with them, and nothing fails.
+TEST_F(ServicesTest, ASignInAnsweredAfterItsSceneWentTouchesNothingOfIt) {
+  for (bool answer : {false, true}) {
+    testing_support::FreshLaunch();
+    fake = &ScriptedPlatform::Current();
+    fake->signIn.frames = 5;
+    fake->signIn.otherwise = answer;
+    Preferences::SetInt("CS_IS_LOGGED_IN", 1);
+    Load();
+    ASSERT_TRUE(Tap("UI/Menu/LeaderboardButton"));
+    // The box and the score keeper go with their scene before the answer comes.
+    engine::DestroyNow(PopUp::Instance->gameObject());
+    engine::DestroyNow(ScoreManager::Instance->gameObject());
+    log.Clear();
+    Step(6);
+    EXPECT_EQ(log.Count(engine::LogLevel::Error, ""), 0) << (answer ? "yes" : "no");
+    EXPECT_EQ(Count("gameServices", "ReportScore"), 0u);
+  }
+}

@@ -123,6 +123,41 @@ TEST_F(UiScreensRenderTest, ResultScreenOfALostLevelShowsItsReplayButton) {
   Shoot(window->renderer(), "result.png", "UI/GameOver/FailButtons/ReplayButton");
 }
 
+// The local adverts as a desktop player sees them: the banner strip under the menu, the video offer beside
+// the failure buttons, and the rewarded card over everything once Skip is tapped.
+TEST_F(UiScreensRenderTest, TheBannerTheVideoOfferAndTheRewardedCardAreDrawnOverTheGame) {
+  engine::UseLocalPlatform(engine::LocalProfile{});
+  ASSERT_NO_FATAL_FAILURE(Launch(0));
+  ASSERT_TRUE(testing_support::StepUntil([] { return FindPath("LocalBanner") != nullptr; }, 120));
+  ASSERT_TRUE(testing_support::TapPlayAndRace());
+  testing_support::SlowBots(0.5f);
+  testing_support::SwerveOffTheHeels();
+  ASSERT_TRUE(testing_support::RaceToResult(25));
+  testing_support::Step(2);
+  if (FindPath("LocalInterstitialAdvert")) ASSERT_TRUE(testing_support::Tap("LocalInterstitialAdvert/Background"));
+  OPEN_WINDOW_OR_SKIP(window);
+  window->renderer().Install();
+  Shoot(window->renderer(), "result_offer.png", "UI/GameOver/FailButtons/VideoOffer/WatchButton");
+
+  engine::gl::GlRenderer& renderer = window->renderer();
+  auto covered = [&](const std::string& path, int rowsFrom, int rowsTo) {
+    CapturedImage frame = renderer.Capture();
+    std::string error;
+    EXPECT_TRUE(engine::gl::WritePng((OutputDir() / (path + ".png")).string(), frame, error)) << error;
+    const Color colour = FindPath(path + "/Background")->Find<engine::Image>()->color;
+    int matching = 0, total = 0;
+    for (int y = frame.height * rowsFrom / 100; y < frame.height * rowsTo / 100; y += 4)
+      for (int x = 0; x < frame.width; x += 8, ++total)
+        if (Near(frame.At(x, y), colour, 0.06f)) ++matching;
+    return matching * 2 > total;
+  };
+  EXPECT_TRUE(covered("LocalBanner", 93, 100)) << "the strip along the bottom";
+  ASSERT_TRUE(testing_support::Tap("UI/GameOver/FailButtons/SkipButton"));
+  testing_support::Step(1);
+  ASSERT_NE(FindPath("LocalRewardedAdvert"), nullptr);
+  EXPECT_TRUE(covered("LocalRewardedAdvert", 0, 100)) << "the card covers the screen";
+}
+
 // As a player on the desktop meets them: the views are pages over the game, and a share is the drawn
 // frame saved as a PNG file in the data folder.
 TEST_F(UiScreensRenderTest, GameServiceViewsArePagesAndAShareSavesTheDrawnFrame) {
