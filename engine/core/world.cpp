@@ -68,6 +68,21 @@ void World::SetSceneBuilder(SceneBuilder builder, int sceneCount) {
 
 // ---- the frame's step table ----
 
+// One frame, end to end
+// ---------------------
+// The app (or a test) calls World::Frame(seconds) once per drawn frame. The clock moves on first: the
+// frame time is the real seconds times Clock::scale. Then the step table built below runs top to bottom.
+// Components made since the last frame get OnFirstFrame. The physics pair (components' OnPhysicsStep,
+// then the physics world, which reports contacts and overlaps) runs as many times as whole physics steps
+// fit in the time this frame adds, at most Clock::maxPhysicsTime of it, so a slow frame runs more steps,
+// a fast one may run none. Then the input snapshot is taken and the interface hit-tests the pointer and
+// sends taps and drags; components made by all that get their first frame too; every OnFrame runs; tweens
+// and the navigation agents move; timed routines waiting on a frame, seconds or a condition resume;
+// animators advance and fire their clip events; OnAfterFrame runs (the camera follows what has moved).
+// Only then do destroys take effect and a requested scene load happen, so no object vanishes under code
+// that is running. Layout, drawing, the routines waiting for the frame's end and the preference flush
+// close the frame. Module steps (the ones without a body here) are filled by engine/engine.cpp at launch.
+
 World::World() : steps_(std::make_shared<const std::vector<FrameStep>>(BuildFrame())) {}
 
 // The whole frame, in order. The steps named after a component callback run the components that have it;

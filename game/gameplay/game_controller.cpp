@@ -19,6 +19,20 @@
 #include "game/ui/navigation.h"
 #include "game/ui/ui_controller.h"
 
+// One race, end to end
+// ---------------------
+// Scene 0 loads (every way onward from a result reloads it): components wake and register in their
+// static slots, then in their first frame the level controller builds the stored level and its
+// environment, the runners give themselves a brain (the player's steering or a bot's navigation), look
+// and heel holders, and this controller clears the race flags. The menu shows. Play asks DoPlay: the menu
+// hides, the game-play panel and the countdown show, analytics hears "level_start" and play begins
+// (GlobalData::isInGamePlay) in the game-play screen's first frame. Each frame the runners check the ground,
+// spend and gain heels, ride rails and meet obstacles (PlayerView, player_view_pieces.cpp); the player's
+// runner turns by dragging and the bots steer for their finish point. An end event (finish line, stairs,
+// bonus end, an obstacle too high, water) stops play; a second later DoGameOver records the result,
+// advances the stored level on a win, shows the result screen and asks for an interstitial. Next, Replay,
+// Revive or Skip reload scene 0 through Navigation, and the next race starts from the stored progress.
+
 VESKO_REGISTER(GameController, "GameController", [](auto& t) {
   t.Field("debugUnits", &GameController::debugUnits);
   t.Method("DoPlay", &GameController::DoPlay);
