@@ -1,6 +1,6 @@
 // The floor the game's own drawing, memory and start-up are held against: a bare SDL + OpenGL 3.3
-// program that opens the game's window (540 x 960, offscreen when SDL_VIDEODRIVER says so), clears it
-// and presents it, and nothing else.
+// program that opens the game's window (540 x 960) on SDL's offscreen driver, as a headless game run
+// does, clears it and presents it, and nothing else.
 //   vesko_bare_gl [--frames N]   N clears and presents (default 1), then exits
 // Started and timed from outside, paired run by run with the game executable.
 #include <SDL.h>
@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "vesko_bare_gl: cannot start SDL video: %s\n", SDL_GetError());
     return 1;
