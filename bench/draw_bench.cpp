@@ -66,7 +66,7 @@ void BM_RaceFrameDrawn(benchmark::State& state) {
     glFinish();
   }
   const auto& s = renderer.stats();
-  state.counters["draws"] = s.opaque + s.transparent + s.uiBatches;
+  state.counters["draws"] = s.meshDraws + s.uiBatches;
   state.counters["items"] = static_cast<double>(renderer.drawList().items.size());
   window.reset();
   engine::World::Get().Reset();

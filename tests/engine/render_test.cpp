@@ -295,6 +295,54 @@ TEST_F(RenderRaceTest, RaceFrameShowsSkyGroundRunnerAndWater) {
       << "water " << Describe(water) << ", left-edge pixel " << Describe(frame.At(2, H / 4));
 }
 
+// Like items drawn together with one call each run give the very picture that drawing each on its own
+// gives, whether runs are whole or cut short. `fewerBy`: how many items a whole run holds on average,
+// at least.
+void ExpectDrawingTogetherChangesNothing(engine::gl::GlRenderer& renderer, int fewerBy) {
+  struct Case {
+    const char* what;
+    int instancesPerDraw;
+  };
+  const Case cases[] = {{"each item on its own", 1}, {"runs cut at three", 3}, {"whole runs", 1 << 16}};
+  CapturedImage alone;
+  int items = 0, drawsAlone = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    renderer.SetInstancesPerDraw(c.instancesPerDraw);
+    renderer.Render();
+    CapturedImage frame = renderer.Capture();
+    ASSERT_FALSE(frame.empty());
+    const auto& stats = renderer.stats();
+    if (c.instancesPerDraw == 1) {
+      alone = frame;
+      items = stats.opaque + stats.transparent;
+      drawsAlone = stats.meshDraws;
+      EXPECT_EQ(drawsAlone, items);
+      continue;
+    }
+    EXPECT_EQ(stats.opaque + stats.transparent, items) << "the same items";
+    EXPECT_LT(stats.meshDraws, drawsAlone);
+    if (c.instancesPerDraw > 3) EXPECT_LE(stats.meshDraws * fewerBy, items) << "like items fall in few runs";
+    int differing = 0;
+    for (size_t i = 0; i < frame.rgba.size(); ++i) differing += frame.rgba[i] != alone.rgba[i];
+    EXPECT_EQ(differing, 0) << "bytes that differ from the frame drawn item by item";
+  }
+  renderer.SetInstancesPerDraw(1 << 16);
+}
+
+// The race's solids, blended water and interface.
+TEST_F(RenderRaceTest, DrawingLikeItemsTogetherLeavesTheRaceFrameAsItWas) {
+  OPEN_WINDOW_OR_SKIP(window);
+  engine::gl::GlRenderer& renderer = window->renderer();
+  renderer.Install();
+  LoadGame();
+  ASSERT_TRUE(Controller::self);
+  Controller::self->gameController->DoPlay();
+  ASSERT_TRUE(testing_support::StepUntil([] { return GlobalData::isInGamePlay; }, 400)) << "the countdown ends";
+  testing_support::Step(60);
+  ExpectDrawingTogetherChangesNothing(renderer, 4);
+}
+
 // ---- a small scene: clears, blending order, mirrored solids ----
 
 class RenderSceneTest : public testing_support::GameSceneTest {
@@ -356,6 +404,31 @@ TEST_F(RenderSceneTest, TransparentQuadsBlendBackToFrontAndMirroredSolidsShowThe
     Color got = pixelAt(c.at);
     EXPECT_TRUE(Near(got, c.expected)) << c.what << ": " << Describe(got) << " expected " << Describe(c.expected);
   }
+}
+
+// Solids of two meshes with pictures, tilings, mirroring and colours that change from one to the next,
+// and half-clear quads over them: runs split wherever one of those differs, and the picture does not
+// change.
+TEST_F(RenderSceneTest, DrawingLikeItemsTogetherKeepsPicturesFacesAndBlending) {
+  OPEN_WINDOW_OR_SKIP(window);
+  engine::GameObject* cam = engine::GameObject::Create("Camera");
+  auto* camera = cam->Add<engine::Camera>();
+  camera->background = engine::CameraBackground::PlainColour;
+  camera->backgroundColor = {0.1f, 0.2f, 0.3f, 1};
+  const char* pictures[] = {"", "checker", "stripes"};
+  for (int i = 0; i < 24; ++i) {
+    float x = -3.5f + (i % 6) * 1.4f, y = -2 + (i / 6) * 1.3f;
+    vec3 scale(i % 5 == 0 ? -1.0f : 1.0f, 1, 1);
+    Color color{0.3f + 0.03f * i, 0.9f - 0.02f * i, (i % 3) * 0.4f, 1};
+    engine::GameObject* go = Mesh("Solid", i % 4 < 2 ? "cube" : "sphere", {x, y, 10 + (i % 2)}, scale, color);
+    auto& m = go->Find<engine::MeshDrawer>()->material();
+    if (*pictures[i % 3]) m.SetTexture("_BaseMap", pictures[i % 3]);
+    if (i % 7 == 0) m.SetFloat("_Tiling", 2);
+  }
+  for (int i = 0; i < 6; ++i)
+    Mesh("Glass", "quad", {-2.5f + i, 0.3f * i, 6 + 0.4f * (i % 3)}, {1.5f, 1.5f, 1}, {1, 0.2f * i, 0.5f, 0.5f});
+  testing_support::Step(1);
+  ExpectDrawingTogetherChangesNothing(window->renderer(), 1);
 }
 
 // Which materials blend: the draw list needs no GL, so this runs on any build with the renderer.
