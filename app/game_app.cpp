@@ -165,27 +165,24 @@ int Run(const Options& o) {
   InstallSystems();
 
 #if VESKO_HAS_RENDER
-  // Opened before the scene wakes, so Screen has the window's size from the first frame on. Headless runs
-  // draw through the offscreen driver when there is GL, and draw nothing when there is not.
+  // Opened before the scene wakes, so Screen has the window's size from the first frame on. A headless
+  // run draws only what its screenshot needs, the last frame, through the offscreen driver; without a
+  // screenshot it needs no GL at all.
   std::unique_ptr<Window> window;
-  {
+  if (!o.headless || !o.screenshot.empty()) {
     WindowOptions wo;
     wo.offscreen = o.headless;
     std::string why;
     window = Window::Open(wo, why);
     if (!window) {
-      if (!o.headless || !o.screenshot.empty()) {
-        if (o.headless)
-          std::fprintf(stderr, "vesko: --screenshot needs an OpenGL context, and none could be made: %s\n", why.c_str());
-        else
-          std::fprintf(stderr, "vesko: %s\n", why.c_str());
-        Preferences::Close();
-        return kRunErrors;
-      }
-      Log::Info("no OpenGL context (" + why + "): the headless run draws nothing");
-    } else {
-      window->renderer().Install();
+      if (o.headless)
+        std::fprintf(stderr, "vesko: --screenshot needs an OpenGL context, and none could be made: %s\n", why.c_str());
+      else
+        std::fprintf(stderr, "vesko: %s\n", why.c_str());
+      Preferences::Close();
+      return kRunErrors;
     }
+    if (!o.headless) window->renderer().Install();
   }
 #endif
 
@@ -248,7 +245,7 @@ int Run(const Options& o) {
   std::string screenshotError;
 #if VESKO_HAS_RENDER
   if (!o.screenshot.empty() && window) {
-    if (window->renderer().stats().frames == 0) window->renderer().Render();  // --frames 0: the scene as loaded
+    if (o.headless) window->renderer().Render();  // the last frame (with --frames 0, the scene as loaded)
     gl::WritePng(o.screenshot, window->renderer().Capture(), screenshotError);
   }
 #endif

@@ -170,7 +170,10 @@ TEST(PrimitiveMeshTest, ShapesAreClosedFaceOutwardAndHaveTheUsualSizes) {
     EXPECT_EQ(inward, 0) << "triangles winding against their normals";
     EXPECT_EQ(mirrored, 0) << "triangles showing their picture mirrored";
     if (c.volume > 0) {
-      EXPECT_NEAR(volume, c.volume, c.volume * 0.03);
+      // The round ones are faceted for a phone's screen (16 around, 12 pole to pole): their corners lie
+      // on the round solid, so they hold a little less.
+      EXPECT_LE(volume, c.volume * 1.0001);
+      EXPECT_GE(volume, c.volume * 0.95);
     } else {
       EXPECT_LT(glm::length(areaVector - c.faces * c.area), 1e-3f);
     }
