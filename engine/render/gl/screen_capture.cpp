@@ -18,6 +18,10 @@ bool WritePng(const std::string& path, const CapturedImage& image, std::string& 
     error = "no frame to write to '" + path + "'";
     return false;
   }
+  // A frame is written while a run waits on it: light compression and one row filter (stb would try
+  // all five on every row) write it in a fraction of the time, for a somewhat larger file.
+  stbi_write_png_compression_level = 1;
+  stbi_write_force_png_filter = 1;
   errno = 0;
   if (!stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4)) {
     error = "cannot write '" + path + "'" + (errno ? std::string(": ") + std::strerror(errno) : std::string());
