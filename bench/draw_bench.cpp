@@ -8,9 +8,11 @@
 
 #include <SDL.h>
 #include <epoxy/gl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,6 +74,42 @@ void BM_RaceFrameDrawn(benchmark::State& state) {
   engine::World::Get().Reset();
 }
 BENCHMARK(BM_RaceFrameDrawn)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Resident memory in MiB.
+double ResidentMiB() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// A long run drawing every frame into the offscreen window with nobody presenting it, as the in-process
+// tests do: what the driver keeps must not grow with the frames. Reports the resident memory after 300
+// frames and after all of them.
+void BM_LongOffscreenRun(benchmark::State& state) {
+  std::string why;
+  auto window = RaceWindow(why);
+  if (!window) {
+    state.SkipWithError(why.c_str());
+    return;
+  }
+  double at300 = 0, atEnd = 0;
+  for (auto _ : state) {
+    for (int f = 0; f < state.range(0); ++f) {
+      engine::World::Get().Frame(kFrame);
+      if (f == 299) at300 = ResidentMiB();
+    }
+    glFinish();
+    atEnd = ResidentMiB();
+  }
+  state.counters["MiB_at_300"] = at300;
+  state.counters["MiB_at_end"] = atEnd;
+  window.reset();
+  engine::World::Get().Reset();
+}
+BENCHMARK(BM_LongOffscreenRun)->Arg(2400)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The lowest floor: clearing the same window and presenting it.
 void BM_ClearPresentFloor(benchmark::State& state) {

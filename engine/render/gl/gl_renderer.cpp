@@ -242,6 +242,7 @@ struct GlRenderer::Impl {
   std::vector<Instance> instances;
   std::vector<Run> runs;
   int instancesPerDraw = 1 << 16;
+  bool finishEachFrame = false;
   GLuint fbo = 0, colorBuffer = 0, depthBuffer = 0;
   int width = 0, height = 0;
   bool drawn = false;
@@ -401,6 +402,7 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(std::string& error) {
 GlRenderer::~GlRenderer() = default;
 
 void GlRenderer::SetInstancesPerDraw(int most) { impl_->instancesPerDraw = std::max(1, most); }
+void GlRenderer::FinishEachFrame(bool on) { impl_->finishEachFrame = on; }
 
 Color GlRenderer::HazeOf(const Color& sky) { return math::Lerp(sky, Color::White(), kSkyHaze); }
 
@@ -599,6 +601,7 @@ void GlRenderer::Render() {
   glBindVertexArray(0);
   glUseProgram(0);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (g.finishEachFrame) glFinish();
   g.drawn = true;
   ++stats_.frames;
 }

@@ -77,6 +77,10 @@ class GlRenderer {
   // one call, at most `most` of them (at least 1; 1 draws each item on its own, as a check that
   // drawing together changes nothing in the picture).
   void SetInstancesPerDraw(int most);
+  // Waits for the driver to finish each frame before Render returns. For frames nobody presents (an
+  // offscreen window): presenting is what holds the driver back, and without it the software driver
+  // queues frames, and their memory, without bound.
+  void FinishEachFrame(bool on);
 
  private:
   GlRenderer() = default;
