@@ -45,13 +45,15 @@ void main() {
 }
 )";
 
-constexpr const char* kFragmentShader = R"(#version 330 core
+// Built twice: with PICTURE for items with a material picture, and without for the plain ones, which
+// then pay for no texture reads.
+constexpr const char* kFragmentShader = R"(
 in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColor;
 uniform vec3 uToLight;
 uniform vec2 uLight;  // ambient, diffuse; (1, 0) draws unlit
-uniform sampler2D uTexture;  // plain white when untextured
+uniform sampler2D uTexture;
 uniform int uOpaque;  // 1: the picture's clear parts show black, as nothing blends behind them
 out vec4 fragColor;
 void main() {
@@ -59,9 +61,13 @@ void main() {
   vec3 n = len > 1e-6 ? vNormal / len : vec3(0.0, 1.0, 0.0);
   if (!gl_FrontFacing) n = -n;
   float shade = uLight.x + uLight.y * max(dot(n, uToLight), 0.0);
+#ifdef PICTURE
   vec4 t = texture(uTexture, vUv);
   if (uOpaque == 1) t = vec4(t.rgb * t.a, 1.0);
   fragColor = vec4(vColor.rgb * t.rgb * shade, vColor.a * t.a);
+#else
+  fragColor = vec4(vColor.rgb * shade, vColor.a);
+#endif
 }
 )";
 
@@ -227,8 +233,11 @@ struct GlRenderer::Impl {
     }
   };
 
-  GLuint program = 0;
-  GLint uToLight = -1, uLight = -1, uTiling = -1, uTexture = -1, uOpaque = -1;
+  struct MeshProgram {
+    GLuint id = 0;
+    GLint uToLight = -1, uLight = -1, uTiling = -1, uTexture = -1, uOpaque = -1;
+  };
+  std::array<MeshProgram, 2> meshPrograms{};  // plain, with a picture
   // Mesh and sky pictures by DrawList::textures() index, 0 until made; index 0 is the white one.
   std::vector<GLuint> materialTextures;
   GLuint whiteTexture = 0;
@@ -277,7 +286,7 @@ struct GlRenderer::Impl {
     glDeleteFramebuffers(1, &fbo);
     glDeleteRenderbuffers(1, &colorBuffer);
     glDeleteRenderbuffers(1, &depthBuffer);
-    glDeleteProgram(program);
+    for (MeshProgram& p : meshPrograms) glDeleteProgram(p.id);
     glDeleteProgram(uiProgram);
   }
 
@@ -353,26 +362,48 @@ struct GlRenderer::Impl {
 
   // What the last draw left set, so a run like the one before sets nothing.
   struct State {
+    int program = -1;  // index into meshPrograms
     int frontFace = GL_CW;
     bool cull = true;
     int texture = -1;
-    float tiling = -1;
-    int lit = -1;
+    float tiling = -1;  // of the program in use
+    int lit = -1;       // of the program in use
   };
 
-  void Draw(const Run& run, State& state, const std::vector<std::string>& textureNames) {
-    if (run.texture != state.texture) {
-      state.texture = run.texture;
-      glBindTexture(GL_TEXTURE_2D, MaterialTexture(run.texture, textureNames));
+  // Sets what every item of a pass shares on both mesh programs.
+  void SetPass(const vec3& toLight, bool opaque, State& state) {
+    for (const MeshProgram& p : meshPrograms) {
+      glUseProgram(p.id);
+      glUniform3f(p.uToLight, toLight.x, toLight.y, toLight.z);
+      glUniform1i(p.uTexture, 0);
+      glUniform1i(p.uOpaque, opaque ? 1 : 0);
     }
-    if (run.tiling != state.tiling) {
-      state.tiling = run.tiling;
-      glUniform1f(uTiling, run.tiling);
+    state.program = -1;
+  }
+
+  void Draw(const Run& run, State& state, const std::vector<std::string>& textureNames) {
+    const int which = run.texture > 0 ? 1 : 0;
+    const MeshProgram& program = meshPrograms[which];
+    if (which != state.program) {
+      state.program = which;
+      glUseProgram(program.id);
+      state.tiling = -1;
+      state.lit = -1;
+    }
+    if (which == 1) {
+      if (run.texture != state.texture) {
+        state.texture = run.texture;
+        glBindTexture(GL_TEXTURE_2D, MaterialTexture(run.texture, textureNames));
+      }
+      if (run.tiling != state.tiling) {
+        state.tiling = run.tiling;
+        glUniform1f(program.uTiling, run.tiling);
+      }
     }
     const bool lit = run.kind == ItemKind::Lit;
     if (static_cast<int>(lit) != state.lit) {
       state.lit = lit;
-      lit ? glUniform2f(uLight, Lighting::kAmbient, Lighting::kDiffuse) : glUniform2f(uLight, 1, 0);
+      lit ? glUniform2f(program.uLight, Lighting::kAmbient, Lighting::kDiffuse) : glUniform2f(program.uLight, 1, 0);
     }
     // Flat things show both sides; solids cull their back faces. The camera's view mirrors z (the scene
     // is left-handed), so counter-clockwise triangles arrive clockwise, unless the model mirrors too.
@@ -419,13 +450,18 @@ bool GlRenderer::Init(std::string& error) {
   }
   impl_ = std::make_unique<Impl>();
   Impl& g = *impl_;
-  g.program = Link(kVertexShader, kFragmentShader, "scene", error);
-  if (!g.program) return false;
-  g.uToLight = glGetUniformLocation(g.program, "uToLight");
-  g.uLight = glGetUniformLocation(g.program, "uLight");
-  g.uTiling = Uniform(g.program, "uTiling");
-  g.uTexture = Uniform(g.program, "uTexture");
-  g.uOpaque = Uniform(g.program, "uOpaque");
+  for (int picture = 0; picture < 2; ++picture) {
+    const std::string fragment =
+        std::string("#version 330 core\n") + (picture ? "#define PICTURE 1\n" : "") + kFragmentShader;
+    Impl::MeshProgram& p = g.meshPrograms[picture];
+    p.id = Link(kVertexShader, fragment.c_str(), "scene", error);
+    if (!p.id) return false;
+    p.uToLight = Uniform(p.id, "uToLight");
+    p.uLight = Uniform(p.id, "uLight");
+    p.uTiling = Uniform(p.id, "uTiling");
+    p.uTexture = Uniform(p.id, "uTexture");
+    p.uOpaque = Uniform(p.id, "uOpaque");
+  }
   g.skyProgram = Link(kSkyVertexShader, kSkyFragmentShader, "sky", error);
   if (!g.skyProgram) return false;
   g.skyTexture = Uniform(g.skyProgram, "uTexture");
@@ -526,9 +562,7 @@ void GlRenderer::WarmUp() {
   Impl& g = *impl_;
   glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
   glViewport(0, 0, g.width, g.height);
-  glUseProgram(g.program);
-  glUniform1f(g.uTiling, 1);
-  glUniform1i(g.uTexture, 0);
+  glUseProgram(g.meshPrograms[0].id);  // the plain one, which most items use
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, g.whiteTexture);
   glBindVertexArray(g.meshes[0].vao);
@@ -657,11 +691,7 @@ void GlRenderer::DrawCamera(const Camera& camera) {
   if (!Finite(viewProjection)) return;
   list_.SortFor(camera);
 
-  glUseProgram(g.program);
-  vec3 toLight = Lighting::ToLight();
-  glUniform3f(g.uToLight, toLight.x, toLight.y, toLight.z);
-  glUniform1i(g.uTexture, 0);
-  glUniform1i(g.uOpaque, 1);
+  const vec3 toLight = Lighting::ToLight();
   g.instances.clear();
   g.runs.clear();
   g.AddInstances(list_.opaque, list_.items, viewProjection, camera);
@@ -670,6 +700,7 @@ void GlRenderer::DrawCamera(const Camera& camera) {
   g.UploadInstances();
 
   Impl::State state;
+  g.SetPass(toLight, true, state);
   glFrontFace(GL_CW);
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
@@ -682,7 +713,7 @@ void GlRenderer::DrawCamera(const Camera& camera) {
       glEnable(GL_BLEND);
       glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
       glDepthMask(GL_FALSE);
-      glUniform1i(g.uOpaque, 0);
+      g.SetPass(toLight, false, state);
     }
     g.Draw(g.runs[r], state, list_.textures());
   }
