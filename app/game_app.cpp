@@ -243,10 +243,14 @@ int Run(const Options& o) {
   }
 
   std::string screenshotError;
+  // The picture is encoded while the scene and the window are taken down.
+  std::thread writer;
 #if VESKO_HAS_RENDER
   if (!o.screenshot.empty() && window) {
     if (o.headless) window->renderer().Render();  // the last frame (with --frames 0, the scene as loaded)
-    gl::WritePng(o.screenshot, window->renderer().Capture(), screenshotError);
+    writer = std::thread([&o, &screenshotError, frame = window->renderer().Capture()] {
+      gl::WritePng(o.screenshot, frame, screenshotError);
+    });
   }
 #endif
 
@@ -256,7 +260,11 @@ int Run(const Options& o) {
   int errors = Log::ErrorCount();
   std::string first = Log::FirstError();
   world.Reset();
+#if VESKO_HAS_RENDER
+  window.reset();
+#endif
   Preferences::Close();
+  if (writer.joinable()) writer.join();
   if (!screenshotError.empty()) {
     std::fprintf(stderr, "vesko: --screenshot: %s\n", screenshotError.c_str());
     return kRunErrors;

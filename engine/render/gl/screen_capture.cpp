@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace engine::gl {
 
@@ -22,8 +23,15 @@ bool WritePng(const std::string& path, const CapturedImage& image, std::string& 
   // all five on every row) write it in a fraction of the time, for a somewhat larger file.
   stbi_write_png_compression_level = 1;
   stbi_write_force_png_filter = 1;
+  // A frame is opaque: three channels are a quarter less to compress.
+  std::vector<uint8_t> rgb(static_cast<size_t>(image.width) * image.height * 3);
+  for (size_t i = 0, o = 0; o < rgb.size(); i += 4, o += 3) {
+    rgb[o] = image.rgba[i];
+    rgb[o + 1] = image.rgba[i + 1];
+    rgb[o + 2] = image.rgba[i + 2];
+  }
   errno = 0;
-  if (!stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4)) {
+  if (!stbi_write_png(path.c_str(), image.width, image.height, 3, rgb.data(), image.width * 3)) {
     error = "cannot write '" + path + "'" + (errno ? std::string(": ") + std::strerror(errno) : std::string());
     return false;
   }
