@@ -167,35 +167,22 @@ int Run(const Options& o) {
 #if VESKO_HAS_RENDER
   // Opened before the scene wakes, so Screen has the window's size from the first frame on. A headless
   // run draws only what its screenshot needs, the last frame, through the offscreen driver; without a
-  // screenshot it needs no GL at all. Its offscreen window and renderer take longer to make than the
-  // scene takes to load and run its first frames, so they are made on a thread of their own meanwhile,
-  // at Screen's size, leaving Screen alone while the scene reads it.
+  // screenshot it needs no GL at all.
   std::unique_ptr<Window> window;
-  std::string windowError;
-  struct Opener {
-    std::thread thread;
-    ~Opener() {
-      if (thread.joinable()) thread.join();
-    }
-  } opener;  // after `window`: joined before the window goes
-  if (o.headless && !o.screenshot.empty()) {
+  if (!o.headless || !o.screenshot.empty()) {
     WindowOptions wo;
-    wo.offscreen = true;
-    wo.width = Screen::width;
-    wo.height = Screen::height;
-    wo.setsScreen = false;
-    opener.thread = std::thread([wo, &window, &windowError] {
-      window = Window::Open(wo, windowError);
-      if (window) window->LetGo();
-    });
-  } else if (!o.headless) {
-    window = Window::Open(WindowOptions{}, windowError);
+    wo.offscreen = o.headless;
+    std::string why;
+    window = Window::Open(wo, why);
     if (!window) {
-      std::fprintf(stderr, "vesko: %s\n", windowError.c_str());
+      if (o.headless)
+        std::fprintf(stderr, "vesko: --screenshot needs an OpenGL context, and none could be made: %s\n", why.c_str());
+      else
+        std::fprintf(stderr, "vesko: %s\n", why.c_str());
       Preferences::Close();
       return kRunErrors;
     }
-    window->renderer().Install();
+    if (!o.headless) window->renderer().Install();
   }
 #endif
 
@@ -259,17 +246,6 @@ int Run(const Options& o) {
   // The picture is encoded while the scene and the window are taken down.
   std::thread writer;
 #if VESKO_HAS_RENDER
-  if (opener.thread.joinable()) {
-    opener.thread.join();
-    if (!window || !window->TakeOver(windowError)) {
-      std::fprintf(stderr, "vesko: --screenshot needs an OpenGL context, and none could be made: %s\n",
-                   windowError.c_str());
-      window.reset();
-      world.Reset();
-      Preferences::Close();
-      return kRunErrors;
-    }
-  }
   if (!o.screenshot.empty() && window) {
     if (o.headless) window->renderer().Render();  // the last frame (with --frames 0, the scene as loaded)
     writer = std::thread([&o, &screenshotError, frame = window->renderer().Capture()] {

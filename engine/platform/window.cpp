@@ -84,7 +84,6 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
   SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
   std::unique_ptr<Window> w(new Window());
   w->offscreen_ = options.offscreen;
-  w->setsScreen_ = options.setsScreen;
   if (!w->StartDriver(options, error)) return nullptr;  // the destructor gives back what was had
   w->UpdateScreenSize();
   w->renderer_ = gl::GlRenderer::Create(error);
@@ -141,7 +140,6 @@ void Window::UpdateScreenSize() {
     // Minimised: keep the last size so layouts and cameras keep sensible answers.
     return;
   }
-  if (!setsScreen_) return;
   Screen::width = drawableWidth_;
   Screen::height = drawableHeight_;
 }
@@ -161,14 +159,6 @@ int Window::FingerSlot(long long sdlFinger, bool create) {
   while (std::any_of(fingers_.begin(), fingers_.end(), [id](const auto& f) { return f.second == id; })) ++id;
   fingers_[sdlFinger] = id;
   return id;
-}
-
-void Window::LetGo() { SDL_GL_MakeCurrent(Sdl(window_), nullptr); }
-
-bool Window::TakeOver(std::string& error) {
-  if (SDL_GL_MakeCurrent(Sdl(window_), static_cast<SDL_GLContext>(context_)) == 0) return true;
-  error = "cannot make the OpenGL context current: " + SdlError();
-  return false;
 }
 
 void Window::Present() {

@@ -22,9 +22,6 @@ struct WindowOptions {
   int height = Screen::kDefaultHeight;
   // Through SDL's offscreen video driver: a real GL context with no display, nothing shown, no input.
   bool offscreen = false;
-  // Whether the window sets Screen to the size of what it draws. Off when it is opened on another
-  // thread while the game reads Screen (it is then opened at Screen's size).
-  bool setsScreen = true;
 };
 
 class Window : public InputSource {
@@ -43,12 +40,6 @@ class Window : public InputSource {
   // The user closed the window (or the system asked the game to quit).
   bool quitRequested() const { return quit_; }
 
-  // Hands the GL context from one thread to another: LetGo on the thread that opened the window, then
-  // TakeOver on the one that draws from then on. TakeOver is false, with SDL's reason in `error`,
-  // when the context cannot be made current.
-  void LetGo();
-  bool TakeOver(std::string& error);
-
   // Shows the renderer's last frame and swaps buffers, following Application::vsyncInterval.
   void Present();
 
@@ -66,7 +57,6 @@ class Window : public InputSource {
   void* context_ = nullptr;  // SDL_GLContext
   std::unique_ptr<gl::GlRenderer> renderer_;
   bool offscreen_ = false;
-  bool setsScreen_ = true;
   bool videoStarted_ = true;  // SDL's video subsystem is ours to give back
   bool quit_ = false;
   int swapInterval_ = -1;
