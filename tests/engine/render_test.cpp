@@ -1086,15 +1086,22 @@ TEST(RenderAppTest, ScreenshotWritesTheLastFrameOrSaysWhyNot) {
   fs::path data = fs::temp_directory_path() / ("vesko-shot-" + std::to_string(getpid()));
   // Mesa refuses a 3.3 core context when told it has only 3.0: the run without GL.
   const std::string noGl = "MESA_GL_VERSION_OVERRIDE=3.0 ";
+  // Shown: how the written frame looks on average (0 to 255): the scene fades in from black, so a
+  // run that drew its first frame and not its last would show black; -1 not checked.
   struct Case {
     const char* what;
     std::string env, file;
     int exitCode;
     std::string says;
     bool needsMesa;
+    int frames = 30;
+    float shownAtLeast = -1, shownAtMost = -1;
   };
   const Case cases[] = {
-      {"a headless run writes its last frame", "", (dir / "headless.png").string(), 0, "vesko: 30 frames", false},
+      {"a headless run writes its last frame, the scene faded in", "", (dir / "headless.png").string(), 0,
+       "vesko: 30 frames", false, 30, 60, 255},
+      {"with no frames, the scene as loaded, under the black of its fade", "", (dir / "loaded.png").string(), 0,
+       "vesko: 0 frames", false, 0, 0, 3},
       {"a missing folder is refused before the run", "", "/nonexistent-vesko/x.png", app::kBadOption,
        "vesko: --screenshot: folder '/nonexistent-vesko' does not exist", false},
       {"no GL context: the screenshot cannot be had", noGl, (dir / "nogl.png").string(), app::kRunErrors,
@@ -1105,8 +1112,8 @@ TEST(RenderAppTest, ScreenshotWritesTheLastFrameOrSaysWhyNot) {
     SCOPED_TRACE(c.what);
     if (c.needsMesa && !mesa) continue;  // other drivers ignore the override
     if (!c.file.empty()) fs::remove(c.file);
-    RunResult r = RunBinary(c.env + VESKO_BINARY + std::string(" --headless --frames 30 --data-dir ") +
-                            data.string() + (c.file.empty() ? "" : " --screenshot " + c.file));
+    RunResult r = RunBinary(c.env + VESKO_BINARY + std::string(" --headless --frames ") + std::to_string(c.frames) +
+                            " --data-dir " + data.string() + (c.file.empty() ? "" : " --screenshot " + c.file));
     EXPECT_EQ(r.exitCode, c.exitCode) << r.out;
     EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
     if (c.exitCode != 0) {
@@ -1118,6 +1125,16 @@ TEST(RenderAppTest, ScreenshotWritesTheLastFrameOrSaysWhyNot) {
     if (written) {
       EXPECT_EQ(w, engine::Screen::kDefaultWidth);
       EXPECT_EQ(h, engine::Screen::kDefaultHeight);
+    }
+    if (written && c.shownAtLeast >= 0) {
+      unsigned char* pixels = stbi_load(c.file.c_str(), &w, &h, &channels, 3);
+      ASSERT_TRUE(pixels);
+      double sum = 0;
+      for (int i = 0; i < w * h * 3; ++i) sum += pixels[i];
+      stbi_image_free(pixels);
+      const double shown = sum / (w * h * 3);
+      EXPECT_GE(shown, c.shownAtLeast);
+      EXPECT_LE(shown, c.shownAtMost);
     }
   }
   fs::remove_all(data);
