@@ -1,5 +1,6 @@
 // The renderer and the window: the primitive meshes and sprites, a race frame of the real game scene
 // captured to PNG and checked for sky, ground and runner, blending and mirrored solids on a small scene,
+// frames drawn with like items together and item by item compared byte for byte,
 // material pictures and the sky picture,
 // the interface over the scene and in the world, the window's event pump, and the executable's --screenshot. Needs a GL context (SDL's offscreen driver over Mesa);
 // without one the GL cases are skipped with the reason.
@@ -206,6 +207,41 @@ TEST(ScreenCaptureTest, WritePngNamesWhatStoppedIt) {
 
 // ---- the race ----
 
+// Like items drawn together with one call each run give the very picture that drawing each on its own
+// gives, whether runs are whole or cut short. `fewerBy`: how many items a whole run holds on average,
+// at least.
+void ExpectDrawingTogetherChangesNothing(engine::gl::GlRenderer& renderer, int fewerBy) {
+  struct Case {
+    const char* what;
+    int instancesPerDraw;
+  };
+  const Case cases[] = {{"each item on its own", 1}, {"runs cut at three", 3}, {"whole runs", 1 << 16}};
+  CapturedImage alone;
+  int items = 0, drawsAlone = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    renderer.SetInstancesPerDraw(c.instancesPerDraw);
+    renderer.Render();
+    CapturedImage frame = renderer.Capture();
+    ASSERT_FALSE(frame.empty());
+    const auto& stats = renderer.stats();
+    if (c.instancesPerDraw == 1) {
+      alone = frame;
+      items = stats.opaque + stats.transparent;
+      drawsAlone = stats.meshDraws;
+      EXPECT_EQ(drawsAlone, items);
+      continue;
+    }
+    EXPECT_EQ(stats.opaque + stats.transparent, items) << "the same items";
+    EXPECT_LT(stats.meshDraws, drawsAlone);
+    if (c.instancesPerDraw > 3) EXPECT_LE(stats.meshDraws * fewerBy, items) << "like items fall in few runs";
+    int differing = 0;
+    for (size_t i = 0; i < frame.rgba.size(); ++i) differing += frame.rgba[i] != alone.rgba[i];
+    EXPECT_EQ(differing, 0) << "bytes that differ from the frame drawn item by item";
+  }
+  renderer.SetInstancesPerDraw(1 << 16);
+}
+
 class RenderRaceTest : public testing_support::GameSceneTest {};
 
 TEST_F(RenderRaceTest, RaceFrameShowsSkyGroundRunnerAndWater) {
@@ -296,53 +332,8 @@ TEST_F(RenderRaceTest, RaceFrameShowsSkyGroundRunnerAndWater) {
   Color water = Mix(Shaded(waterColor, {0, 1, 0}), waterColor.a, sky);
   EXPECT_GT(Count(frame, 0, 0, W, H, [&](const Color& c) { return Near(c, water); }), W * H / 100)
       << "water " << Describe(water) << ", left-edge pixel " << Describe(frame.At(2, H / 4));
-}
 
-// Like items drawn together with one call each run give the very picture that drawing each on its own
-// gives, whether runs are whole or cut short. `fewerBy`: how many items a whole run holds on average,
-// at least.
-void ExpectDrawingTogetherChangesNothing(engine::gl::GlRenderer& renderer, int fewerBy) {
-  struct Case {
-    const char* what;
-    int instancesPerDraw;
-  };
-  const Case cases[] = {{"each item on its own", 1}, {"runs cut at three", 3}, {"whole runs", 1 << 16}};
-  CapturedImage alone;
-  int items = 0, drawsAlone = 0;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    renderer.SetInstancesPerDraw(c.instancesPerDraw);
-    renderer.Render();
-    CapturedImage frame = renderer.Capture();
-    ASSERT_FALSE(frame.empty());
-    const auto& stats = renderer.stats();
-    if (c.instancesPerDraw == 1) {
-      alone = frame;
-      items = stats.opaque + stats.transparent;
-      drawsAlone = stats.meshDraws;
-      EXPECT_EQ(drawsAlone, items);
-      continue;
-    }
-    EXPECT_EQ(stats.opaque + stats.transparent, items) << "the same items";
-    EXPECT_LT(stats.meshDraws, drawsAlone);
-    if (c.instancesPerDraw > 3) EXPECT_LE(stats.meshDraws * fewerBy, items) << "like items fall in few runs";
-    int differing = 0;
-    for (size_t i = 0; i < frame.rgba.size(); ++i) differing += frame.rgba[i] != alone.rgba[i];
-    EXPECT_EQ(differing, 0) << "bytes that differ from the frame drawn item by item";
-  }
-  renderer.SetInstancesPerDraw(1 << 16);
-}
-
-// The race's solids, blended water and interface.
-TEST_F(RenderRaceTest, DrawingLikeItemsTogetherLeavesTheRaceFrameAsItWas) {
-  OPEN_WINDOW_OR_SKIP(window);
-  engine::gl::GlRenderer& renderer = window->renderer();
-  renderer.Install();
-  LoadGame();
-  ASSERT_TRUE(Controller::self);
-  Controller::self->gameController->DoPlay();
-  ASSERT_TRUE(testing_support::StepUntil([] { return GlobalData::isInGamePlay; }, 400)) << "the countdown ends";
-  testing_support::Step(60);
+  // The race's solids, blended water and interface, drawn together and item by item.
   ExpectDrawingTogetherChangesNothing(renderer, 4);
 }
 
