@@ -188,30 +188,27 @@ int Run(const Options& o) {
   World& world = World::Get();
 
 #if VESKO_HAS_RENDER
-  // Opened before the scene wakes, so Screen has the window's size from the first frame on. Headless runs
-  // draw through the offscreen driver when there is GL, and draw nothing when there is not.
+  // Opened before the scene wakes, so Screen has the window's size from the first frame on. A headless
+  // run draws only what its screenshot needs, the last frame, through the offscreen driver; without a
+  // screenshot it needs no GL at all.
   std::unique_ptr<Window> window;
-  {
+  if (!o.headless || !o.screenshot.empty()) {
     WindowOptions wo;
     wo.offscreen = o.headless;
     std::string why;
     window = Window::Open(wo, why);
     if (!window) {
-      if (!o.headless || !o.screenshot.empty()) {
-        if (o.headless)
-          std::fprintf(stderr, "vesko: --screenshot needs an OpenGL context, and none could be made: %s\n", why.c_str());
-        else
-          std::fprintf(stderr, "vesko: %s\n", why.c_str());
-        Preferences::Close();
-        return kRunErrors;
-      }
-      Log::Info("no OpenGL context (" + why + "): the headless run draws nothing");
-    } else {
-      window->renderer().DrawEveryFrame();
-      // Shares capture the frame the renderer drew last, before it is shown.
-      Window* drawn = window.get();
-      UseLocalPlatform(profile, [drawn] { return gl::ToPicture(drawn->renderer().Capture()); });
+      if (o.headless)
+        std::fprintf(stderr, "vesko: --screenshot needs an OpenGL context, and none could be made: %s\n", why.c_str());
+      else
+        std::fprintf(stderr, "vesko: %s\n", why.c_str());
+      Preferences::Close();
+      return kRunErrors;
     }
+    if (!o.headless) window->renderer().DrawEveryFrame();
+    // Shares capture the frame the renderer drew last, before it is shown.
+    Window* drawn = window.get();
+    UseLocalPlatform(profile, [drawn] { return gl::ToPicture(drawn->renderer().Capture()); });
   }
 #endif
 
@@ -272,10 +269,14 @@ int Run(const Options& o) {
   }
 
   std::string screenshotError;
+  // The picture is encoded while the scene and the window are taken down.
+  std::thread writer;
 #if VESKO_HAS_RENDER
   if (!o.screenshot.empty() && window) {
-    if (window->renderer().stats().frames == 0) window->renderer().Render();  // --frames 0: the scene as loaded
-    gl::WritePng(o.screenshot, window->renderer().Capture(), screenshotError);
+    if (o.headless) window->renderer().Render();  // the last frame (with --frames 0, the scene as loaded)
+    writer = std::thread([&o, &screenshotError, frame = window->renderer().Capture()] {
+      gl::WritePng(o.screenshot, frame, screenshotError);
+    });
   }
 #endif
 
@@ -285,7 +286,11 @@ int Run(const Options& o) {
   int errors = Log::ErrorCount();
   std::string first = Log::FirstError();
   world.Reset();
+#if VESKO_HAS_RENDER
+  window.reset();
+#endif
   Preferences::Close();
+  if (writer.joinable()) writer.join();
   if (!screenshotError.empty()) {
     std::fprintf(stderr, "vesko: --screenshot: %s\n", screenshotError.c_str());
     return kRunErrors;

@@ -1,5 +1,6 @@
 // Cold start of the game executable to its first drawn frame, headless: one fresh process per
-// iteration, started directly (no shell), wall time from spawn to exit. Budget: under 300 ms.
+// iteration, started directly (no shell), wall time from spawn to exit. A headless run draws only for
+// its screenshot, so the run asks for one (written into its data folder). Budget: under 300 ms.
 // The executable is $VESKO_BINARY, or `vesko` next to this benchmark.
 #include <benchmark/benchmark.h>
 
@@ -79,7 +80,8 @@ void BM_ColdStartToFirstFrame(benchmark::State& state) {
     state.SkipWithError(("cannot make a data folder: " + ec.message()).c_str());
     return;
   }
-  std::vector<std::string> args = {binary, "--headless", "--frames", "1", "--data-dir", dataDir.string()};
+  std::vector<std::string> args = {binary,      "--headless", "--frames", "1", "--data-dir", dataDir.string(),
+                                   "--screenshot", (dataDir / "first-frame.png").string()};
   std::vector<std::string> env = ChildEnvironment();
   std::vector<char*> argv = Pointers(args), envp = Pointers(env);
 

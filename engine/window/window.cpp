@@ -88,6 +88,7 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
   w->UpdateScreenSize();
   w->renderer_ = gl::GlRenderer::Create(error);
   if (!w->renderer_) return nullptr;
+  w->renderer_->FinishEachFrame(w->offscreen_);
   if (!w->offscreen_) Input::AddSource(w.get());
   return w;
 }

@@ -1,5 +1,6 @@
 // The renderer and the window: the primitive meshes and sprites, a race frame of the real game scene
 // captured to PNG and checked for sky, ground and runner, blending and mirrored solids on a small scene,
+// frames drawn with like items together and item by item compared byte for byte,
 // material pictures and the sky picture,
 // the interface over the scene and in the world, the window's event pump, and the executable's --screenshot. Needs a GL context (SDL's offscreen driver over Mesa);
 // without one the GL cases are skipped with the reason.
@@ -170,7 +171,10 @@ TEST(PrimitiveMeshTest, ShapesAreClosedFaceOutwardAndHaveTheUsualSizes) {
     EXPECT_EQ(inward, 0) << "triangles winding against their normals";
     EXPECT_EQ(mirrored, 0) << "triangles showing their picture mirrored";
     if (c.volume > 0) {
-      EXPECT_NEAR(volume, c.volume, c.volume * 0.03);
+      // The round ones are faceted for a phone's screen (16 around, 12 pole to pole): their corners lie
+      // on the round solid, so they hold a little less.
+      EXPECT_LE(volume, c.volume * 1.0001);
+      EXPECT_GE(volume, c.volume * 0.95);
     } else {
       EXPECT_LT(glm::length(areaVector - c.faces * c.area), 1e-3f);
     }
@@ -202,6 +206,41 @@ TEST(ScreenCaptureTest, WritePngNamesWhatStoppedIt) {
 }
 
 // ---- the race ----
+
+// Like items drawn together with one call each run give the very picture that drawing each on its own
+// gives, whether runs are whole or cut short. `fewerBy`: how many items a whole run holds on average,
+// at least.
+void ExpectDrawingTogetherChangesNothing(engine::gl::GlRenderer& renderer, int fewerBy) {
+  struct Case {
+    const char* what;
+    int instancesPerDraw;
+  };
+  const Case cases[] = {{"each item on its own", 1}, {"runs cut at three", 3}, {"whole runs", 1 << 16}};
+  CapturedImage alone;
+  int items = 0, drawsAlone = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    renderer.SetInstancesPerDraw(c.instancesPerDraw);
+    renderer.Render();
+    CapturedImage frame = renderer.Capture();
+    ASSERT_FALSE(frame.empty());
+    const auto& stats = renderer.stats();
+    if (c.instancesPerDraw == 1) {
+      alone = frame;
+      items = stats.opaque + stats.transparent;
+      drawsAlone = stats.meshDraws;
+      EXPECT_EQ(drawsAlone, items);
+      continue;
+    }
+    EXPECT_EQ(stats.opaque + stats.transparent, items) << "the same items";
+    EXPECT_LT(stats.meshDraws, drawsAlone);
+    if (c.instancesPerDraw > 3) EXPECT_LE(stats.meshDraws * fewerBy, items) << "like items fall in few runs";
+    int differing = 0;
+    for (size_t i = 0; i < frame.rgba.size(); ++i) differing += frame.rgba[i] != alone.rgba[i];
+    EXPECT_EQ(differing, 0) << "bytes that differ from the frame drawn item by item";
+  }
+  renderer.SetInstancesPerDraw(1 << 16);
+}
 
 class RenderRaceTest : public testing_support::GameSceneTest {};
 
@@ -293,6 +332,9 @@ TEST_F(RenderRaceTest, RaceFrameShowsSkyGroundRunnerAndWater) {
   Color water = Mix(Shaded(waterColor, {0, 1, 0}), waterColor.a, sky);
   EXPECT_GT(Count(frame, 0, 0, W, H, [&](const Color& c) { return Near(c, water); }), W * H / 100)
       << "water " << Describe(water) << ", left-edge pixel " << Describe(frame.At(2, H / 4));
+
+  // The race's solids, blended water and interface, drawn together and item by item.
+  ExpectDrawingTogetherChangesNothing(renderer, 4);
 }
 
 // ---- a small scene: clears, blending order, mirrored solids ----
@@ -356,6 +398,31 @@ TEST_F(RenderSceneTest, TransparentQuadsBlendBackToFrontAndMirroredSolidsShowThe
     Color got = pixelAt(c.at);
     EXPECT_TRUE(Near(got, c.expected)) << c.what << ": " << Describe(got) << " expected " << Describe(c.expected);
   }
+}
+
+// Solids of two meshes with pictures, tilings, mirroring and colours that change from one to the next,
+// and half-clear quads over them: runs split wherever one of those differs, and the picture does not
+// change.
+TEST_F(RenderSceneTest, DrawingLikeItemsTogetherKeepsPicturesFacesAndBlending) {
+  OPEN_WINDOW_OR_SKIP(window);
+  engine::GameObject* cam = engine::GameObject::Create("Camera");
+  auto* camera = cam->Add<engine::Camera>();
+  camera->background = engine::CameraBackground::PlainColour;
+  camera->backgroundColor = {0.1f, 0.2f, 0.3f, 1};
+  const char* pictures[] = {"", "checker", "stripes"};
+  for (int i = 0; i < 24; ++i) {
+    float x = -3.5f + (i % 6) * 1.4f, y = -2 + (i / 6) * 1.3f;
+    vec3 scale(i % 5 == 0 ? -1.0f : 1.0f, 1, 1);
+    Color color{0.3f + 0.03f * i, 0.9f - 0.02f * i, (i % 3) * 0.4f, 1};
+    engine::GameObject* go = Mesh("Solid", i % 4 < 2 ? "cube" : "sphere", {x, y, 10 + (i % 2)}, scale, color);
+    auto& m = go->Find<engine::MeshDrawer>()->material();
+    if (*pictures[i % 3]) m.SetTexture("_BaseMap", pictures[i % 3]);
+    if (i % 7 == 0) m.SetFloat("_Tiling", 2);
+  }
+  for (int i = 0; i < 6; ++i)
+    Mesh("Glass", "quad", {-2.5f + i, 0.3f * i, 6 + 0.4f * (i % 3)}, {1.5f, 1.5f, 1}, {1, 0.2f * i, 0.5f, 0.5f});
+  testing_support::Step(1);
+  ExpectDrawingTogetherChangesNothing(window->renderer(), 1);
 }
 
 // Which materials blend: the draw list needs no GL, so this runs on any build with the renderer.
@@ -1010,15 +1077,22 @@ TEST(RenderAppTest, ScreenshotWritesTheLastFrameOrSaysWhyNot) {
   fs::path data = fs::temp_directory_path() / ("vesko-shot-" + std::to_string(getpid()));
   // Mesa refuses a 3.3 core context when told it has only 3.0: the run without GL.
   const std::string noGl = "MESA_GL_VERSION_OVERRIDE=3.0 ";
+  // Shown: how the written frame looks on average (0 to 255): the scene fades in from black, so a
+  // run that drew its first frame and not its last would show black; -1 not checked.
   struct Case {
     const char* what;
     std::string env, file;
     int exitCode;
     std::string says;
     bool needsMesa;
+    int frames = 30;
+    float shownAtLeast = -1, shownAtMost = -1;
   };
   const Case cases[] = {
-      {"a headless run writes its last frame", "", (dir / "headless.png").string(), 0, "vesko: 30 frames", false},
+      {"a headless run writes its last frame, the scene faded in", "", (dir / "headless.png").string(), 0,
+       "vesko: 30 frames", false, 30, 60, 255},
+      {"with no frames, the scene as loaded, under the black of its fade", "", (dir / "loaded.png").string(), 0,
+       "vesko: 0 frames", false, 0, 0, 3},
       {"a missing folder is refused before the run", "", "/nonexistent-vesko/x.png", app::kBadOption,
        "vesko: --screenshot: folder '/nonexistent-vesko' does not exist", false},
       {"no GL context: the screenshot cannot be had", noGl, (dir / "nogl.png").string(), app::kRunErrors,
@@ -1029,8 +1103,8 @@ TEST(RenderAppTest, ScreenshotWritesTheLastFrameOrSaysWhyNot) {
     SCOPED_TRACE(c.what);
     if (c.needsMesa && !mesa) continue;  // other drivers ignore the override
     if (!c.file.empty()) fs::remove(c.file);
-    RunResult r = RunBinary(c.env + VESKO_BINARY + std::string(" --headless --frames 30 --data-dir ") +
-                            data.string() + (c.file.empty() ? "" : " --screenshot " + c.file));
+    RunResult r = RunBinary(c.env + VESKO_BINARY + std::string(" --headless --frames ") + std::to_string(c.frames) +
+                            " --data-dir " + data.string() + (c.file.empty() ? "" : " --screenshot " + c.file));
     EXPECT_EQ(r.exitCode, c.exitCode) << r.out;
     EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
     if (c.exitCode != 0) {
@@ -1042,6 +1116,16 @@ TEST(RenderAppTest, ScreenshotWritesTheLastFrameOrSaysWhyNot) {
     if (written) {
       EXPECT_EQ(w, engine::Screen::kDefaultWidth);
       EXPECT_EQ(h, engine::Screen::kDefaultHeight);
+    }
+    if (written && c.shownAtLeast >= 0) {
+      unsigned char* pixels = stbi_load(c.file.c_str(), &w, &h, &channels, 3);
+      ASSERT_TRUE(pixels);
+      double sum = 0;
+      for (int i = 0; i < w * h * 3; ++i) sum += pixels[i];
+      stbi_image_free(pixels);
+      const double shown = sum / (w * h * 3);
+      EXPECT_GE(shown, c.shownAtLeast);
+      EXPECT_LE(shown, c.shownAtMost);
     }
   }
   fs::remove_all(data);

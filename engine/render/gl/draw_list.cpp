@@ -183,8 +183,11 @@ void DrawList::SortFor(const Camera& camera) {
   }
   std::sort(opaque.begin(), opaque.end(), [&](uint32_t a, uint32_t b) {
     const DrawItem &x = items[a], &y = items[b];
+    // Like items side by side, so the renderer draws each run of them with one call.
     if (x.queue != y.queue) return x.queue < y.queue;
-    return x.mesh != y.mesh ? x.mesh < y.mesh : x.texture < y.texture;
+    if (x.mesh != y.mesh) return x.mesh < y.mesh;
+    if (x.kind != y.kind) return x.kind < y.kind;
+    return x.texture != y.texture ? x.texture < y.texture : x.tiling < y.tiling;
   });
   std::stable_sort(transparent.begin(), transparent.end(), [&](uint32_t a, uint32_t b) {
     const DrawItem &x = items[a], &y = items[b];

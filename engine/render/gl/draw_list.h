@@ -61,7 +61,7 @@ class DrawList {
  public:
   // Reads the current scene.
   void Gather();
-  // The order to draw in for `camera`: opaque items by queue and mesh, transparent items and world
+  // The order to draw in for `camera`: opaque items by queue, mesh, light and picture, transparent items and world
   // graphics by queue and farthest first.
   void SortFor(const Camera& camera);
 

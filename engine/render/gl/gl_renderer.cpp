@@ -24,29 +24,36 @@ vec3 Lighting::ToLight() { return glm::normalize(vec3(0.35f, 0.85f, -0.4f)); }
 
 namespace {
 
+// Meshes are drawn instanced: each instance brings its colour, its model-view-projection and its normal
+// matrix, so a run of items sharing a mesh and their state is one draw.
 constexpr const char* kVertexShader = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
-uniform mat4 uModelViewProjection;
-uniform mat3 uNormalMatrix;
+layout(location = 3) in vec4 aColor;
+layout(location = 4) in mat4 aModelViewProjection;
+layout(location = 8) in mat3 aNormalMatrix;
 uniform float uTiling;
 out vec3 vNormal;
 out vec2 vUv;
+out vec4 vColor;
 void main() {
-  vNormal = uNormalMatrix * aNormal;
+  vNormal = aNormalMatrix * aNormal;
   vUv = aUv * uTiling;
-  gl_Position = uModelViewProjection * vec4(aPosition, 1.0);
+  vColor = aColor;
+  gl_Position = aModelViewProjection * vec4(aPosition, 1.0);
 }
 )";
 
-constexpr const char* kFragmentShader = R"(#version 330 core
+// Built twice: with PICTURE for items with a material picture, and without for the plain ones, which
+// then pay for no texture reads.
+constexpr const char* kFragmentShader = R"(
 in vec3 vNormal;
 in vec2 vUv;
-uniform vec4 uColor;
+in vec4 vColor;
 uniform vec3 uToLight;
 uniform vec2 uLight;  // ambient, diffuse; (1, 0) draws unlit
-uniform sampler2D uTexture;  // plain white when untextured
+uniform sampler2D uTexture;
 uniform int uOpaque;  // 1: the picture's clear parts show black, as nothing blends behind them
 out vec4 fragColor;
 void main() {
@@ -54,9 +61,13 @@ void main() {
   vec3 n = len > 1e-6 ? vNormal / len : vec3(0.0, 1.0, 0.0);
   if (!gl_FrontFacing) n = -n;
   float shade = uLight.x + uLight.y * max(dot(n, uToLight), 0.0);
+#ifdef PICTURE
   vec4 t = texture(uTexture, vUv);
   if (uOpaque == 1) t = vec4(t.rgb * t.a, 1.0);
-  fragColor = vec4(uColor.rgb * t.rgb * shade, uColor.a * t.a);
+  fragColor = vec4(vColor.rgb * t.rgb * shade, vColor.a * t.a);
+#else
+  fragColor = vec4(vColor.rgb * shade, vColor.a);
+#endif
 }
 )";
 
@@ -202,15 +213,45 @@ struct GlRenderer::Impl {
     GLuint vao = 0, vbo = 0, ebo = 0;
     GLsizei count = 0;
   };
+  // What one drawn item brings to the vertex shader.
+  struct Instance {
+    Color color;
+    mat4 modelViewProjection;
+    glm::mat3 normal;
+  };
+  // Consecutive instances drawn with one call: the same mesh, picture, light and faces.
+  struct Run {
+    uint32_t first = 0, count = 0;
+    uint16_t texture = 0;
+    uint8_t mesh = 0;
+    ItemKind kind = ItemKind::Lit;
+    bool mirrored = false;
+    float tiling = 1;
+    bool Joins(const DrawItem& item, bool itemMirrored) const {
+      return mesh == item.mesh && kind == item.kind && texture == item.texture && tiling == item.tiling &&
+             mirrored == itemMirrored;
+    }
+  };
 
-  GLuint program = 0;
-  GLint uMvp = -1, uNormal = -1, uColor = -1, uToLight = -1, uLight = -1, uTiling = -1, uTexture = -1, uOpaque = -1;
+  struct MeshProgram {
+    GLuint id = 0;
+    GLint uToLight = -1, uLight = -1, uTiling = -1, uTexture = -1, uOpaque = -1;
+  };
+  std::array<MeshProgram, 2> meshPrograms{};  // plain, with a picture
   // Mesh and sky pictures by DrawList::textures() index, 0 until made; index 0 is the white one.
   std::vector<GLuint> materialTextures;
   GLuint whiteTexture = 0;
   GLuint skyProgram = 0, skyVao = 0, skySampler = 0;
   GLint skyTexture = -1, skySky = -1, skyHaze = -1;
   std::array<Mesh, kPrimitiveMeshCount> meshes{};
+  // One camera's instances, written once per camera into one buffer; its vectors keep their room
+  // from frame to frame.
+  GLuint instanceVbo = 0;
+  size_t instanceCapacity = 0;  // bytes
+  std::vector<Instance> instances;
+  std::vector<Run> runs;
+  int instancesPerDraw = 1 << 16;
+  bool finishEachFrame = false;
   GLuint fbo = 0, colorBuffer = 0, depthBuffer = 0;
   int width = 0, height = 0;
   bool drawn = false;
@@ -229,6 +270,7 @@ struct GlRenderer::Impl {
       glDeleteBuffers(1, &m.vbo);
       glDeleteBuffers(1, &m.ebo);
     }
+    glDeleteBuffers(1, &instanceVbo);
     glDeleteVertexArrays(1, &uiVao);
     glDeleteBuffers(1, &uiVbo);
     if (!materialTextures.empty())
@@ -242,7 +284,7 @@ struct GlRenderer::Impl {
     glDeleteFramebuffers(1, &fbo);
     glDeleteRenderbuffers(1, &colorBuffer);
     glDeleteRenderbuffers(1, &depthBuffer);
-    glDeleteProgram(program);
+    for (MeshProgram& p : meshPrograms) glDeleteProgram(p.id);
     glDeleteProgram(uiProgram);
   }
 
@@ -255,66 +297,128 @@ struct GlRenderer::Impl {
     return t;
   }
 
-  // What the last draw left bound, so a run of like items sets nothing.
+  // Points mesh `m`'s per-instance attributes at instance `first` of the instance buffer.
+  void PointInstances(const Mesh& m, uint32_t first) const {
+    glBindVertexArray(m.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    const size_t base = first * sizeof(Instance);
+    auto attribute = [base](GLuint index, GLint size, size_t offset) {
+      glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(base + offset));
+    };
+    attribute(3, 4, offsetof(Instance, color));
+    for (GLuint c = 0; c < 4; ++c) attribute(4 + c, 4, offsetof(Instance, modelViewProjection) + sizeof(vec4) * c);
+    for (GLuint c = 0; c < 3; ++c) attribute(8 + c, 3, offsetof(Instance, normal) + sizeof(vec3) * c);
+  }
+
+  // Gathers `order`'s items as instances for `camera`, joining each to the open run where it can.
+  void AddInstances(const std::vector<uint32_t>& order, const std::vector<DrawItem>& items,
+                    const mat4& viewProjection, const Camera& camera) {
+    Transform* eye = camera.transform();
+    for (uint32_t i : order) {
+      const DrawItem& item = items[i];
+      mat4 model = item.model;
+      if (item.kind == ItemKind::Billboard) {
+        // Faces the camera: the camera's right and up span the quad.
+        float size = item.model[0][0];
+        model = mat4(vec4(eye->right() * size, 0), vec4(eye->up() * size, 0), vec4(-eye->forward(), 0),
+                     vec4(vec3(item.model[3]), 1));
+      }
+      Instance& instance = instances.emplace_back();
+      instance.color = item.color;
+      instance.modelViewProjection = viewProjection * model;
+      const bool lit = item.kind == ItemKind::Lit;
+      instance.normal = lit ? glm::transpose(glm::inverse(glm::mat3(model))) : glm::mat3(1);
+      // Solids cull their back faces, so a mirroring model turns which winding is the front.
+      const bool mirrored = lit && glm::determinant(glm::mat3(model)) < 0;
+      if (!runs.empty() && runs.back().Joins(item, mirrored) &&
+          runs.back().count < static_cast<uint32_t>(instancesPerDraw)) {
+        ++runs.back().count;
+        continue;
+      }
+      Run& run = runs.emplace_back();
+      run.first = static_cast<uint32_t>(instances.size() - 1);
+      run.count = 1;
+      run.texture = item.texture;
+      run.mesh = item.mesh;
+      run.kind = item.kind;
+      run.mirrored = mirrored;
+      run.tiling = item.tiling;
+    }
+  }
+
+  // Writes the instances into their buffer, which grows when they outgrow it.
+  void UploadInstances() {
+    if (instances.empty()) return;
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    const size_t bytes = instances.size() * sizeof(Instance);
+    if (bytes > instanceCapacity) {
+      instanceCapacity = std::max(bytes, instanceCapacity * 2);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity), nullptr, GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances.data());
+  }
+
+  // What the last draw left set, so a run like the one before sets nothing.
   struct State {
-    int mesh = -1;
+    int program = -1;  // index into meshPrograms
     int frontFace = GL_CW;
     bool cull = true;
     int texture = -1;
-    float tiling = -1;
+    float tiling = -1;  // of the program in use
+    int lit = -1;       // of the program in use
   };
 
-  void Draw(const DrawItem& item, const mat4& viewProjection, const Camera& camera, State& state,
-            const std::vector<std::string>& textureNames) {
-    int& boundMesh = state.mesh;
-    int& frontFace = state.frontFace;
-    bool& cull = state.cull;
-    if (item.texture != state.texture) {
-      state.texture = item.texture;
-      glBindTexture(GL_TEXTURE_2D, MaterialTexture(item.texture, textureNames));
+  // Sets what every item of a pass shares on both mesh programs.
+  void SetPass(const vec3& toLight, bool opaque, State& state) {
+    for (const MeshProgram& p : meshPrograms) {
+      glUseProgram(p.id);
+      glUniform3f(p.uToLight, toLight.x, toLight.y, toLight.z);
+      glUniform1i(p.uTexture, 0);
+      glUniform1i(p.uOpaque, opaque ? 1 : 0);
     }
-    if (item.tiling != state.tiling) {
-      state.tiling = item.tiling;
-      glUniform1f(uTiling, item.tiling);
+    state.program = -1;
+  }
+
+  void Draw(const Run& run, State& state, const std::vector<std::string>& textureNames) {
+    const int which = run.texture > 0 ? 1 : 0;
+    const MeshProgram& program = meshPrograms[which];
+    if (which != state.program) {
+      state.program = which;
+      glUseProgram(program.id);
+      state.tiling = -1;
+      state.lit = -1;
     }
-    mat4 model = item.model;
-    if (item.kind == ItemKind::Billboard) {
-      // Faces the camera: the camera's right and up span the quad.
-      Transform* t = camera.transform();
-      float size = item.model[0][0];
-      vec3 centre(item.model[3]);
-      model = mat4(vec4(t->right() * size, 0), vec4(t->up() * size, 0), vec4(-t->forward(), 0),
-                      vec4(centre, 1));
+    if (which == 1) {
+      if (run.texture != state.texture) {
+        state.texture = run.texture;
+        glBindTexture(GL_TEXTURE_2D, MaterialTexture(run.texture, textureNames));
+      }
+      if (run.tiling != state.tiling) {
+        state.tiling = run.tiling;
+        glUniform1f(program.uTiling, run.tiling);
+      }
     }
-    mat4 mvp = viewProjection * model;
-    glUniformMatrix4fv(uMvp, 1, GL_FALSE, &mvp[0][0]);
-    if (item.kind == ItemKind::Lit) {
-      glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(model)));
-      glUniformMatrix3fv(uNormal, 1, GL_FALSE, &normal[0][0]);
-      glUniform2f(uLight, Lighting::kAmbient, Lighting::kDiffuse);
-    } else {
-      glUniform2f(uLight, 1, 0);
+    const bool lit = run.kind == ItemKind::Lit;
+    if (static_cast<int>(lit) != state.lit) {
+      state.lit = lit;
+      lit ? glUniform2f(program.uLight, Lighting::kAmbient, Lighting::kDiffuse) : glUniform2f(program.uLight, 1, 0);
     }
-    glUniform4f(uColor, item.color.r, item.color.g, item.color.b, item.color.a);
     // Flat things show both sides; solids cull their back faces. The camera's view mirrors z (the scene
     // is left-handed), so counter-clockwise triangles arrive clockwise, unless the model mirrors too.
-    bool wantCull = item.kind == ItemKind::Lit;
-    if (wantCull != cull) {
-      cull = wantCull;
-      cull ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
+    if (lit != state.cull) {
+      state.cull = lit;
+      lit ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
     }
-    if (cull) {
-      int face = glm::determinant(glm::mat3(model)) < 0 ? GL_CCW : GL_CW;
-      if (face != frontFace) {
-        frontFace = face;
+    if (lit) {
+      int face = run.mirrored ? GL_CCW : GL_CW;
+      if (face != state.frontFace) {
+        state.frontFace = face;
         glFrontFace(face);
       }
     }
-    if (boundMesh != item.mesh) {
-      boundMesh = item.mesh;
-      glBindVertexArray(meshes[item.mesh].vao);
-    }
-    glDrawElements(GL_TRIANGLES, meshes[item.mesh].count, GL_UNSIGNED_INT, nullptr);
+    const Mesh& mesh = meshes[run.mesh];
+    PointInstances(mesh, run.first);
+    glDrawElementsInstanced(GL_TRIANGLES, mesh.count, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(run.count));
   }
 };
 
@@ -325,6 +429,9 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(std::string& error) {
 }
 
 GlRenderer::~GlRenderer() = default;
+
+void GlRenderer::SetInstancesPerDraw(int most) { impl_->instancesPerDraw = std::max(1, most); }
+void GlRenderer::FinishEachFrame(bool on) { impl_->finishEachFrame = on; }
 
 Color GlRenderer::HazeOf(const Color& sky) { return math::Lerp(sky, Color::White(), kSkyHaze); }
 
@@ -341,16 +448,18 @@ bool GlRenderer::Init(std::string& error) {
   }
   impl_ = std::make_unique<Impl>();
   Impl& g = *impl_;
-  g.program = Link(kVertexShader, kFragmentShader, "scene", error);
-  if (!g.program) return false;
-  g.uMvp = glGetUniformLocation(g.program, "uModelViewProjection");
-  g.uNormal = glGetUniformLocation(g.program, "uNormalMatrix");
-  g.uColor = glGetUniformLocation(g.program, "uColor");
-  g.uToLight = glGetUniformLocation(g.program, "uToLight");
-  g.uLight = glGetUniformLocation(g.program, "uLight");
-  g.uTiling = Uniform(g.program, "uTiling");
-  g.uTexture = Uniform(g.program, "uTexture");
-  g.uOpaque = Uniform(g.program, "uOpaque");
+  for (int picture = 0; picture < 2; ++picture) {
+    const std::string fragment =
+        std::string("#version 330 core\n") + (picture ? "#define PICTURE 1\n" : "") + kFragmentShader;
+    Impl::MeshProgram& p = g.meshPrograms[picture];
+    p.id = Link(kVertexShader, fragment.c_str(), "scene", error);
+    if (!p.id) return false;
+    p.uToLight = Uniform(p.id, "uToLight");
+    p.uLight = Uniform(p.id, "uLight");
+    p.uTiling = Uniform(p.id, "uTiling");
+    p.uTexture = Uniform(p.id, "uTexture");
+    p.uOpaque = Uniform(p.id, "uOpaque");
+  }
   g.skyProgram = Link(kSkyVertexShader, kSkyFragmentShader, "sky", error);
   if (!g.skyProgram) return false;
   g.skyTexture = Uniform(g.skyProgram, "uTexture");
@@ -373,6 +482,15 @@ bool GlRenderer::Init(std::string& error) {
   g.uiTexture = glGetUniformLocation(g.uiProgram, "uTexture");
   g.uiCoverage = glGetUniformLocation(g.uiProgram, "uCoverage");
 
+  // Room for a race's worth of instances from the start; zeros, so the warm-up below draws nothing.
+  glGenBuffers(1, &g.instanceVbo);
+  glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
+  g.instanceCapacity = 256 * sizeof(Impl::Instance);
+  {
+    std::vector<uint8_t> zeros(g.instanceCapacity, 0);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.instanceCapacity), zeros.data(), GL_STREAM_DRAW);
+  }
+  // Meshes are uploaded once and stay on the GPU for the renderer's life.
   for (int i = 0; i < kPrimitiveMeshCount; ++i) {
     MeshData data = BuildPrimitive(static_cast<PrimitiveMesh>(i));
     Impl::Mesh& m = g.meshes[i];
@@ -394,7 +512,12 @@ bool GlRenderer::Init(std::string& error) {
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
                           reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
+    for (GLuint a = 3; a <= 10; ++a) {
+      glEnableVertexAttribArray(a);
+      glVertexAttribDivisor(a, 1);
+    }
     m.count = static_cast<GLsizei>(data.indices.size());
+    g.PointInstances(m, 0);
   }
 
   glGenVertexArrays(1, &g.uiVao);
@@ -437,20 +560,16 @@ void GlRenderer::WarmUp() {
   Impl& g = *impl_;
   glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
   glViewport(0, 0, g.width, g.height);
-  glUseProgram(g.program);
-  mat4 none(0);  // everything lands on one point: nothing is drawn, but the pipeline is built
-  glUniformMatrix4fv(g.uMvp, 1, GL_FALSE, &none[0][0]);
-  glm::mat3 normal(1);
-  glUniformMatrix3fv(g.uNormal, 1, GL_FALSE, &normal[0][0]);
-  glUniform1f(g.uTiling, 1);
-  glUniform1i(g.uTexture, 0);
+  glUseProgram(g.meshPrograms[0].id);  // the plain one, which most items use
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, g.whiteTexture);
   glBindVertexArray(g.meshes[0].vao);
   glEnable(GL_DEPTH_TEST);
   for (bool blend : {false, true}) {
     blend ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
-    glDrawElements(GL_TRIANGLES, g.meshes[0].count, GL_UNSIGNED_INT, nullptr);
+    // The instance buffer holds zeros: everything lands on one point, nothing is drawn, but the
+    // pipeline is built.
+    glDrawElementsInstanced(GL_TRIANGLES, g.meshes[0].count, GL_UNSIGNED_INT, nullptr, 1);
   }
   glFinish();
   glDisable(GL_BLEND);
@@ -499,6 +618,7 @@ void GlRenderer::Render() {
 
   stats_.cameras = static_cast<int>(list_.cameras.size());
   stats_.opaque = stats_.transparent = stats_.overlays = stats_.ui = stats_.worldUi = stats_.uiBatches = 0;
+  stats_.meshDraws = 0;
   if (list_.cameras.empty()) {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -509,6 +629,7 @@ void GlRenderer::Render() {
   glBindVertexArray(0);
   glUseProgram(0);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (g.finishEachFrame) glFinish();
   g.drawn = true;
   ++stats_.frames;
 }
@@ -564,12 +685,16 @@ void GlRenderer::DrawCamera(const Camera& camera) {
   if (!Finite(viewProjection)) return;
   list_.SortFor(camera);
 
-  glUseProgram(g.program);
-  vec3 toLight = Lighting::ToLight();
-  glUniform3f(g.uToLight, toLight.x, toLight.y, toLight.z);
-  glUniform1i(g.uTexture, 0);
-  glUniform1i(g.uOpaque, 1);
+  const vec3 toLight = Lighting::ToLight();
+  g.instances.clear();
+  g.runs.clear();
+  g.AddInstances(list_.opaque, list_.items, viewProjection, camera);
+  const size_t opaqueRuns = g.runs.size();
+  g.AddInstances(list_.transparent, list_.items, viewProjection, camera);
+  g.UploadInstances();
+
   Impl::State state;
+  g.SetPass(toLight, true, state);
   glFrontFace(GL_CW);
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
@@ -577,13 +702,21 @@ void GlRenderer::DrawCamera(const Camera& camera) {
   glDepthFunc(GL_LEQUAL);
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
-  for (uint32_t i : list_.opaque) g.Draw(list_.items[i], viewProjection, camera, state, list_.textures());
-
-  glEnable(GL_BLEND);
-  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glDepthMask(GL_FALSE);
-  glUniform1i(g.uOpaque, 0);
-  for (uint32_t i : list_.transparent) g.Draw(list_.items[i], viewProjection, camera, state, list_.textures());
+  for (size_t r = 0; r < g.runs.size(); ++r) {
+    if (r == opaqueRuns) {
+      glEnable(GL_BLEND);
+      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      glDepthMask(GL_FALSE);
+      g.SetPass(toLight, false, state);
+    }
+    g.Draw(g.runs[r], state, list_.textures());
+  }
+  if (opaqueRuns == g.runs.size()) {
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+  }
+  stats_.meshDraws += static_cast<int>(g.runs.size());
 
   // Name tags and pop-ups: depth-tested against the scene, blended, farthest first.
   if (!list_.worldOrder.empty()) {

@@ -63,14 +63,24 @@ class GlRenderer {
   struct Stats {
     int frames = 0;       // frames drawn so far
     int cameras = 0;      // in the last frame
-    int opaque = 0;       // draws in the last frame, per camera summed
+    int opaque = 0;       // items drawn in the last frame, per camera summed
     int transparent = 0;  // sprites and particles included
+    int meshDraws = 0;    // draw calls for those items: runs of like items are drawn together
     int ui = 0;           // canvas graphics drawn
     int worldUi = 0;      // graphics drawn in the world, per camera summed
     int uiBatches = 0;    // interface draw calls
     int overlays = 0;     // canvas images covering the whole window (the scene fade)
   };
   const Stats& stats() const { return stats_; }
+
+  // Consecutive items in drawing order that share their mesh, picture, light and faces are drawn with
+  // one call, at most `most` of them (at least 1; 1 draws each item on its own, as a check that
+  // drawing together changes nothing in the picture).
+  void SetInstancesPerDraw(int most);
+  // Waits for the driver to finish each frame before Render returns. For frames nobody presents (an
+  // offscreen window): presenting is what holds the driver back, and without it the software driver
+  // queues frames, and their memory, without bound.
+  void FinishEachFrame(bool on);
 
  private:
   GlRenderer() = default;

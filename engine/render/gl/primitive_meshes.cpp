@@ -6,8 +6,9 @@ namespace engine::gl {
 
 namespace {
 constexpr float kPi = 3.14159265358979f;
-constexpr int kSegments = 24;  // around the y axis
-constexpr int kRings = 16;     // pole to pole; even, so capsules split at the equator
+// Enough for a round outline at the sizes a phone screen shows runners and props.
+constexpr int kSegments = 16;  // around the y axis
+constexpr int kRings = 12;     // pole to pole; even, so capsules split at the equator
 
 uint32_t Add(MeshData& m, const vec3& p, const vec3& n, const vec2& uv) {
   m.vertices.push_back({p, glm::normalize(n), uv});

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace engine::gl {
 
@@ -29,8 +30,19 @@ bool WritePng(const std::string& path, const CapturedImage& image, std::string& 
     error = "no frame to write to '" + path + "'";
     return false;
   }
+  // A frame is written while a run waits on it: light compression and no row filter (stb would try all
+  // five on every row) write it in under half the time; the game's flat colours compress as well.
+  stbi_write_png_compression_level = 1;
+  stbi_write_force_png_filter = 0;
+  // A frame is opaque: three channels are a quarter less to compress.
+  std::vector<uint8_t> rgb(static_cast<size_t>(image.width) * image.height * 3);
+  for (size_t i = 0, o = 0; o < rgb.size(); i += 4, o += 3) {
+    rgb[o] = image.rgba[i];
+    rgb[o + 1] = image.rgba[i + 1];
+    rgb[o + 2] = image.rgba[i + 2];
+  }
   errno = 0;
-  if (!stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4)) {
+  if (!stbi_write_png(path.c_str(), image.width, image.height, 3, rgb.data(), image.width * 3)) {
     error = "cannot write '" + path + "'" + (errno ? std::string(": ") + std::strerror(errno) : std::string());
     return false;
   }

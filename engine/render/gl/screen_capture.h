@@ -23,7 +23,8 @@ struct CapturedImage {
 // The image as the RGB picture a share hands on (alpha dropped).
 Picture ToPicture(const CapturedImage& image);
 
-// Writes `image` as a PNG file; false with a one-line reason in `error`.
+// Writes `image` as a PNG file of its colours (a frame is opaque: its alpha is not kept); false with a
+// one-line reason in `error`.
 bool WritePng(const std::string& path, const CapturedImage& image, std::string& error);
 
 }  // namespace engine::gl
