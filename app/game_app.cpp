@@ -232,7 +232,7 @@ int Run(const Options& o) {
   std::signal(SIGTERM, OnSignal);
   int frames = 0;
   if (o.headless) {
-    while (!g_stop && !Application::quitRequested && (o.frames < 0 || frames < o.frames)) {
+    while (!g_stop && !Application::quitRequested && !BadDataInPlay::Any() && (o.frames < 0 || frames < o.frames)) {
       world.Frame(kFrameTime);
       ++frames;
     }
@@ -242,7 +242,7 @@ int Run(const Options& o) {
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     auto next = last;
-    while (!g_stop && !Application::quitRequested && !window->quitRequested()) {
+    while (!g_stop && !Application::quitRequested && !window->quitRequested() && !BadDataInPlay::Any()) {
       auto now = Clock::now();
       double dt = std::chrono::duration<double>(now - last).count();
       last = now;
@@ -257,7 +257,7 @@ int Run(const Options& o) {
 #else
     Log::Info("no renderer in this build yet: the game runs without a window (Ctrl-C to quit)");
     auto last = std::chrono::steady_clock::now();
-    while (!g_stop && !Application::quitRequested) {
+    while (!g_stop && !Application::quitRequested && !BadDataInPlay::Any()) {
       auto now = std::chrono::steady_clock::now();
       double dt = std::chrono::duration<double>(now - last).count();
       last = now;
@@ -266,6 +266,17 @@ int Run(const Options& o) {
       std::this_thread::sleep_until(now + std::chrono::microseconds(16667));
     }
 #endif
+  }
+
+  // Broken data loaded during the run ends it like broken data at start: the window closes, and the
+  // reason is the last line.
+  if (BadDataInPlay::Any()) {
+    std::string message = BadDataInPlay::First();
+    BadDataInPlay::Clear();
+    world.Reset();
+    Preferences::Close();
+    std::fprintf(stderr, "vesko: %s\n", message.c_str());
+    return kBadData;
   }
 
   std::string screenshotError;

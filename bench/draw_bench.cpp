@@ -22,7 +22,7 @@
 #include "engine/data/scenes.h"
 #include "engine/engine.h"
 #include "engine/input/input.h"
-#include "engine/platform/window.h"
+#include "engine/window/window.h"
 #include "engine/prefs/preferences.h"
 #include "engine/render/camera.h"
 #include "engine/render/gl/draw_list.h"
@@ -37,16 +37,15 @@ constexpr double kFrame = 1.0 / 60.0;
 // Scene 0 racing, drawn by an offscreen window's renderer; nullptr (with `why`) without GL.
 std::unique_ptr<engine::Window> RaceWindow(std::string& why) {
   using namespace engine;
+  Launch();
   Log::SetMinimumLevel(LogLevel::Error);
-  World::Get().Reset();
   Preferences::DeleteAll();
   WindowOptions o;
   o.offscreen = true;
   std::unique_ptr<Window> window = Window::Open(o, why);
   if (!window) return nullptr;
-  InstallSystems();
   InstallScenes();
-  window->renderer().Install();
+  window->renderer().DrawEveryFrame();
   World::Get().LoadSceneNow(0);
   World::Get().Frame(kFrame);
   Controller::self->gameController->DoPlay();

@@ -102,7 +102,7 @@ AnimatorBone FieldCodec<AnimatorBone>::Read(const DataValue& data, LoadContext& 
   for (auto it = v.begin(); it != v.end(); ++it)
     if (it.key() != "bone" && it.key() != "path") ctx.Fail("unknown key \"" + it.key() + "\" in a bone entry");
   if (!v.contains("bone") || !v["bone"].is_string() || !v.contains("path") || !v["path"].is_string())
-    ctx.Fail("a bone entry needs \"bone\" and \"path\" as text, got " + v.dump());
+    ctx.Fail("a bone entry needs \"bone\" and \"path\" as text, got " + ShortJson(v));
   AnimatorBone out;
   if (!BoneFromName(v["bone"].get<std::string>(), out.bone))
     ctx.Fail("\"" + v["bone"].get<std::string>() + "\" is not a bone name");
@@ -175,6 +175,7 @@ const AnimatorGraph* Animator::Controller() const {
       next = AnimatorGraph::Load(controller);
     } catch (const DataError& e) {
       Log::Error("Animator on '" + ObjectName(this) + "': " + e.what());
+      BadDataInPlay::Report(e.what());
     }
   }
   if (next == r.ctrl) return r.ctrl.get();

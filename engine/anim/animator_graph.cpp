@@ -54,29 +54,29 @@ class Reader {
         Fail(where, "unknown key \"" + it.key() + "\"");
   }
   const Json& Object(const Json& v, const std::string& where) const {
-    if (!v.is_object()) Fail(where, "expected an object, got " + v.dump());
+    if (!v.is_object()) Fail(where, "expected an object, got " + ShortJson(v));
     return v;
   }
   const Json& List(const Json& v, const std::string& where) const {
-    if (!v.is_array()) Fail(where, "expected a list, got " + v.dump());
+    if (!v.is_array()) Fail(where, "expected a list, got " + ShortJson(v));
     return v;
   }
   std::string Text(const Json& v, const std::string& where) const {
-    if (!v.is_string()) Fail(where, "expected text, got " + v.dump());
+    if (!v.is_string()) Fail(where, "expected text, got " + ShortJson(v));
     return v.get<std::string>();
   }
   float Number(const Json& v, const std::string& where) const {
-    if (!v.is_number()) Fail(where, "expected a number, got " + v.dump());
+    if (!v.is_number()) Fail(where, "expected a number, got " + ShortJson(v));
     double d = v.get<double>();
     if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) Fail(where, "the number is out of range");
     return static_cast<float>(d);
   }
   bool Bool(const Json& v, const std::string& where) const {
-    if (!v.is_boolean()) Fail(where, "expected true or false, got " + v.dump());
+    if (!v.is_boolean()) Fail(where, "expected true or false, got " + ShortJson(v));
     return v.get<bool>();
   }
   vec3 Vector(const Json& v, const std::string& where) const {
-    if (!v.is_array() || v.size() != 3) Fail(where, "expected [x, y, z], got " + v.dump());
+    if (!v.is_array() || v.size() != 3) Fail(where, "expected [x, y, z], got " + ShortJson(v));
     return {Number(v[0], where), Number(v[1], where), Number(v[2], where)};
   }
   static std::string At(const std::string& list, size_t i) { return list + "[" + std::to_string(i) + "]"; }
@@ -238,7 +238,7 @@ class Reader {
       } else if (a.is_number())
         e.arg = Number(a, where + ".arg");
       else
-        Fail(where + ".arg", "expected a number, text or bool, got " + a.dump());
+        Fail(where + ".arg", "expected a number, text or bool, got " + ShortJson(a));
     }
     return e;
   }

@@ -22,6 +22,12 @@ class DataValue;
 // Where a field writer puts the value it writes; defined beside DataValue.
 class DataOut;
 
+// Longest quote of a value in a message (JSON text, with "..." when cut); engine/core/registry_codec.h
+// has ShortJson, which makes one without ever writing out the whole of a large or deep value.
+constexpr size_t kMaxQuotedValue = 200;
+// A text from a data file in double quotes, cut the same way.
+std::string QuoteText(const std::string& text);
+
 // What field readers need from the loader: objects of the same file, templates by path, and a way
 // to fail with the file, object and field named.
 class LoadContext {
@@ -122,9 +128,12 @@ bool ReadBool(const DataValue& value, LoadContext& ctx);
 int64_t ReadSigned(const DataValue& value, LoadContext& ctx, int64_t min, int64_t max);
 uint64_t ReadUnsigned(const DataValue& value, LoadContext& ctx, uint64_t max);
 double ReadNumber(const DataValue& value, LoadContext& ctx);
-int ReadEnum(const DataValue& value, LoadContext& ctx);
+// An integer that is one of the n listed values.
+int ReadEnum(const DataValue& value, LoadContext& ctx, const int* values, size_t n);
 std::string ReadText(const DataValue& value, LoadContext& ctx);
 bool IsNull(const DataValue& value);
+// The value as messages quote it (ShortJson).
+std::string Quote(const DataValue& value);
 // The items of a list, in order; anything but a list fails as `expected`.
 size_t ListSize(const DataValue& value, LoadContext& ctx, const char* expected);
 void ForEachItem(const DataValue& list, const std::function<void(const DataValue&)>& visit);
@@ -181,10 +190,17 @@ struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
   static void Copy(T& dst, const T& src, const RemapFn&) { dst = src; }
 };
 
+// An enumeration field takes only the values its type lists: each enumeration used as a field declares
+// them next to itself, found by argument-dependent lookup:
+//   constexpr auto FieldEnumValues(ImageType) { return std::array{0, 1, 3}; }
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_enum_v<T>>> {
   static constexpr const char* kName = "integer (enumeration)";
-  static T Read(const DataValue& v, LoadContext& ctx) { return static_cast<T>(detail::ReadEnum(v, ctx)); }
+  // Only the values the enumeration lists (FieldEnumValues beside it) are accepted.
+  static T Read(const DataValue& v, LoadContext& ctx) {
+    constexpr auto values = FieldEnumValues(T{});
+    return static_cast<T>(detail::ReadEnum(v, ctx, values.data(), values.size()));
+  }
   static void Write(const T& v, DataOut& out, WriteContext&) { detail::WriteSigned(out, static_cast<int>(v)); }
   static void Copy(T& dst, const T& src, const RemapFn&) { dst = src; }
 };
@@ -323,6 +339,8 @@ const P* ArgAs(const MessageArg& arg, P& scratch) {
   return nullptr;
 }
 void LogBadArgument(Component* c, const std::string& method, const char* expected, const MessageArg& arg);
+inline bool HasNegativePart(float v) { return v < 0; }
+inline bool HasNegativePart(const vec3& v) { return v.x < 0 || v.y < 0 || v.z < 0; }
 }  // namespace detail
 
 template <class C>
@@ -344,6 +362,19 @@ class TypeBuilder {
       t_.fields.back().write = [member](const Component* c, DataOut& out, WriteContext& w) {
         Codec::Write(static_cast<const C*>(c)->*member, out, w);
       };
+    return *this;
+  }
+
+  // A size: a number or vector whose parts may not be negative.
+  template <class M>
+  TypeBuilder& NonNegativeField(const std::string& name, M C::*member) {
+    Field(name, member);
+    using Codec = FieldCodec<std::remove_cv_t<M>>;
+    t_.fields.back().read = [member](Component* c, const DataValue& v, LoadContext& ctx) {
+      M value = Codec::Read(v, ctx);
+      if (detail::HasNegativePart(value)) ctx.Fail("a size may not be negative, got " + detail::Quote(v));
+      static_cast<C*>(c)->*member = value;
+    };
     return *this;
   }
 

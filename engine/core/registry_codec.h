@@ -45,6 +45,9 @@ inline Json ReferenceJson(WriteContext& ctx, const Object* object) {
   return json;
 }
 
+// A value as messages quote it: JSON text cut to at most kMaxQuotedValue characters.
+std::string ShortJson(const Json& value);
+
 namespace detail {
 // The shortest decimal that reads back as the same float; null for a value that is not finite.
 Json FloatJson(float v);

@@ -10,20 +10,55 @@
 namespace engine {
 namespace {
 
+// Writes `value` into `out` until `out` holds more than `limit` characters. Deep values stop at a
+// fixed depth, so neither the stack nor the text grow with the value.
+void AppendShort(const Json& value, std::string& out, size_t limit, int depth) {
+  if (out.size() > limit) return;
+  if (depth > 64) {
+    out += "...";
+    return;
+  }
+  if (value.is_array()) {
+    out += '[';
+    bool first = true;
+    for (const Json& item : value) {
+      if (out.size() > limit) return;
+      if (!first) out += ", ";
+      first = false;
+      AppendShort(item, out, limit, depth + 1);
+    }
+    out += ']';
+  } else if (value.is_object()) {
+    out += '{';
+    bool first = true;
+    for (auto it = value.begin(); it != value.end(); ++it) {
+      if (out.size() > limit) return;
+      if (!first) out += ", ";
+      first = false;
+      out += Json(it.key()).dump(-1, ' ', false, Json::error_handler_t::replace) + ": ";
+      AppendShort(it.value(), out, limit, depth + 1);
+    }
+    out += '}';
+  } else if (value.is_string() && value.get_ref<const std::string&>().size() > limit) {
+    // Cut bytes may end inside a character: the replace handler keeps the dump from refusing it.
+    out += Json(value.get_ref<const std::string&>().substr(0, limit)).dump(-1, ' ', false, Json::error_handler_t::replace);
+  } else {
+    out += value.dump(-1, ' ', false, Json::error_handler_t::replace);
+  }
+}
+
 // Kind first, value kept short: "text \"abc\"", "number 2.5", "a list of 3: [...]".
 std::string DescribeValue(const Json& value) {
-  constexpr size_t kMaxShown = 40;
-  auto shorten = [](std::string s) { return s.size() > kMaxShown ? s.substr(0, kMaxShown) + "..." : s; };
   switch (value.type()) {
     case Json::value_t::null: return "null";
     case Json::value_t::boolean: return value.get<bool>() ? "true" : "false";
-    case Json::value_t::string: return "text " + shorten(value.dump());
+    case Json::value_t::string: return "text " + ShortJson(value);
     case Json::value_t::number_integer:
     case Json::value_t::number_unsigned:
     case Json::value_t::number_float: return "number " + value.dump();
-    case Json::value_t::array: return "a list of " + std::to_string(value.size()) + ": " + shorten(value.dump());
-    case Json::value_t::object: return "an object: " + shorten(value.dump());
-    default: return shorten(value.dump());
+    case Json::value_t::array: return "a list of " + std::to_string(value.size()) + ": " + ShortJson(value);
+    case Json::value_t::object: return "an object: " + ShortJson(value);
+    default: return ShortJson(value);
   }
 }
 
@@ -35,6 +70,26 @@ int HexDigit(char c) {
 }
 
 }  // namespace
+
+std::string ShortJson(const Json& value) {
+  std::string out;
+  AppendShort(value, out, kMaxQuotedValue, 0);
+  if (out.size() > kMaxQuotedValue) {
+    // Cut on a UTF-8 character boundary, so the message stays text.
+    size_t cut = kMaxQuotedValue;
+    while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
+    out.resize(cut);
+    out += "...";
+  }
+  return out;
+}
+
+std::string QuoteText(const std::string& text) {
+  if (text.size() <= kMaxQuotedValue) return "\"" + text + "\"";
+  size_t cut = kMaxQuotedValue;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return "\"" + text.substr(0, cut) + "...\"";
+}
 
 namespace detail {
 
@@ -75,17 +130,17 @@ Object* ResolveReference(const DataValue& data, LoadContext& ctx, const TypeInfo
     go = ctx.FindObject(id);
     if (!go) {
       size_t slash = id.find('/');
-      if (slash == std::string::npos) ctx.Fail("no object with id \"" + id + "\" in this file");
+      if (slash == std::string::npos) ctx.Fail("no object with id " + QuoteText(id) + " in this file");
       std::string first = id.substr(0, slash);
-      if (!ctx.FindObject(first)) ctx.Fail("no object with id \"" + first + "\" in this file (path \"" + id + "\")");
-      ctx.Fail("object \"" + first + "\" has nothing at \"" + id.substr(slash + 1) + "\" (path of child names)");
+      if (!ctx.FindObject(first)) ctx.Fail("no object with id " + QuoteText(first) + " in this file (path " + QuoteText(id) + ")");
+      ctx.Fail("object " + QuoteText(first) + " has nothing at " + QuoteText(id.substr(slash + 1)) + " (path of child names)");
     }
-    what = "object \"" + id + "\"";
+    what = "object " + QuoteText(id);
   } else if (value.is_object() && value.size() == 1 && value.contains("template") && value["template"].is_string()) {
     const std::string& path = value["template"].get_ref<const std::string&>();
     go = ctx.LoadTemplate(path);
-    if (!go) ctx.Fail("no template \"" + path + "\"");
-    what = "template \"" + path + "\"";
+    if (!go) ctx.Fail("no template " + QuoteText(path));
+    what = "template " + QuoteText(path);
   } else {
     WrongType(ctx, "object reference (\"id\", \"id/Child\", {\"template\": \"path\"} or null)", value);
   }
@@ -124,10 +179,19 @@ double ReadNumber(const DataValue& data, LoadContext& ctx) {
   return v.get<double>();
 }
 
-int ReadEnum(const DataValue& data, LoadContext& ctx) {
+int ReadEnum(const DataValue& data, LoadContext& ctx, const int* values, size_t n) {
   const Json& v = data.json();
   if (!v.is_number_integer()) WrongType(ctx, "integer (enumeration)", v);
-  return v.get<int>();
+  std::string listed;
+  for (size_t i = 0; i < n; ++i) {
+    const int value = values[i];
+    if (v.is_number_unsigned() ? value >= 0 && v.get<uint64_t>() == static_cast<uint64_t>(value)
+                               : v.get<int64_t>() == value)
+      return value;
+    listed += (listed.empty() ? "" : ", ") + std::to_string(value);
+  }
+  ctx.Fail("the number " + v.dump() + " is not a value of this field (" + listed + ")");
+  throw std::logic_error("LoadContext::Fail returned");
 }
 
 std::string ReadText(const DataValue& data, LoadContext& ctx) {
@@ -137,6 +201,8 @@ std::string ReadText(const DataValue& data, LoadContext& ctx) {
 }
 
 bool IsNull(const DataValue& data) { return data.json().is_null(); }
+
+std::string Quote(const DataValue& data) { return ShortJson(data.json()); }
 
 void WriteBool(DataOut& out, bool v) { out.json() = v; }
 void WriteSigned(DataOut& out, int64_t v) { out.json() = v; }

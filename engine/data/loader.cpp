@@ -1,9 +1,10 @@
 #include "engine/data/loader.h"
 
+#include <algorithm>
 #include <fstream>
-#include <set>
 #include <sstream>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/core/registry.h"
 #include "engine/core/world.h"
@@ -13,7 +14,7 @@
 namespace engine {
 namespace {
 
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+std::string Quoted(const std::string& s) { return QuoteText(s); }
 
 std::string JoinQuoted(const std::vector<std::string>& names) {
   std::string out;
@@ -34,30 +35,82 @@ bool Allowed(const std::vector<std::string>& keys, const std::string& key) {
   return false;
 }
 
-// Comments are allowed; a key given twice in one object is refused, since the parser would keep
-// one of them silently.
+LoadWork g_work;
+
+// Builds the document like the library's own parser and checks as it goes: a key given twice in one
+// object is refused (the library would keep one of them silently), and so is nesting deeper than
+// kMaxDataDepth, which no data needs and which would make every later walk over the value deep.
+// Each check costs the same however large the file, so parsing stays linear.
+class CheckedBuilder {
+ public:
+  using number_integer_t = Json::number_integer_t;
+  using number_unsigned_t = Json::number_unsigned_t;
+  using number_float_t = Json::number_float_t;
+  using string_t = Json::string_t;
+  using binary_t = Json::binary_t;
+
+  CheckedBuilder(Json& out, const std::string& file) : dom_(out), file_(file) {}
+
+  bool null() { return dom_.null(); }
+  bool boolean(bool v) { return dom_.boolean(v); }
+  bool number_integer(number_integer_t v) { return dom_.number_integer(v); }
+  bool number_unsigned(number_unsigned_t v) { return dom_.number_unsigned(v); }
+  bool number_float(number_float_t v, const string_t& text) { return dom_.number_float(v, text); }
+  bool string(string_t& v) { return dom_.string(v); }
+  bool binary(binary_t& v) { return dom_.binary(v); }
+  bool start_object(std::size_t n) {
+    Deeper();
+    keys_.emplace_back();
+    return dom_.start_object(n);
+  }
+  bool key(string_t& k) {
+    ++g_work.keyChecks;
+    if (!keys_.back().insert(k).second) throw DataError(file_ + ": key " + Quoted(k) + " appears twice in one object");
+    return dom_.key(k);
+  }
+  bool end_object() {
+    keys_.pop_back();
+    --depth_;
+    return dom_.end_object();
+  }
+  bool start_array(std::size_t n) {
+    Deeper();
+    return dom_.start_array(n);
+  }
+  bool end_array() {
+    --depth_;
+    return dom_.end_array();
+  }
+  bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& e) {
+    return dom_.parse_error(position, token, e);  // throws it
+  }
+
+ private:
+  void Deeper() {
+    if (++depth_ > kMaxDataDepth)
+      throw DataError(file_ + ": values are nested deeper than " + std::to_string(kMaxDataDepth) + " levels");
+  }
+
+  nlohmann::detail::json_sax_dom_parser<Json> dom_;
+  const std::string& file_;
+  std::vector<std::unordered_set<std::string>> keys_;
+  int depth_ = 0;
+};
+
 Json Parse(const std::string& text, const std::string& file) {
-  std::vector<std::set<std::string>> open;
-  Json::parser_callback_t seen = [&](int, Json::parse_event_t event, Json& parsed) {
-    switch (event) {
-      case Json::parse_event_t::object_start: open.emplace_back(); break;
-      case Json::parse_event_t::object_end: open.pop_back(); break;
-      case Json::parse_event_t::key:
-        if (!open.back().insert(parsed.get<std::string>()).second)
-          throw DataError(file + ": key " + Quoted(parsed.get<std::string>()) + " appears twice in one object");
-        break;
-      default: break;
-    }
-    return true;
-  };
+  Json doc;
+  CheckedBuilder builder(doc, file);
   try {
-    return Json::parse(text, seen, /*allow_exceptions*/ true, /*ignore_comments*/ true);
+    Json::sax_parse(text, &builder, Json::input_format_t::json, /*strict*/ true, /*ignore_comments*/ true);
   } catch (const Json::exception& e) {
     std::string what = e.what();
     // Drop the library's "[json.exception.parse_error.101] " prefix.
     if (size_t end = what.find("] "); what.rfind("[json.", 0) == 0 && end != std::string::npos) what.erase(0, end + 2);
+    // The library quotes the whole last token, which may be a long text or comment.
+    if (what.size() > 2 * kMaxQuotedValue) what = what.substr(0, 2 * kMaxQuotedValue) + "...";
     throw DataError(file + ": not valid JSON: " + what);
   }
+  return doc;
 }
 
 class FileLoader final : public LoadContext {
@@ -285,19 +338,7 @@ class FileLoader final : public LoadContext {
       if (it == byId_.end()) Fail("no object with id " + Quoted(parent) + " in this file");
       parentOf[i] = static_cast<int>(it->second);
     }
-    for (size_t i = 0; i < entries_.size(); ++i) {
-      // A chain longer than the file cannot end at a root; a cycle through this object is reported
-      // here, others at their own first member.
-      std::string chain = Quoted(entries_[i].id);
-      int at = parentOf[i];
-      for (size_t steps = 0; at >= 0 && steps < entries_.size(); ++steps, at = parentOf[at]) {
-        chain += " -> " + Quoted(entries_[at].id);
-        if (at == static_cast<int>(i)) {
-          At(entries_[i], "", "parent");
-          Fail("parents form a cycle: " + chain);
-        }
-      }
-    }
+    CheckParentCycles(parentOf);
     std::vector<GameObject*> roots;
     for (size_t i = 0; i < entries_.size(); ++i) {
       if (parentOf[i] < 0)
@@ -306,6 +347,39 @@ class FileLoader final : public LoadContext {
         entries_[i].go->transform()->SetParent(entries_[parentOf[i]].go->transform(), false);
     }
     return roots;
+  }
+
+  // Follows every chain of parents once (each object is visited once), and reports the cycle whose
+  // first member in file order comes first, from that member round to it again.
+  void CheckParentCycles(const std::vector<int>& parentOf) {
+    enum : char { kUnseen, kOnPath, kDone };
+    std::vector<char> mark(parentOf.size(), kUnseen);
+    int first = -1;  // the earliest object in a cycle
+    std::vector<int> path;
+    for (size_t start = 0; start < parentOf.size(); ++start) {
+      path.clear();
+      int at = static_cast<int>(start);
+      for (; at >= 0 && mark[at] == kUnseen; at = parentOf[at]) {
+        ++g_work.parentSteps;
+        mark[at] = kOnPath;
+        path.push_back(at);
+      }
+      if (at >= 0 && mark[at] == kOnPath) {
+        // The path ran into itself: the cycle is its part from `at` on.
+        for (auto it = std::find(path.begin(), path.end(), at); it != path.end(); ++it)
+          if (first < 0 || *it < first) first = *it;
+      }
+      for (int i : path) mark[i] = kDone;
+    }
+    if (first < 0) return;
+    std::string chain = Quoted(entries_[first].id);
+    int at = first;
+    do {
+      at = parentOf[at];
+      chain += " -> " + Quoted(entries_[at].id);
+    } while (at != first);
+    At(entries_[first], "", "parent");
+    Fail("parents form a cycle: " + chain);
   }
 
   void ReadFields(const Entry& e) {
@@ -339,6 +413,8 @@ class FileLoader final : public LoadContext {
 };
 
 }  // namespace
+
+const LoadWork& DataLoadWork() { return g_work; }
 
 std::vector<GameObject*> LoadObjectsFromText(const std::string& text, const std::string& fileName) {
   Json doc = Parse(text, fileName);

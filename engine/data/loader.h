@@ -26,8 +26,9 @@
 // for a template's root, or null. A field of a component type takes the first component of that type
 // on the object referred to.
 //
-// Everything else is an error: unknown keys, component types or fields, values of the wrong kind,
-// duplicate ids, unknown parents, parent cycles, references to nothing.
+// Everything else is an error: unknown keys, component types or fields, values of the wrong kind or
+// outside the field's range, duplicate ids, unknown parents, parent cycles, references to nothing,
+// a key twice in one object, values nested deeper than kMaxDataDepth.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -36,6 +37,16 @@
 #include "engine/data/data_error.h"
 
 namespace engine {
+
+constexpr int kMaxDataDepth = 64;
+
+// Work done by loads since the process started, counted so tests can check it grows linearly with
+// the size of a file: keys checked for duplicates while parsing, objects visited by the parent check.
+struct LoadWork {
+  uint64_t keyChecks = 0;
+  uint64_t parentSteps = 0;
+};
+const LoadWork& DataLoadWork();
 
 // Builds the objects of `text` detached (template storage, never active) and returns the roots in
 // file order; the caller owns them (World::DeleteDetached). `fileName` names the file in messages.

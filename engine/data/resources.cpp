@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/core/registry.h"
 #include "engine/core/world.h"
 #include "engine/data/loader.h"
 
@@ -56,19 +57,21 @@ std::string Key(const std::string& path) { return fs::path(path).lexically_norma
 
 std::string Chain(const std::vector<std::string>& from, const std::string& back) {
   std::string out;
-  for (auto it = std::find(from.begin(), from.end(), back); it != from.end(); ++it) out += "\"" + *it + "\" -> ";
-  return out + "\"" + back + "\"";
+  for (auto it = std::find(from.begin(), from.end(), back); it != from.end(); ++it) out += QuoteText(*it) + " -> ";
+  return out + QuoteText(back);
 }
 
 }  // namespace
 
 fs::path Resources::FileOf(const std::string& path) {
   if (path.empty()) throw DataError("template path \"\" is empty");
+  // Longer than any file name can be; refused before it reaches a message or the file system.
+  if (path.size() > 255) throw DataError("template path " + QuoteText(path) + " is longer than 255 characters");
   fs::path p(path);
   if (p.is_absolute() || p.has_root_path())
-    throw DataError("template path \"" + path + "\" is absolute; paths are relative to the Resources folder");
+    throw DataError("template path " + QuoteText(path) + " is absolute; paths are relative to the Resources folder");
   for (const fs::path& part : p)
-    if (part == "..") throw DataError("template path \"" + path + "\" leaves the Resources folder");
+    if (part == "..") throw DataError("template path " + QuoteText(path) + " leaves the Resources folder");
   return Root() / "Resources" / (Key(path) + ".json");
 }
 
@@ -106,13 +109,14 @@ GameObject* Resources::Load(const std::string& path) {
   }
   std::error_code ec;
   if (!S().cache.count(Key(path)) && !fs::is_regular_file(file, ec)) {
-    Log::Warning("Resources: no template \"" + path + "\" (" + DisplayName(file) + " does not exist)");
+    Log::Warning("Resources: no template " + QuoteText(path) + " (" + DisplayName(file) + " does not exist)");
     return nullptr;
   }
   try {
     return LoadOrThrow(path);
   } catch (const DataError& e) {
     Log::Error(e.what());
+    BadDataInPlay::Report(e.what());
     return nullptr;
   }
 }

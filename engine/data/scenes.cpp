@@ -37,6 +37,8 @@ GameObject* BuiltScene(int buildIndex) {
   if (auto it = cache.holders.find(buildIndex); it != cache.holders.end()) return it->second;
   fs::path file = SceneFile(buildIndex);
   std::vector<GameObject*> roots = LoadObjectsFromFile(file, Resources::DisplayName(file));
+  // A scene of nothing would run as an empty screen that nobody can leave.
+  if (roots.empty()) throw DataError(Resources::DisplayName(file) + ": a scene holds at least one object, found none");
   GameObject* holder = World::NewDetached("scene " + std::to_string(buildIndex));
   for (GameObject* root : roots) root->transform()->SetParent(holder->transform(), false);
   cache.holders[buildIndex] = holder;

@@ -23,7 +23,7 @@ namespace engine {
 
 VESKO_REGISTER(NavMeshWalkable, "NavMeshWalkable", [](auto& t) {
   t.Field("center", &NavMeshWalkable::center);
-  t.Field("size", &NavMeshWalkable::size);
+  t.NonNegativeField("size", &NavMeshWalkable::size);
 })
 
 VESKO_REGISTER(NavMeshBaker, "NavMeshBaker", [](auto& t) {

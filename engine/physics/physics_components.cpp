@@ -13,16 +13,16 @@ VESKO_REGISTER(Rigidbody, "Rigidbody", [](auto& t) {
 VESKO_REGISTER(Collider, "Collider", [](auto& t) { t.Field("isTrigger", &Collider::isTrigger); })
 VESKO_REGISTER(BoxCollider, "BoxCollider", [](auto& t) {
   t.Field("center", &BoxCollider::center);
-  t.Field("size", &BoxCollider::size);
+  t.NonNegativeField("size", &BoxCollider::size);
 })
 VESKO_REGISTER(SphereCollider, "SphereCollider", [](auto& t) {
   t.Field("center", &SphereCollider::center);
-  t.Field("radius", &SphereCollider::radius);
+  t.NonNegativeField("radius", &SphereCollider::radius);
 })
 VESKO_REGISTER(CapsuleCollider, "CapsuleCollider", [](auto& t) {
   t.Field("center", &CapsuleCollider::center);
-  t.Field("radius", &CapsuleCollider::radius);
-  t.Field("height", &CapsuleCollider::height);
+  t.NonNegativeField("radius", &CapsuleCollider::radius);
+  t.NonNegativeField("height", &CapsuleCollider::height);
   t.Field("direction", &CapsuleCollider::direction);
 })
 

@@ -14,6 +14,7 @@
 #include <system_error>
 #include <variant>
 
+#include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 
@@ -23,6 +24,8 @@
 //            1e+20); it is written as the double nearest to the float, which reads back exactly
 //   text  -> JSON string
 // Anything else (null, bool, array, object, out-of-range number) makes the whole file damaged.
+// Only a regular file of at most kMaxFileSize bytes is read: a FIFO would block the start and a
+// link to a device could feed bytes without end.
 
 namespace engine {
 namespace {
@@ -31,12 +34,20 @@ using Value = std::variant<int, float, std::string>;
 using Values = std::map<std::string, Value>;
 
 constexpr const char* kFileName = "prefs.json";
+constexpr size_t kMaxFileSize = 1 << 20;
+// After a failed write, the next attempt waits this long (real seconds): a disk that keeps
+// refusing must not cost a write and a sync every frame.
+constexpr double kRetryInterval = 1.0;
 
 struct State {
   Values values;
   std::filesystem::path folder;  // empty: in memory only
   bool dirty = false;
   bool writeFailing = false;  // the last flush failed; its error is not repeated every frame
+  double lastFailure = 0;     // Clock::realElapsed of that failure
+  // The file could be neither read nor set aside: nothing is written over it this launch.
+  bool keepFileUntouched = false;
+  uint64_t writeAttempts = 0;  // since the process started: Close keeps it
 };
 
 State& S() { return World::Get().LaunchState<State>(); }
@@ -89,14 +100,35 @@ void Put(const std::string& key, Value value) {
 
 // ---- Loading ----
 
-enum class ReadResult { Ok, Missing, Failed };
+enum class ReadResult { Ok, Missing, Unusable };
 
+// Reads the file if it is a regular file of at most kMaxFileSize bytes; anything else (a folder, a
+// FIFO, a device, no read permission, too big) is Unusable with `problem` set.
 ReadResult ReadAll(const std::filesystem::path& path, std::string& bytes, std::string& problem) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so opening a FIFO with no writer returns at once; fstat then refuses it.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     if (errno == ENOENT) return ReadResult::Missing;
     problem = ErrnoText(errno);
-    return ReadResult::Failed;
+    return ReadResult::Unusable;
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    problem = ErrnoText(errno);
+    return ReadResult::Unusable;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    problem = "not a regular file";
+    return ReadResult::Unusable;
+  }
+  const std::string tooBig = "larger than " + std::to_string(kMaxFileSize) + " bytes";
+  if (st.st_size > static_cast<off_t>(kMaxFileSize)) {
+    problem = tooBig;
+    return ReadResult::Unusable;
   }
   bytes.clear();
   char buffer[1 << 16];
@@ -106,12 +138,14 @@ ReadResult ReadAll(const std::filesystem::path& path, std::string& bytes, std::s
     if (n < 0) {
       if (errno == EINTR) continue;
       problem = ErrnoText(errno);
-      ::close(fd);
-      return ReadResult::Failed;
+      return ReadResult::Unusable;
     }
     bytes.append(buffer, static_cast<size_t>(n));
+    if (bytes.size() > kMaxFileSize) {  // it grew while being read
+      problem = tooBig;
+      return ReadResult::Unusable;
+    }
   }
-  ::close(fd);
   return ReadResult::Ok;
 }
 
@@ -131,11 +165,13 @@ bool Decode(const std::string& bytes, Values& out, std::string& problem) {
   nlohmann::json doc;
   try {
     doc = nlohmann::json::parse(bytes);
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {
     // Drop the library's "[json.exception...] " prefix; the rest says where and why.
     std::string what = e.what();
     auto end = what.find("] ");
-    problem = "not JSON: " + (end == std::string::npos ? what : what.substr(end + 2));
+    if (end != std::string::npos) what = what.substr(end + 2);
+    // Besides parse errors the library refuses numbers too large for a double.
+    problem = (dynamic_cast<const nlohmann::json::parse_error*>(&e) ? "not JSON: " : "unreadable: ") + what;
     return false;
   }
   if (!doc.is_object()) {
@@ -194,13 +230,26 @@ std::filesystem::path SetAside(const std::filesystem::path& path, std::string& p
   return {};
 }
 
+// A file that cannot be used is set aside so the store can start afresh; when even that fails, the
+// store runs in memory for this launch and never writes over the file.
+void SetAsideOrKeepUntouched(const std::filesystem::path& path, std::string text) {
+  std::string problem;
+  std::filesystem::path aside = SetAside(path, problem);
+  if (!aside.empty()) {
+    text += "kept it as " + aside.string();
+  } else {
+    S().keepFileUntouched = true;
+    text += "could not set it aside (" + problem + "), so nothing is saved over it this launch";
+  }
+  Log::Warning(text + "; starting with no preferences");
+}
+
 void Load(const std::filesystem::path& path) {
   std::string bytes, problem;
   switch (ReadAll(path, bytes, problem)) {
     case ReadResult::Missing: return;
-    case ReadResult::Failed:
-      Log::Warning("Preferences: cannot read " + path.string() + " (" + problem +
-                   "); starting with no preferences");
+    case ReadResult::Unusable:
+      SetAsideOrKeepUntouched(path, "Preferences: cannot read " + path.string() + " (" + problem + "); ");
       return;
     case ReadResult::Ok: break;
   }
@@ -209,15 +258,7 @@ void Load(const std::filesystem::path& path) {
     S().values = std::move(loaded);
     return;
   }
-  std::string text = "Preferences: " + path.string() + " is damaged (" + problem + "); ";
-  std::filesystem::path aside = SetAside(path, problem);
-  if (!aside.empty()) {
-    text += "kept it as " + aside.string();
-  } else {
-    // The next flush replaces it; the folder is probably unwritable, so that may fail too.
-    text += "could not keep a copy (" + problem + ")";
-  }
-  Log::Warning(text + "; starting with no preferences");
+  SetAsideOrKeepUntouched(path, "Preferences: " + path.string() + " is damaged (" + problem + "); ");
 }
 
 // ---- Writing ----
@@ -249,7 +290,11 @@ std::string Replace(const std::filesystem::path& folder, const std::string& byte
   const std::filesystem::path path = FileIn(folder);
   std::filesystem::path temp = path;
   temp += ".tmp";
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  // The temporary file is always a new one: whatever sits under its name (a file left by a crash, a
+  // planted link) is removed, never opened, so a write can only reach the file created here.
+  if (::unlink(temp.c_str()) != 0 && errno != ENOENT)
+    return "removing " + temp.string() + ": " + ErrnoText(errno);
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return "creating " + temp.string() + ": " + ErrnoText(errno);
   std::string failure;
   if (!WriteFully(fd, bytes)) {
@@ -278,9 +323,14 @@ std::string Replace(const std::filesystem::path& folder, const std::string& byte
   return failure;
 }
 
-void Flush() {
+// `lastChance`: the store is closing, so no retry interval is waited for.
+void Flush(bool lastChance = false) {
   State& s = S();
-  if (!s.dirty || s.folder.empty()) return;
+  if (!s.dirty || s.folder.empty() || s.keepFileUntouched) return;
+  const double now = Clock::realElapsed;
+  // A clock that went back (a new run in the same process) does not hold retries off.
+  if (s.writeFailing && !lastChance && now >= s.lastFailure && now - s.lastFailure < kRetryInterval) return;
+  ++s.writeAttempts;
   std::string failure;
   try {
     failure = Replace(s.folder, Encode(s.values));
@@ -293,12 +343,13 @@ void Flush() {
     s.writeFailing = false;
     return;
   }
-  // The values stay in memory and dirty, so the next flush tries again.
+  // The values stay in memory and dirty, so a later flush tries again.
   if (!s.writeFailing) {
     Log::Error("Preferences: cannot save " + FileIn(s.folder).string() + " (" + failure +
                "); keeping the preferences in memory");
   }
   s.writeFailing = true;
+  s.lastFailure = now;
 }
 
 }  // namespace
@@ -390,13 +441,18 @@ void Preferences::Open(const std::filesystem::path& folder) {
 }
 
 void Preferences::Close() {
-  Flush();
-  if (S().dirty && !S().folder.empty()) {
+  Flush(/*lastChance*/ true);
+  // A file kept untouched was already reported when it was opened.
+  if (S().dirty && !S().folder.empty() && !S().keepFileUntouched) {
     Log::Error("Preferences: closing with changes that could not be written to " +
                FileIn(S().folder).string());
   }
+  const uint64_t attempts = S().writeAttempts;
   S() = State{};
+  S().writeAttempts = attempts;
 }
+
+uint64_t Preferences::WriteAttempts() { return S().writeAttempts; }
 
 std::filesystem::path Preferences::FilePath() {
   return S().folder.empty() ? std::filesystem::path() : FileIn(S().folder);

@@ -6,10 +6,16 @@
 // most the writes of the frame it happens in and never leaves a broken file behind. Without an
 // opened folder the store lives in memory only.
 //
+// A file that cannot be used (damaged, unreadable, not a regular file, over 1 MiB) is set aside as
+// "prefs.json.damaged-<n>" and the store starts empty; when it cannot be set aside, the store runs
+// in memory for that launch and writes nothing over it. After a failed write the next attempt
+// waits a second of real time (Clock::realElapsed); closing always tries once more.
+//
 // Each key holds one kind; setting another kind replaces it. Reading a key as another kind gives
 // the default, except that GetFloat on an int key gives the int as a float.
 //
 // Main thread only.
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -39,6 +45,8 @@ class Preferences {
   static void Close();
   // Called by the schedule once per frame: flushes if anything changed.
   static void EndOfFrame();
+  // How often the store has tried to write its file since the process started (for cost checks).
+  static uint64_t WriteAttempts();
   // folder/"prefs.json", or empty when no folder is opened.
   static std::filesystem::path FilePath();
 };

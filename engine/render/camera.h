@@ -4,6 +4,8 @@
 // It looks along its transform's forward() with up() up and right() to the right of the screen;
 // screen points are pixels from the bottom-left corner of Screen::width x Screen::height, and their z is
 // the distance in front of the camera along forward(). The transform's scale plays no part.
+#include <array>
+
 #include "engine/core/registry.h"
 
 namespace engine {
@@ -16,6 +18,7 @@ struct Ray {
 
 // What a camera shows where nothing is drawn: the sky (its colour and picture) or its own plain colour.
 enum class CameraBackground { Sky, PlainColour };
+constexpr auto FieldEnumValues(CameraBackground) { return std::array{0, 1}; }
 
 class Camera : public Component {
   VESKO_COMPONENT(Camera, Component)

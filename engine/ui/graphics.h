@@ -10,6 +10,7 @@
 //
 // A graphic that is not under any canvas (a runner's floating name tag, for example) is drawn in the
 // world: a quad or text facing the camera at its transform, worldUnitsPerUnit world units per canvas unit.
+#include <array>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,9 @@ class Graphic : public Component {
 
 enum class ImageType { Simple = 0, Sliced = 1, Filled = 3 };
 enum class FillMethod { Horizontal = 0, Vertical = 1, Radial360 = 4 };
+// The values a data file may give these fields.
+constexpr auto FieldEnumValues(ImageType) { return std::array{0, 1, 3}; }
+constexpr auto FieldEnumValues(FillMethod) { return std::array{0, 1, 4}; }
 
 // A sprite or a plain colour filling the rectangle. Sprites are made by the renderer from their names:
 // "" or "white" (plain), "rounded" (rounded corners), "circle", "ring", "gradient" (top to bottom),
@@ -108,6 +112,7 @@ enum class TextAnchor {
   MiddleLeft, MiddleCenter, MiddleRight,
   LowerLeft, LowerCenter, LowerRight
 };
+constexpr auto FieldEnumValues(TextAnchor) { return std::array{0, 1, 2, 3, 4, 5, 6, 7, 8}; }
 
 // A label in the game's font. fontSize is in canvas units (the height of a line is about 1.2 x that).
 class Text : public Graphic {

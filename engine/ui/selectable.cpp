@@ -40,7 +40,7 @@ MessageArg ReadArgument(const Json& v, LoadContext& ctx, const std::string& wher
     if (v.is_number_unsigned() ? v.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int>::max())
                                : v.get<int64_t>() < std::numeric_limits<int>::min() ||
                                      v.get<int64_t>() > std::numeric_limits<int>::max())
-      ctx.Fail(where + ": the argument " + v.dump() + " is out of range for an int");
+      ctx.Fail(where + ": the argument " + ShortJson(v) + " is out of range for an int");
     return v.get<int>();
   }
   if (v.is_number()) return v.get<float>();
@@ -49,7 +49,7 @@ MessageArg ReadArgument(const Json& v, LoadContext& ctx, const std::string& wher
   if (v.is_object() && v.size() == 1 && v.contains("object")) return Ref<GameObject>(ReadObject(v["object"], ctx));
   if (v.is_object() && v.size() == 1 && v.contains("template")) return Ref<GameObject>(ReadObject(v, ctx));
   ctx.Fail(where + ": expected an int, a number, a bool, a text or {\"object\": \"id\"} as the argument, got " +
-           v.dump());
+           ShortJson(v));
   throw std::logic_error("LoadContext::Fail returned");
 }
 
@@ -91,10 +91,10 @@ UIEvent FieldCodec<UIEvent>::Read(const DataValue& data, LoadContext& ctx) {
   for (size_t i = 0; i < v.size(); ++i) {
     const Json& j = v[i];
     std::string where = "call " + std::to_string(i);
-    if (!j.is_object()) ctx.Fail(where + ": expected {\"target\", \"method\", ...}, got " + j.dump());
+    if (!j.is_object()) ctx.Fail(where + ": expected {\"target\", \"method\", ...}, got " + ShortJson(j));
     for (const auto& [key, value] : j.items())
       if (std::find(std::begin(kCallKeys), std::end(kCallKeys), key) == std::end(kCallKeys))
-        ctx.Fail(where + ": unknown key \"" + key + "\" (expected target, type, method, argument)");
+        ctx.Fail(where + ": unknown key " + QuoteText(key) + " (expected target, type, method, argument)");
     if (!j.contains("target")) ctx.Fail(where + ": no \"target\"");
     if (!j.contains("method") || !j["method"].is_string()) ctx.Fail(where + ": \"method\" must be the name of a method");
     UIEvent::Call call;
@@ -108,22 +108,22 @@ UIEvent FieldCodec<UIEvent>::Read(const DataValue& data, LoadContext& ctx) {
       if (!j["type"].is_string()) ctx.Fail(where + ": \"type\" must be a component type name");
       call.type = j["type"].get<std::string>();
       const TypeInfo* type = Registry::Find(call.type);
-      if (!type) ctx.Fail(where + ": unknown component type \"" + call.type + "\"");
+      if (!type) ctx.Fail(where + ": unknown component type " + QuoteText(call.type));
       if (!target->Find(*type)) ctx.Fail(where + ": object '" + target->name + "' has no " + call.type);
       method = type->FindMethod(call.method);
       if (!method)
-        ctx.Fail(where + ": " + call.type + " has no method \"" + call.method + "\" to call by name (" +
+        ctx.Fail(where + ": " + call.type + " has no method " + QuoteText(call.method) + " to call by name (" +
                  Methods(*type) + ")");
     } else {
       Component* c = Receiver(target, "", call.method);
-      if (!c) ctx.Fail(where + ": no component of '" + target->name + "' has a method \"" + call.method + "\"");
+      if (!c) ctx.Fail(where + ": no component of '" + target->name + "' has a method " + QuoteText(call.method));
       method = c->Type().FindMethod(call.method);
     }
 
     if (j.contains("argument")) {
       call.argument = ReadArgument(j["argument"], ctx, where);
       if (method->argName.empty())
-        ctx.Fail(where + ": " + call.method + " takes no argument, got " + j["argument"].dump());
+        ctx.Fail(where + ": " + call.method + " takes no argument, got " + ShortJson(j["argument"]));
       // A bare text names an object of the file when the method takes one.
       if (method->argName == "object" && std::holds_alternative<std::string>(call.argument))
         call.argument = Ref<GameObject>(ReadObject(j["argument"], ctx));

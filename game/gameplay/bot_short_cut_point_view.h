@@ -1,8 +1,11 @@
 #pragma once
 // A shortcut a bot may take: a start point, and for a box shortcut an end point to walk on to.
+#include <array>
+
 #include "engine/core/registry.h"
 
 enum class ShortcutType { Rail = 0, Box = 1 };
+constexpr auto FieldEnumValues(ShortcutType) { return std::array{0, 1}; }
 
 class BotShortCutPointView : public engine::Component {
   VESKO_COMPONENT(BotShortCutPointView, engine::Component)

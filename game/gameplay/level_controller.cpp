@@ -1,5 +1,6 @@
 #include "game/gameplay/level_controller.h"
 
+#include <climits>
 #include <string>
 
 #include "engine/core/log.h"
@@ -72,7 +73,9 @@ void LevelController::OnFirstFrame() {
 }
 
 void LevelController::IncreaseLevel() {
-  int next = GetCurrentLevelIndex() + 1;
+  // A stored level at the largest int stays there rather than wrapping round to a negative one.
+  int current = GetCurrentLevelIndex();
+  int next = current < INT_MAX ? current + 1 : INT_MAX;
   engine::Preferences::SetInt(kLevelKey, next);
   if (next % 5 == 0) Controller::self->environmentController->Increase();
   int p = GetPrefabLevelIndex() + 1;

@@ -32,10 +32,11 @@ VESKO_REGISTER(LevelInfoView, "LevelInfoView", [](auto& t) {
 void LevelInfoView::OnFirstFrame() {
   int n = Controller::self->levelController->GetCurrentLevelIndex();
   engine::Log::Info("CCC currentLevel" + std::to_string(n));
-  int end = 5;
-  if (n >= 5) end = (n / 5 + 1) * 5;
+  // In 64 bits: the end of the last group of five would not fit an int for the largest levels.
+  long long end = 5;
+  if (n >= 5) end = (static_cast<long long>(n) / 5 + 1) * 5;
   engine::Log::Info("CCC endIndex " + std::to_string(end));
-  int remaining = end - n;
+  int remaining = static_cast<int>(end - n);
   engine::Log::Info("CCC remaingingCompletedIndex " + std::to_string(remaining));
   // Dots 0 to n mod 5 light up: one on the first level of a group, all five on its last.
   int last = 5 - remaining;

@@ -95,6 +95,10 @@ void SelfPlayerView::OnOverlapBegin(engine::Collider* other) {
   if (!other || other->gameObject()->layer != RaceLayers::water) return;
   // Once drowned, or once the level has ended, water changes nothing.
   if (GlobalData::isGameOver || playerView->drown) return;
+  Drown();
+}
+
+void SelfPlayerView::Drown() {
   playerView->dead = true;
   playerView->drown = true;
   if (Cam::CameraController* rig = Controller::self->cameraController.TryGet())

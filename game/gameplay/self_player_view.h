@@ -32,4 +32,6 @@ class SelfPlayerView : public engine::Component {
   void InitialisePointPopUp();
   void InitialisePlayerSlideMovement();
   engine::Routine WaitAndShowGameOver(bool win);
+  // The runner is in the water: it dies there and the level ends as lost.
+  void Drown();
 };

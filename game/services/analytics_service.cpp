@@ -1,6 +1,7 @@
 #include "game/services/analytics_service.h"
 
 #include <charconv>
+#include <climits>
 
 #include "engine/core/log.h"
 #include "engine/prefs/preferences.h"
@@ -39,7 +40,9 @@ void AnalyticsService::OnFirstFrame() {
 }
 
 void AnalyticsService::LevelStart(const std::string& levelName, bool levelRandom) {
-  int count = engine::Preferences::GetInt(kLevelCountKey, 0) + 1;
+  // The count saturates at the largest int.
+  int stored = engine::Preferences::GetInt(kLevelCountKey, 0);
+  int count = stored < INT_MAX ? stored + 1 : INT_MAX;
   engine::Preferences::SetInt(kLevelCountKey, count);
   engine::Log::Info("analytics_service: LevelStart: levelName: " + levelName + " level_random: " +
                     TrueFalse(levelRandom) + " count " + std::to_string(count));

@@ -66,7 +66,7 @@ void UIMenu::OnFirstFrame() {
 }
 
 void UIMenu::UpdateLevelUI() {
-  currentLevel->text = "Level " + std::to_string(Controller::self->levelController->GetCurrentLevelIndex() + 1);
+  currentLevel->text = "Level " + std::to_string(static_cast<long long>(Controller::self->levelController->GetCurrentLevelIndex()) + 1);
   if (RateService::Instance->IsAlreadyRated())
     HideRateButton();
   else

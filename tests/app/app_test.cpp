@@ -196,4 +196,73 @@ TEST(AppTest, BrokenSceneDataExitsWithTheFileObjectAndField) {
   fs::remove_all(root);
 }
 
+// A picture that cannot be written whole is a failure naming the file, never a success with a cut PNG.
+TEST(AppTest, AScreenshotThatCannotBeWrittenWholeFails) {
+  fs::path data = TempDir("shot");
+  RunResult r = RunBinary("--headless --frames 1 --data-dir " + data.string() + " --screenshot /dev/full");
+  EXPECT_EQ(r.exitCode, app::kRunErrors) << r.out;
+  EXPECT_NE(r.out.find("vesko: --screenshot: cannot write '/dev/full': No space left on device"), std::string::npos)
+      << r.out;
+  // And one that can is a whole PNG.
+  r = RunBinary("--headless --frames 1 --data-dir " + data.string() + " --screenshot " + (data / "shot.png").string());
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  std::ifstream png(data / "shot.png", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(png)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 12u);
+  EXPECT_EQ(bytes.substr(1, 3), "PNG");
+  EXPECT_EQ(bytes.substr(bytes.size() - 8, 4), "IEND") << "the file ends with its last chunk";
+  fs::remove_all(data);
+}
+
+// Broken data that the game loads only once it runs (a level, a heel holder, an animator controller, a
+// material of a level) ends the run as broken data at start does: exit 3, the file named on the last line.
+TEST(AppTest, BrokenDataLoadedDuringTheRunExitsAsBadData) {
+  struct Case {
+    const char* file;  // under Resources/
+    const char* text;
+    int storedLevel;
+    bool window = false;  // a window run (offscreen in the tests), which closes on it
+  };
+  const Case cases[] = {
+      {"Prefabs/Levels/Level1.json", R"({"objects": [{"id": "x", "layer": 99}]})", 1, /*window*/ true},
+      {"Prefabs/Levels/Level1.json", R"({"objects": [{"id": "x", "layer": 99}]})", 1},
+      {"Prefabs/HeelHolders/Heel0/LeftHeelHolder.json", R"({"objects": [{"id": "x", "layer": 99}]})", 0},
+      {"Animators/Runner.json", R"({"unknown": 1})", 0},
+      {"Materials/BonusEnd.json", R"({"unknown": 1})", 3},
+  };
+  const fs::path root = TempDir("late-data");
+  fs::copy(VESKO_ASSETS_DIR, root, fs::copy_options::recursive);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + (c.window ? " in a window" : ""));
+    const fs::path file = root / "Resources" / c.file;
+    ASSERT_TRUE(fs::exists(file));
+    const fs::path keep = root / "kept.json";
+    fs::copy_file(file, keep, fs::copy_options::overwrite_existing);
+    std::ofstream(file, std::ios::trunc) << c.text;
+    const fs::path data = root / "data";
+    fs::remove_all(data);
+    fs::create_directories(data);
+    std::ofstream(data / "prefs.json") << "{\"Level\": " << c.storedLevel << "}";
+
+    engine::Resources::SetAssetRoot(root);
+    app::Options o;
+    o.headless = !c.window;
+    o.frames = c.window ? -1 : 600;
+    o.dataDir = data.string();
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    int code = app::Run(o);
+    testing::internal::GetCapturedStdout();
+    std::string err = testing::internal::GetCapturedStderr();
+    engine::Resources::SetAssetRoot(VESKO_ASSETS_DIR);
+    EXPECT_EQ(code, app::kBadData) << err;
+    std::string last = err.substr(err.rfind('\n', err.size() - 2) + 1);
+    EXPECT_EQ(last.rfind("vesko: ", 0), 0u) << err;
+    EXPECT_NE(last.find(std::string("Resources/") + c.file), std::string::npos) << err;
+    fs::copy_file(keep, file, fs::copy_options::overwrite_existing);
+  }
+  testing_support::Shutdown();
+  fs::remove_all(root);
+}
+
 }  // namespace

@@ -194,6 +194,12 @@ std::string Probe(const std::string& fields) {
   return Objects(R"({"id": "a"}, {"id": "p", "components": [{"type": "DataProbe", "fields": )" + fields + "}]}");
 }
 
+std::string Component(const std::string& type, const std::string& fields) {
+  return Objects(R"({"id": "c", "components": [{"type": ")" + type + R"(", "fields": )" + fields + "}]}");
+}
+// `depth` lists, one inside the other, around 0.
+std::string Nested(int depth) { return std::string(depth, '[') + "0" + std::string(depth, ']'); }
+
 TEST_F(DataTest, BrokenFilesNameTheFileObjectAndField) {
   const std::vector<Broken> cases = {
       {"not JSON", R"({"objects": [)", {"not valid JSON"}},
@@ -258,6 +264,30 @@ TEST_F(DataTest, BrokenFilesNameTheFileObjectAndField) {
        {"TwoRoots.json: a template file holds exactly one root object, found 2"}},
       {"templates in a cycle", Objects(R"({"id": "g", "template": "Loop/A"})"),
        {"field \"template\"", "cycle: \"Loop/A\" -> \"Loop/B\" -> \"Loop/A\""}},
+      {"a tag 100000 lists deep", Objects(R"({"id": "a", "tag": )" + Nested(100000) + "}"),
+       {"nested deeper than 64 levels"}},
+      {"a tag 65 lists deep", Objects(R"({"id": "a", "tag": )" + Nested(65) + "}"), {"nested deeper than 64 levels"}},
+      {"a tag 60 lists deep", Objects(R"({"id": "a", "tag": )" + Nested(60) + "}"),
+       {"field \"tag\": expected text, got a list of 1: [[[["}},
+      {"a long text as a number", Probe(R"({"count": ")" + std::string(100000, 'x') + "\"}"),
+       {"field \"count\": expected integer, got text \"xxxx", "..."}},
+      {"a line break in a type name", Objects(R"({"id": "a", "components": [{"type": "Rect\nTransform"}]})"),
+       {"unknown component type \"Rect\\nTransform\""}},
+      {"an id of 10000 characters", Objects(R"({"id": "a", "parent": ")" + std::string(10000, 'q') + "\"}"),
+       {"no object with id \"qqqq", "...\" in this file"}},
+      {"an image type of 2", Component("Image", R"({"type": 2})"),
+       {"component Image, field \"type\": the number 2 is not a value of this field (0, 1, 3)"}},
+      {"an image type of -1", Component("Image", R"({"type": -1})"), {"field \"type\": the number -1 is not a value"}},
+      {"a fill method of 99", Component("Image", R"({"fillMethod": 99})"),
+       {"field \"fillMethod\": the number 99 is not a value of this field (0, 1, 4)"}},
+      {"a text anchor of 9", Component("Text", R"({"alignment": 9})"), {"field \"alignment\": the number 9"}},
+      {"a camera background of 2", Component("Camera", R"({"background": 2})"), {"field \"background\": the number 2"}},
+      {"a negative box", Component("BoxCollider", R"({"size": [1, -0.5, 1]})"),
+       {"component BoxCollider, field \"size\": a size may not be negative"}},
+      {"a negative radius", Component("SphereCollider", R"({"radius": -1})"), {"field \"radius\": a size may not"}},
+      {"a negative capsule", Component("CapsuleCollider", R"({"height": -2})"), {"field \"height\": a size may not"}},
+      {"a negative walkable area", Component("NavMeshWalkable", R"({"size": [-4, 1, 4]})"),
+       {"component NavMeshWalkable, field \"size\": a size may not be negative"}},
   };
   const int live = DataTarget::live;
   for (const Broken& c : cases) {
@@ -271,6 +301,7 @@ TEST_F(DataTest, BrokenFilesNameTheFileObjectAndField) {
     }
     EXPECT_EQ(message.rfind("broken.json: ", 0), 0u) << message;
     EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+    EXPECT_LT(message.size(), 600u) << "a quoted value is cut short";
     for (const std::string& part : c.parts) EXPECT_NE(message.find(part), std::string::npos) << message;
     Resources::Clear();
     EXPECT_EQ(DataTarget::live, live);
@@ -381,6 +412,50 @@ TEST_F(DataTest, SceneWithABrokenTemplateFailsNamingSceneObjectAndField) {
     EXPECT_EQ(World::Get().ActiveSceneIndex(), 0);
     EXPECT_NE(FindInWorld("Holder"), nullptr);
   }
+}
+
+TEST_F(DataTest, ASceneWithNoObjectsIsBadData) {
+  char pattern[] = "/tmp/vesko-data-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const fs::path root = pattern;
+  WriteFile(root / "scenes" / "0.json", R"({"objects": []})");
+  Resources::SetAssetRoot(root);
+  InstallScenes();
+  std::string message;
+  try {
+    World::Get().LoadSceneNow(0);
+    ADD_FAILURE() << "loaded";
+  } catch (const DataError& e) {
+    message = e.what();
+  }
+  EXPECT_EQ(message, Resources::DisplayName(root / "scenes" / "0.json") +
+                         ": a scene holds at least one object, found none");
+  fs::remove_all(root);
+}
+
+// Counted, not timed: the work of a load grows with the file, not with its square. One chain of
+// parents (each object the child of the one before) and many objects with keys, at two sizes.
+TEST_F(DataTest, LoadingWorkGrowsLinearlyWithTheFile) {
+  auto chain = [](int n) {
+    std::string list = R"({"id": "o0"})";
+    for (int i = 1; i < n; ++i)
+      list += R"(, {"id": "o)" + std::to_string(i) + R"(", "parent": "o)" + std::to_string(i - 1) + R"(", "layer": 1})";
+    return R"({"objects": [)" + list + "]}";
+  };
+  auto work = [&](int n) {
+    const std::string text = chain(n);
+    const LoadWork before = DataLoadWork();
+    for (GameObject* root : LoadObjectsFromText(text, "chain.json")) World::DeleteDetached(root);
+    const LoadWork& after = DataLoadWork();
+    return std::pair<double, double>(static_cast<double>(after.parentSteps - before.parentSteps),
+                                     static_cast<double>(after.keyChecks - before.keyChecks));
+  };
+  const auto [smallParents, smallKeys] = work(1000);
+  const auto [largeParents, largeKeys] = work(4000);
+  EXPECT_GE(smallParents, 1000);
+  EXPECT_GE(smallKeys, 1000);
+  EXPECT_LE(largeParents / smallParents, 4.2) << "parent visits: " << smallParents << " then " << largeParents;
+  EXPECT_LE(largeKeys / smallKeys, 4.2) << "key checks: " << smallKeys << " then " << largeKeys;
 }
 
 // The shipped data: every scene file and every template loads cleanly.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <poll.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/core/clock.h"
 
 namespace engine {
 namespace {
@@ -335,6 +337,8 @@ TEST_F(PlayerPrefsTest, DamagedFileIsKeptAsideAndStoreStartsEmpty) {
       {"int too big", R"({"a": 2147483648})", "int range"},
       {"int too small", R"({"a": -2147483649})", "int range"},
       {"float too big", R"({"a": 1e39})", "float range"},
+      {"number beyond a double", R"({"Level": 1e400})", "number overflow"},
+      {"integer of 100000 digits", "{\"Level\": " + std::string(100000, '7') + "}", "number overflow"},
   };
   for (const auto& [name, bytes, reason] : cases) {
     SCOPED_TRACE(name);
@@ -395,10 +399,12 @@ TEST_F(PlayerPrefsTest, WriteFailureKeepsValuesAndRetries) {
   Preferences::EndOfFrame();
   EXPECT_EQ(log.Count(LogLevel::Error, ""), 1) << "a failing write is reported once, not every frame";
 
-  // Once the folder is back, the next flush writes everything still pending.
+  // Once the folder is back, the first flush a second after the failure writes everything pending.
   fs::remove(folder);
   fs::create_directory(folder);
+  Clock::realElapsed += 1.0;
   Preferences::EndOfFrame();
+  EXPECT_TRUE(fs::exists(folder / "prefs.json"));
   Preferences::Close();
   Preferences::Open(folder);
   CheckValues({Int("a", 1), Text("b", "x"), Int("c", 2)});
@@ -416,6 +422,185 @@ TEST_F(PlayerPrefsTest, FolderThatCannotBeCreatedLeavesStoreInMemory) {
   log.Clear();
   Preferences::Close();
   EXPECT_TRUE(log.Contains("could not be written"));
+}
+
+// Runs `work` in a child process, so a call that would block or crash cannot take the test with it.
+// `work` returns what went wrong, or nothing; a child still running after `seconds` is killed.
+std::string InChild(const std::function<std::string()>& work, int seconds = 10) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child < 0) return "no fork";
+  if (child == 0) {
+    ::close(fds[0]);
+    std::string problem = work();
+    (void)!::write(fds[1], problem.data(), problem.size());
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string problem;
+  pollfd p{fds[0], POLLIN, 0};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  for (;;) {
+    int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    deadline - std::chrono::steady_clock::now())
+                                    .count());
+    if (left <= 0 || ::poll(&p, 1, left) <= 0) {
+      ::kill(child, SIGKILL);
+      problem = "still running after " + std::to_string(seconds) + " s";
+      break;
+    }
+    char buffer[512];
+    ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    problem.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (problem.empty() && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
+    problem = "the child died (status " + std::to_string(status) + ")";
+  return problem;
+}
+
+// Opens the store the way a launch does, writes one value and closes; says what looked wrong in the
+// log: `warnings` warnings, each naming `reason`, and no error.
+std::string LaunchAndWrite(const fs::path& dir, const std::string& reason, int warnings = 1) {
+  LogCapture log;
+  Preferences::Open(dir);
+  Preferences::SetInt("after", 1);
+  Preferences::Save();
+  if (Preferences::GetInt("after") != 1) return "the store lost a value in memory";
+  Preferences::Close();
+  std::string all;
+  for (const auto& line : log.Lines()) all += line.text + "\n";
+  if (log.Count(LogLevel::Warning, reason) != warnings || log.Count(LogLevel::Error, "") != 0 ||
+      static_cast<int>(log.Lines().size()) != warnings)
+    return "expected " + std::to_string(warnings) + " warning(s) naming \"" + reason + "\", got:\n" + all;
+  return "";
+}
+
+// As the user nobody, where permission bits apply (the tests may run as root).
+bool BecomeUnprivileged() { return ::geteuid() != 0 || (::setgid(65534) == 0 && ::setuid(65534) == 0); }
+
+TEST_F(PlayerPrefsTest, FilesThatCannotBeReadAreSetAsideAndTheGameStarts) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> plant;
+    const char* reason;
+    std::function<bool(const fs::path&)> asideIsTheOriginal;
+  };
+  const std::string big = "{\"a\": \"" + std::string(1 << 20, 'x') + "\"}";
+  const std::vector<Case> cases = {
+      {"a FIFO", [](const fs::path& f) { ::mkfifo(f.c_str(), 0600); }, "not a regular file",
+       [](const fs::path& a) { return fs::is_fifo(fs::symlink_status(a)); }},
+      {"a link to an endless device", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); },
+       "not a regular file", [](const fs::path& a) { return fs::read_symlink(a) == "/dev/zero"; }},
+      {"a folder", [](const fs::path& f) { fs::create_directory(f); }, "not a regular file",
+       [](const fs::path& a) { return fs::is_directory(a); }},
+      {"a file over 1 MiB", [&](const fs::path& f) { WriteFile(f, big); }, "larger than 1048576 bytes",
+       [&](const fs::path& a) { return ReadFile(a) == big; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_);
+    fs::create_directory(dir_);
+    c.plant(File());
+    EXPECT_EQ(InChild([&] { return LaunchAndWrite(dir_, c.reason); }), "");
+    EXPECT_TRUE(c.asideIsTheOriginal(dir_ / "prefs.json.damaged-1"));
+    Preferences::Open(dir_);
+    EXPECT_EQ(Preferences::GetInt("after"), 1) << "a fresh file replaces the one set aside";
+    Preferences::Close();
+  }
+}
+
+TEST_F(PlayerPrefsTest, AFileWithoutReadPermissionIsNeverLost) {
+  const std::string good = R"({"Level": 7})";
+  struct Case {
+    const char* name;
+    fs::perms folder;  // what the unprivileged user may do in the folder
+    const char* reason;
+    bool setAside;
+  };
+  for (const Case& c : {Case{"writable folder", fs::perms::all, "kept it as", true},
+                        Case{"read-only folder", fs::perms::owner_all | fs::perms::group_read |
+                                                     fs::perms::group_exec | fs::perms::others_read |
+                                                     fs::perms::others_exec,
+                             "nothing is saved over it", false}}) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_);
+    fs::create_directory(dir_);
+    WriteFile(File(), good);
+    fs::permissions(File(), fs::perms::none);
+    fs::permissions(dir_, c.folder);
+    const ino_t inode = StatOf(File()).st_ino;
+    EXPECT_EQ(InChild([&]() -> std::string {
+                if (!BecomeUnprivileged()) return "cannot drop privileges";
+                if (::access(File().c_str(), R_OK) == 0) return "the file is still readable";
+                return LaunchAndWrite(dir_, c.reason);
+              }),
+              "");
+    fs::permissions(dir_, fs::perms::owner_all);
+    const fs::path kept = c.setAside ? dir_ / "prefs.json.damaged-1" : File();
+    EXPECT_EQ(StatOf(kept).st_ino, inode);
+    EXPECT_EQ(ReadFile(kept), good);
+    EXPECT_EQ(fs::exists(File()), true);
+    EXPECT_FALSE(fs::exists(dir_ / "prefs.json.tmp"));
+  }
+}
+
+TEST_F(PlayerPrefsTest, SavingNeverWritesThroughWhatSitsUnderTheTemporaryName) {
+  const fs::path victim = dir_ / "victim";
+  const fs::path temp = dir_ / "prefs.json.tmp";
+  const std::vector<std::pair<const char*, std::function<void()>>> plants = {
+      {"a symbolic link", [&] { fs::create_symlink(victim, temp); }},
+      {"a hard link", [&] { fs::create_hard_link(victim, temp); }},
+      {"a file left by a crash", [&] { WriteFile(temp, "{\"half"); }},
+  };
+  for (const auto& [name, plant] : plants) {
+    SCOPED_TRACE(name);
+    fs::remove_all(dir_);
+    fs::create_directory(dir_);
+    WriteFile(victim, "precious");
+    plant();
+    Preferences::Open(dir_);
+    Preferences::SetInt("a", 1);
+    LogCapture log;
+    Preferences::Save();
+    EXPECT_TRUE(log.Lines().empty());
+    Preferences::Close();
+    EXPECT_EQ(ReadFile(victim), "precious");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(temp)));
+    EXPECT_FALSE(fs::is_symlink(File()));
+    Preferences::Open(dir_);
+    EXPECT_EQ(Preferences::GetInt("a"), 1);
+    Preferences::Close();
+  }
+}
+
+// Counted, not timed: frames of 1/60 s of real time while a folder stands where the file is renamed to.
+TEST_F(PlayerPrefsTest, AFailingSaveIsRetriedAtMostOnceASecond) {
+  Preferences::Open(dir_);
+  Preferences::SetInt("a", 1);
+  Preferences::Save();
+  fs::remove(File());
+  fs::create_directories(File() / "in the way");
+  LogCapture log;
+  const uint64_t before = Preferences::WriteAttempts();
+  const int seconds = 10;
+  for (int frame = 0; frame < seconds * 60; ++frame) {
+    Clock::realElapsed += 1.0 / 60;
+    Preferences::SetInt("a", frame);
+    Preferences::EndOfFrame();
+  }
+  const uint64_t attempts = Preferences::WriteAttempts() - before;
+  EXPECT_GE(attempts, static_cast<uint64_t>(seconds) - 1) << "it keeps trying";
+  EXPECT_LE(attempts, static_cast<uint64_t>(seconds) + 1);
+  EXPECT_EQ(log.Count(LogLevel::Error, "cannot save"), 1);
+  fs::remove_all(File());
+  Preferences::Close();  // the last chance, whatever the interval
+  Preferences::Open(dir_);
+  EXPECT_EQ(Preferences::GetInt("a"), seconds * 60 - 1);
 }
 
 // ---- A writer killed in the middle of a flush ----

@@ -197,6 +197,8 @@ TEST(ScreenCaptureTest, WritePngNamesWhatStoppedIt) {
   const Case cases[] = {
       {"/nonexistent-folder-for-vesko/x.png", ok, "cannot write '/nonexistent-folder-for-vesko/x.png'"},
       {(OutputDir() / "empty.png").string(), CapturedImage{}, "no frame"},
+      // The whole picture or a failure: a device that takes no bytes is not a written file.
+      {"/dev/full", ok, "cannot write '/dev/full': No space left on device"},
   };
   for (const Case& c : cases) {
     std::string error;

@@ -2,6 +2,10 @@
 
 #include <stb_image_write.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -41,11 +45,44 @@ bool WritePng(const std::string& path, const CapturedImage& image, std::string& 
     rgb[o + 1] = image.rgba[i + 1];
     rgb[o + 2] = image.rgba[i + 2];
   }
-  errno = 0;
-  if (!stbi_write_png(path.c_str(), image.width, image.height, 3, rgb.data(), image.width * 3)) {
-    error = "cannot write '" + path + "'" + (errno ? std::string(": ") + std::strerror(errno) : std::string());
+  // Encoded in memory first, then written with every step checked: a full disk or a device that
+  // refuses writes must not pass for a written picture.
+  std::string png;
+  auto append = [](void* context, void* data, int size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<size_t>(size));
+  };
+  if (!stbi_write_png_to_func(append, &png, image.width, image.height, 3, rgb.data(), image.width * 3)) {
+    error = "cannot encode the frame for '" + path + "'";
     return false;
   }
+  auto fail = [&] {
+    error = "cannot write '" + path + "': " + std::strerror(errno);
+    return false;
+  };
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return fail();
+  size_t done = 0;
+  while (done < png.size()) {
+    ssize_t n = ::write(fd, png.data() + done, png.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      int saved = errno;
+      ::close(fd);
+      errno = saved;
+      return fail();
+    }
+    done += static_cast<size_t>(n);
+  }
+  // Devices and pipes cannot be synced; a regular file's data must reach the disk before success.
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fsync(fd) != 0) {
+    int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return fail();
+  }
+  if (::close(fd) != 0) return fail();
   return true;
 }
 
