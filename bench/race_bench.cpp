@@ -104,6 +104,9 @@ int RunnersRacing() {
   return n;
 }
 
+// Apart, so that a profile can collect the measured frames alone.
+[[gnu::noinline]] void MeasuredFrame() { engine::World::Get().Frame(kFrame); }
+
 void BM_RaceFrame(benchmark::State& state) {
   const int runners = static_cast<int>(state.range(0));
   StartRace(runners);
@@ -111,7 +114,7 @@ void BM_RaceFrame(benchmark::State& state) {
   double racing = 0;
   int windows = 0;
   for (auto _ : state) {
-    engine::World::Get().Frame(kFrame);
+    MeasuredFrame();
     if (++frames == kRaceFrames || !GlobalData::isInGamePlay) {
       state.PauseTiming();
       racing += RunnersRacing();
@@ -275,6 +278,7 @@ struct CrowdFloor {
     float start[3];
     dtPolyRef target;
     float targetPos[3];
+    std::vector<dtPolyRef> path;  // the corridor the race planned for it
   };
   std::vector<Agent> agents;
   int capacity = 0;
@@ -287,13 +291,14 @@ struct CrowdFloor {
     maxRadius = engine::nav_detail::Crowd::kCrowdMaxRadius;
     for (int i = 0; i < race.crowd->getAgentCount(); ++i) {
       const dtCrowdAgent* ag = race.crowd->getAgent(i);
-      if (!ag->active || ag->targetState != DT_CROWDAGENT_TARGET_VALID) continue;
+      if (!ag->active || ag->targetState != DT_CROWDAGENT_TARGET_VALID || ag->corridor.getPathCount() == 0) continue;
       Agent a;
       a.params = ag->params;
       a.params.userData = nullptr;
       dtVcopy(a.start, ag->npos);
       a.target = ag->targetRef;
       dtVcopy(a.targetPos, ag->targetPos);
+      a.path.assign(ag->corridor.getPath(), ag->corridor.getPath() + ag->corridor.getPathCount());
       agents.push_back(a);
     }
     query = dtAllocNavMeshQuery();
@@ -312,9 +317,20 @@ struct CrowdFloor {
   void Restart() {
     for (int i = 0; i < crowd->getAgentCount(); ++i)
       if (crowd->getAgent(i)->active) crowd->removeAgent(i);
+    // Each agent gets its planned corridor at once, as the race hands it over, rather than queueing for a
+    // path (a thousand requests would keep most of the crowd waiting, and cheap, for many frames).
     for (Agent& a : agents) {
       const int slot = crowd->addAgent(a.start, &a.params);
-      if (slot >= 0) crowd->requestMoveTarget(slot, a.target, a.targetPos);
+      if (slot < 0) continue;
+      dtCrowdAgent* ag = crowd->getEditableAgent(slot);
+      ag->corridor.reset(a.path.front(), a.start);
+      ag->corridor.setCorridor(a.targetPos, a.path.data(), static_cast<int>(a.path.size()));
+      ag->boundary.reset();
+      ag->targetState = DT_CROWDAGENT_TARGET_VALID;
+      ag->targetRef = a.target;
+      dtVcopy(ag->targetPos, a.targetPos);
+      ag->targetPathqRef = DT_PATHQ_INVALID;
+      ag->targetReplan = false;
     }
   }
 

@@ -111,6 +111,7 @@ class Reader {
         Fail(where, other == param.name ? "declared twice" : "its id is the same as that of \"" + other + "\"");
       }
       c.parameterById[param.id] = static_cast<int>(c.parameters.size());
+      c.parameterIds.push_back(param.id);
       c.parameters.push_back(std::move(param));
     }
   }

@@ -106,12 +106,20 @@ class AnimatorGraph {
   std::string file;
   std::vector<AnimatorParameter> parameters;
   std::map<int, int> parameterById;  // id -> index
+  std::vector<int> parameterIds;     // the parameters' ids in their order, for the animators' lookups
   std::vector<AnimatorState> states;
   std::vector<AnimationClip> clips;
   std::vector<AnimatorTransition> transitions;  // any-state ones first, then by file order
   int defaultState = 0;
 
   int FindState(const std::string& name) const;
+  // Index of the parameter with this id, or -1. A scan: controllers hold a handful of parameters, and the
+  // game sets some on every runner every frame.
+  int ParameterIndex(int id) const {
+    for (size_t i = 0; i < parameterIds.size(); ++i)
+      if (parameterIds[i] == id) return static_cast<int>(i);
+    return -1;
+  }
 };
 
 }  // namespace engine

@@ -311,6 +311,74 @@ TEST_F(AnimTest, CurvesPoseTheRigAtAndBetweenKeys) {
   EXPECT_NEAR(spine->localPosition().x, 5, 1e-4f) << "a clip that does not loop holds its end";
 }
 
+// A curve finds its target by path once and keeps it; these are the ways a target can go or move, and
+// what the curve animates afterwards ("Hips/Spine" is the target under test).
+TEST_F(AnimTest, CurveTargetsFollowTheirObjectsThroughDestroysAndMoves) {
+  enum class Change { Replaced, MovedOut, MovedOutThenDestroyed, OtherChildDestroyed };
+  struct Case {
+    const char* name;
+    Change change;
+    bool oldPosed;  // the spine the curve first found still follows the clip
+    bool newPosed;  // the one now at the path does
+  };
+  const Case cases[] = {
+      {"destroyed, another at its path", Change::Replaced, false, true},
+      {"moved out from below: still the curve's", Change::MovedOut, true, false},
+      {"moved out, then destroyed", Change::MovedOutThenDestroyed, false, true},
+      {"another child below destroyed", Change::OtherChildDestroyed, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World::Get().Reset();
+    Animator* a = Make("Animators/Curves");
+    Transform* hips = Bone(a, "Hips");
+    Transform* spine = Bone(a, "Hips/Spine");
+    a->Advance(0.5f);  // binds the curves
+    ASSERT_NEAR(spine->localPosition().x, 1, 1e-4f);
+    GameObject* elsewhere = GameObject::Create("Elsewhere");
+    GameObject* other = GameObject::Create("Other");
+    other->transform()->SetParent(hips, false);
+    // Made before the old one goes, so the two never share an address.
+    GameObject* replacement = GameObject::Create("Spine");
+    Ref<Transform> old(spine);
+    switch (c.change) {
+      case Change::Replaced:
+        replacement->transform()->SetParent(hips, false);
+        DestroyNow(spine->gameObject());
+        break;
+      case Change::MovedOut:
+        spine->SetParent(elsewhere->transform(), false);
+        replacement->transform()->SetParent(hips, false);
+        break;
+      case Change::MovedOutThenDestroyed:
+        spine->SetParent(elsewhere->transform(), false);
+        a->Advance(0.25f);
+        replacement->transform()->SetParent(hips, false);
+        DestroyNow(spine->gameObject());
+        break;
+      case Change::OtherChildDestroyed:
+        DestroyNow(other);
+        replacement->transform()->SetParent(elsewhere->transform(), false);
+        break;
+    }
+    Transform* fresh = replacement->transform();
+    const vec3 freshBefore = fresh->localPosition();
+    const vec3 oldBefore = old ? old->localPosition() : vec3(0);
+    a->Advance(0.25f);
+    if (c.oldPosed) {
+      ASSERT_TRUE(old);
+      EXPECT_NE(old->localPosition().x, oldBefore.x) << "the first spine follows the clip";
+    } else if (old) {
+      EXPECT_EQ(old->localPosition().x, oldBefore.x);
+    }
+    if (c.newPosed)
+      EXPECT_GT(fresh->localPosition().x, 0.1f) << "the spine now at the path follows the clip";
+    else
+      EXPECT_EQ(fresh->localPosition().x, freshBefore.x);
+    EXPECT_EQ(log.Count(LogLevel::Warning, "which is not there"), 0);
+  }
+}
+
 TEST_F(AnimTest, EventsFireOncePerPassWithTheirArguments) {
   Animator* a = Make("Animators/Events");
   using V = std::vector<std::string>;
