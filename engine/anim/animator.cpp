@@ -60,6 +60,17 @@ void Locate(const std::vector<float>& times, float t, size_t& i, float& blend) {
   blend = (t - times[i]) / (times[i + 1] - times[i]);
 }
 
+// glm::slerp from key i to key j (i or i + 1) with the arc worked out at load: the same arithmetic in the
+// same order, so the same result.
+quat BlendRotation(const AnimationCurve& c, size_t i, size_t j, float a) {
+  if (j != i + 1) return glm::slerp(c.rotations[i], c.rotations[j], a);
+  const AnimationCurve::Arc& arc = c.arcs[i];
+  const quat& x = c.rotations[i];
+  const quat z = arc.flip ? -c.rotations[j] : c.rotations[j];
+  if (arc.linear) return quat(glm::mix(x.w, z.w, a), glm::mix(x.x, z.x, a), glm::mix(x.y, z.y, a), glm::mix(x.z, z.z, a));
+  return (std::sin((1.0f - a) * arc.angle) * x + std::sin(a * arc.angle) * z) / arc.sine;
+}
+
 std::string ObjectName(const Component* c) { return c->gameObject() ? c->gameObject()->name : std::string("?"); }
 
 }  // namespace
@@ -386,7 +397,7 @@ void Animator::ApplyCurves(float clipTime) {
         t->SetLocalScale(math::Lerp(curve.vectors[i], curve.vectors[j], blend));
         break;
       case AnimationCurve::Property::LocalRotation:
-        t->SetLocalRotation(glm::slerp(curve.rotations[i], curve.rotations[j], blend));
+        t->SetLocalRotation(BlendRotation(curve, i, j, blend));
         break;
       case AnimationCurve::Property::Active: {
         bool on = curve.numbers[i] > 0.5f;  // held until the next key

@@ -74,6 +74,16 @@ struct AnimationCurve {
   std::vector<vec3> vectors;     // positions and scales
   std::vector<quat> rotations;
   std::vector<float> numbers;       // active flags (0 or 1) and fields
+  // Rotations: from key i to key i + 1, whether the second is taken negated (the short way round), whether
+  // they are so close that the blend is linear, else the angle between them and its sine. Worked out once
+  // at load, so that a frame's blend costs two sines instead of an arc cosine and three sines.
+  struct Arc {
+    bool flip = false;
+    bool linear = false;
+    float angle = 0;
+    float sine = 0;
+  };
+  std::vector<Arc> arcs;
 };
 
 struct AnimationEvent {

@@ -60,10 +60,10 @@ dtCrowdAgentParams Crowd::ParamsFor(const NavWalker* a) const {
   p.height = std::max(Finite(a->height, 2.0f), 0.05f);
   p.maxAcceleration = std::max(Finite(a->acceleration, 0.0f), 0.0f);
   p.maxSpeed = std::max(Finite(a->speed, 0.0f), 0.0f);
-  // Without avoidance the agent looks for nobody, so it neither swerves nor is pushed apart. With it, six
-  // radii: the neighbours and walls near enough to steer around (the crowd weighs only the six nearest
-  // anyway); twelve had every bot on a crowded road search a wide square of it every step.
-  p.collisionQueryRange = a->obstacleAvoidance ? p.radius * 6 : 0.001f;
+  // Without avoidance the agent looks for nobody, so it neither swerves nor is pushed apart. (Six radii
+  // instead of twelve search less, but a crowded road's runners then see each other late and bunch up,
+  // which costs physics more than it saves here.)
+  p.collisionQueryRange = a->obstacleAvoidance ? p.radius * 12 : 0.001f;
   p.pathOptimizationRange = p.radius * 30;
   p.separationWeight = 0;
   p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
