@@ -224,7 +224,8 @@ struct BulletFloor {
   }
 
   // One frame: the fixed steps it calls for, each moving the runners, stepping, reading the touches.
-  void Frame(double dt) {
+  // (Kept apart, like MeasuredFrame, so that a profile can collect it alone.)
+  [[gnu::noinline]] void Frame(double dt) {
     accumulated += dt;
     while (accumulated >= kPhysicsStep - 1e-9) {
       accumulated -= kPhysicsStep;
@@ -334,7 +335,7 @@ struct CrowdFloor {
     }
   }
 
-  void Frame(float dt) { crowd->update(dt, nullptr); }
+  [[gnu::noinline]] void Frame(float dt) { crowd->update(dt, nullptr); }
 };
 
 void BM_RaceCrowdFloor(benchmark::State& state) {
