@@ -1,52 +1,366 @@
-// A race frame of level 0: the player's runner and the bots running, with more bots to see how the
-// cost grows with the number of runners.
+// Race frames of level 0 with every runner on the road and racing, from the five runners the scene brings
+// to 1,001, and beside each count its two floors, measured in the same run:
+//  - BM_RaceBulletFloor: a bare Bullet world holding the race's bodies (the level's colliders where they
+//    stand, each runner's capsule where it starts), the runners swept forward at their own speeds in the
+//    race's fixed steps, and each step's touching pairs read back;
+//  - BM_RaceCrowdFloor: a bare Detour crowd on the level's own mesh with the race's agents (the same
+//    parameters, avoidance settings, starts and targets), updated once a frame.
+// The race frame divided by the sum of its floors says what the engine adds on top of the two libraries;
+// scripts/race_figures prints that ratio and the cost per added runner from a JSON run.
+//
+// Every measured frame is a racing one: the runners are placed along the two stretches of road (before the
+// first gap and after it) where none reaches the gap's edge or the finish line within kRaceFrames, and the
+// race (and each floor) starts over from the same places after that many frames, untimed.
 #include <benchmark/benchmark.h>
+
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/data/resources.h"
 #include "engine/data/scenes.h"
 #include "engine/engine.h"
+#include "engine/nav/nav_crowd.h"
+#include "engine/physics/physics_world.h"
 #include "engine/prefs/preferences.h"
 #include "game/foundation/global_data.h"
 #include "game/gameplay/controller.h"
 #include "game/gameplay/game_controller.h"
+#include "game/gameplay/player_view.h"
 
 namespace {
 constexpr double kFrame = 1.0 / 60.0;
+constexpr float kPhysicsStep = 0.02f;  // the engine's default fixed step
+// Frames run after the start before measuring (the bots find their paths), then frames measured.
+constexpr int kWarmFrames = 30;
+constexpr int kRaceFrames = 60;
 
-// Scene 0 on level 0 with `bots` bots in all (the scene brings four), past the countdown.
-void StartRace(int bots) {
+// Level 0's road: x within +-4, ground from z -8 to 12, a gap to 16, ground again to the finish at 45.
+// A bot runs at most 5.1 units a second, so in (kWarmFrames + kRaceFrames) / 60 s = 1.5 s at most 7.7
+// units: the stretches below end that far short of the gap and of the finish line.
+struct Stretch {
+  float from, to;
+};
+constexpr Stretch kStretches[] = {{-7.4f, -0.8f}, {0.8f, 4.2f}, {16.6f, 37.0f}};  // z=0 holds the scene's five
+constexpr float kRoadHalfWidth = 3.3f;
+constexpr float kWidestPitch = 1.5f;
+
+// Where `count` extra bots start: one lattice over the stretches, as wide a pitch as lets them all fit
+// (up to kWidestPitch), filled from the start line's side outwards.
+std::vector<engine::vec3> RoadPlaces(int count) {
+  std::vector<engine::vec3> out;
+  if (count <= 0) return out;
+  for (float pitch = kWidestPitch; out.size() < static_cast<size_t>(count); pitch *= 0.97f) {
+    out.clear();
+    const int columns = static_cast<int>(2 * kRoadHalfWidth / pitch) + 1;
+    const float across = pitch * static_cast<float>(columns - 1);
+    for (const Stretch& s : kStretches)
+      for (float z = s.from; z <= s.to + 1e-4f; z += pitch)
+        for (int c = 0; c < columns; ++c) out.emplace_back(-across / 2 + pitch * static_cast<float>(c), 0, z);
+  }
+  // The nearest the scene's row at z 0 first, so few bots stay close to the start.
+  std::stable_sort(out.begin(), out.end(),
+                   [](const engine::vec3& a, const engine::vec3& b) { return std::fabs(a.z) < std::fabs(b.z); });
+  out.resize(count);
+  return out;
+}
+
+// Scene 0 on level 0 with `runners` runners in all (the scene brings the player's and four bots), racing.
+void StartRace(int runners) {
   using namespace engine;
   Launch();
   Log::SetMinimumLevel(LogLevel::Error);
   InstallScenes();
   World::Get().LoadSceneNow(0);
   GameObject* runner = Resources::Load("Prefabs/Runner");
-  for (int i = 4; i < bots; ++i) {
-    // Extra bots in rows behind the start line.
-    vec3 at(-3.0f + 1.5f * static_cast<float>(i % 5), 0, -1.5f * static_cast<float>(1 + i / 5));
-    Spawn(runner, at, quat(1, 0, 0, 0));
-  }
+  for (const vec3& at : RoadPlaces(runners - 5)) Spawn(runner, at, quat(1, 0, 0, 0));
   World::Get().Frame(kFrame);
   Controller::self->gameController->DoPlay();
   GlobalData::isInGamePlay = true;
-  for (int i = 0; i < 30; ++i) World::Get().Frame(kFrame);
+  for (int i = 0; i < kWarmFrames; ++i) World::Get().Frame(kFrame);
 }
 
+int RunnerCount() {
+  int n = 0;
+  for (const auto& go : engine::World::Get().Objects())
+    if (go->Find<PlayerView>()) ++n;
+  return n;
+}
+
+// Runners still racing: not out, on the ground or in the air above the road.
+int RunnersRacing() {
+  int n = 0;
+  for (const auto& go : engine::World::Get().Objects())
+    if (PlayerView* view = go->Find<PlayerView>(); view && !view->dead && !view->drown &&
+                                                   go->transform()->position().y > -1)
+      ++n;
+  return n;
+}
+
+// Apart, so that a profile can collect the measured frames alone.
+[[gnu::noinline]] void MeasuredFrame() { engine::World::Get().Frame(kFrame); }
+
 void BM_RaceFrame(benchmark::State& state) {
-  StartRace(static_cast<int>(state.range(0)));
+  const int runners = static_cast<int>(state.range(0));
+  StartRace(runners);
+  int frames = 0;
+  double racing = 0;
+  int windows = 0;
   for (auto _ : state) {
-    engine::World::Get().Frame(kFrame);
-    // Keep racing: a finished level would leave nothing to measure.
-    if (!GlobalData::isInGamePlay) {
+    MeasuredFrame();
+    if (++frames == kRaceFrames || !GlobalData::isInGamePlay) {
       state.PauseTiming();
-      StartRace(static_cast<int>(state.range(0)));
+      racing += RunnersRacing();
+      ++windows;
+      StartRace(runners);
+      frames = 0;
       state.ResumeTiming();
     }
   }
-  state.counters["runners"] = static_cast<double>(state.range(0) + 1);
+  state.counters["runners"] = static_cast<double>(RunnerCount());
+  // Of all runners, how many were still racing at the end of a measured stretch (averaged).
+  if (windows > 0) state.counters["racing"] = racing / windows;
   engine::World::Get().Reset();
 }
-BENCHMARK(BM_RaceFrame)->Arg(4)->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);
+
+// ---- the bare Bullet floor ----
+
+struct BulletFloor {
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  std::vector<std::unique_ptr<btCollisionShape>> shapes;
+  std::vector<std::unique_ptr<btCollisionObject>> statics;
+  struct Mover {
+    std::unique_ptr<btRigidBody> body;
+    btTransform start;
+    float speed = 0;
+  };
+  std::vector<Mover> movers;
+  double accumulated = 0;
+  int touching = 0;
+
+  static btCollisionShape* ShapeOf(const engine::Collider::Native& n) {
+    const engine::ShapeKey& k = n.key;
+    switch (k.kind) {
+      case engine::ShapeKind::Box: return new btBoxShape(btVector3(k.dims.x, k.dims.y, k.dims.z) * 0.5f);
+      case engine::ShapeKind::Sphere: return new btSphereShape(k.dims.x);
+      case engine::ShapeKind::Capsule: {
+        const float cylinder = std::max(0.0f, k.dims.y - 2 * k.dims.x);
+        const int axis = static_cast<int>(k.dims.z);
+        if (axis == 0) return new btCapsuleShapeX(k.dims.x, cylinder);
+        if (axis == 2) return new btCapsuleShapeZ(k.dims.x, cylinder);
+        return new btCapsuleShape(k.dims.x, cylinder);
+      }
+      default: return nullptr;
+    }
+  }
+
+  // The race's colliders as the engine placed them: those of a body become kinematic bodies (a racing
+  // runner's moving forward at its agent's speed), the others static objects.
+  explicit BulletFloor() {
+    world.setGravity(btVector3(0, 0, 0));
+    world.setForceUpdateAllAabbs(false);
+    for (const auto& go : engine::World::Get().Objects()) {
+      for (engine::Collider* c : go->FindAll<engine::Collider>()) {
+        const engine::Collider::Native* n = c->native;
+        if (!n || !n->placed) continue;
+        btCollisionShape* shape = ShapeOf(*n);
+        if (!shape) continue;
+        shapes.emplace_back(shape);
+        const engine::quat q = c->transform()->rotation();
+        const engine::vec3 p = c->transform()->position() + q * n->key.offset;
+        const btTransform pose(btQuaternion(q.x, q.y, q.z, q.w), btVector3(p.x, p.y, p.z));
+        const int response = n->trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0;
+        if (!n->body) {
+          auto o = std::make_unique<btCollisionObject>();
+          o->setCollisionShape(shape);
+          o->setWorldTransform(pose);
+          o->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | response);
+          world.addCollisionObject(o.get(), btBroadphaseProxy::StaticFilter,
+                                   btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+          statics.push_back(std::move(o));
+          continue;
+        }
+        Mover m;
+        btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, shape);
+        m.body = std::make_unique<btRigidBody>(info);
+        m.body->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT | response);
+        m.body->setWorldTransform(pose);
+        m.body->setInterpolationWorldTransform(pose);
+        m.body->setActivationState(DISABLE_DEACTIVATION);
+        m.start = pose;
+        engine::GameObject* owner = n->body->owner->gameObject();
+        if (auto* agent = owner->Find<engine::NavWalker>(); agent && agent->IsEnabledAndActive())
+          m.speed = agent->speed;
+        // Kinematic bodies report touching the level and each other, as the race needs.
+        world.addRigidBody(m.body.get(), btBroadphaseProxy::DefaultFilter | btBroadphaseProxy::KinematicFilter,
+                           btBroadphaseProxy::AllFilter);
+        movers.push_back(std::move(m));
+      }
+    }
+  }
+
+  ~BulletFloor() {
+    for (Mover& m : movers) world.removeRigidBody(m.body.get());
+    for (auto& o : statics) world.removeCollisionObject(o.get());
+  }
+
+  void Restart() {
+    for (Mover& m : movers) {
+      m.body->setWorldTransform(m.start);
+      m.body->setInterpolationWorldTransform(m.start);
+    }
+    accumulated = 0;
+  }
+
+  // One frame: the fixed steps it calls for, each moving the runners, stepping, reading the touches.
+  // (Kept apart, like MeasuredFrame, so that a profile can collect it alone.)
+  [[gnu::noinline]] void Frame(double dt) {
+    accumulated += dt;
+    while (accumulated >= kPhysicsStep - 1e-9) {
+      accumulated -= kPhysicsStep;
+      for (Mover& m : movers) {
+        if (m.speed == 0) continue;
+        btTransform x = m.body->getWorldTransform();
+        x.setOrigin(x.getOrigin() + btVector3(0, 0, m.speed * kPhysicsStep));
+        m.body->setWorldTransform(x);
+      }
+      world.stepSimulation(kPhysicsStep, 0);
+      touching = 0;
+      for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
+        const btPersistentManifold* mf = dispatcher.getManifoldByIndexInternal(i);
+        for (int j = 0; j < mf->getNumContacts(); ++j)
+          if (mf->getContactPoint(j).getDistance() < 0.02f) {
+            ++touching;
+            break;
+          }
+      }
+    }
+  }
+};
+
+void BM_RaceBulletFloor(benchmark::State& state) {
+  StartRace(static_cast<int>(state.range(0)));
+  auto floor = std::make_unique<BulletFloor>();
+  int frames = 0;
+  for (auto _ : state) {
+    floor->Frame(kFrame);
+    if (++frames == kRaceFrames) {
+      state.PauseTiming();
+      floor->Restart();
+      frames = 0;
+      state.ResumeTiming();
+    }
+  }
+  state.counters["runners"] = static_cast<double>(RunnerCount());
+  state.counters["bodies"] = static_cast<double>(floor->movers.size());
+  state.counters["touching"] = static_cast<double>(floor->touching);
+  floor.reset();
+  engine::World::Get().Reset();
+}
+
+// ---- the bare Detour crowd floor ----
+
+struct CrowdFloor {
+  dtNavMeshQuery* query = nullptr;
+  dtCrowd* crowd = nullptr;
+  struct Agent {
+    dtCrowdAgentParams params;
+    float start[3];
+    dtPolyRef target;
+    float targetPos[3];
+    std::vector<dtPolyRef> path;  // the corridor the race planned for it
+  };
+  std::vector<Agent> agents;
+  int capacity = 0;
+  float maxRadius = 0;
+
+  // The race's agents as its crowd holds them now, on the same mesh.
+  CrowdFloor() {
+    auto& race = engine::nav_detail::Crowd::Get();
+    capacity = race.capacity;
+    maxRadius = engine::nav_detail::Crowd::kCrowdMaxRadius;
+    for (int i = 0; i < race.crowd->getAgentCount(); ++i) {
+      const dtCrowdAgent* ag = race.crowd->getAgent(i);
+      if (!ag->active || ag->targetState != DT_CROWDAGENT_TARGET_VALID || ag->corridor.getPathCount() == 0) continue;
+      Agent a;
+      a.params = ag->params;
+      a.params.userData = nullptr;
+      dtVcopy(a.start, ag->npos);
+      a.target = ag->targetRef;
+      dtVcopy(a.targetPos, ag->targetPos);
+      a.path.assign(ag->corridor.getPath(), ag->corridor.getPath() + ag->corridor.getPathCount());
+      agents.push_back(a);
+    }
+    query = dtAllocNavMeshQuery();
+    query->init(race.mesh, engine::nav_detail::Crowd::kMaxSearchNodes);
+    crowd = dtAllocCrowd();
+    crowd->init(capacity, maxRadius, race.mesh);
+    crowd->setObstacleAvoidanceParams(0, race.crowd->getObstacleAvoidanceParams(0));
+    Restart();
+  }
+
+  ~CrowdFloor() {
+    dtFreeCrowd(crowd);
+    dtFreeNavMeshQuery(query);
+  }
+
+  void Restart() {
+    for (int i = 0; i < crowd->getAgentCount(); ++i)
+      if (crowd->getAgent(i)->active) crowd->removeAgent(i);
+    // Each agent gets its planned corridor at once, as the race hands it over, rather than queueing for a
+    // path (a thousand requests would keep most of the crowd waiting, and cheap, for many frames).
+    for (Agent& a : agents) {
+      const int slot = crowd->addAgent(a.start, &a.params);
+      if (slot < 0) continue;
+      dtCrowdAgent* ag = crowd->getEditableAgent(slot);
+      ag->corridor.reset(a.path.front(), a.start);
+      ag->corridor.setCorridor(a.targetPos, a.path.data(), static_cast<int>(a.path.size()));
+      ag->boundary.reset();
+      ag->targetState = DT_CROWDAGENT_TARGET_VALID;
+      ag->targetRef = a.target;
+      dtVcopy(ag->targetPos, a.targetPos);
+      ag->targetPathqRef = DT_PATHQ_INVALID;
+      ag->targetReplan = false;
+    }
+  }
+
+  [[gnu::noinline]] void Frame(float dt) { crowd->update(dt, nullptr); }
+};
+
+void BM_RaceCrowdFloor(benchmark::State& state) {
+  StartRace(static_cast<int>(state.range(0)));
+  auto floor = std::make_unique<CrowdFloor>();
+  int frames = 0;
+  for (auto _ : state) {
+    floor->Frame(static_cast<float>(kFrame));
+    if (++frames == kRaceFrames) {
+      state.PauseTiming();
+      floor->Restart();
+      frames = 0;
+      state.ResumeTiming();
+    }
+  }
+  state.counters["runners"] = static_cast<double>(RunnerCount());
+  state.counters["agents"] = static_cast<double>(floor->agents.size());
+  floor.reset();
+  engine::World::Get().Reset();
+}
+
+// Each count's race and floors side by side, so they run close together in time.
+void RaceCounts(benchmark::internal::Benchmark* b) {
+  for (int runners : {5, 17, 65, 257, 1001}) b->Arg(runners);
+  b->Unit(benchmark::kMicrosecond);
+}
+BENCHMARK(BM_RaceFrame)->Apply(RaceCounts);
+BENCHMARK(BM_RaceBulletFloor)->Apply(RaceCounts);
+BENCHMARK(BM_RaceCrowdFloor)->Apply(RaceCounts);
 }  // namespace

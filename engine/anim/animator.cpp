@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <set>
-#include <unordered_map>
 
 #include "engine/anim/animator_graph.h"
 #include "engine/core/clock.h"
@@ -62,6 +61,17 @@ void Locate(const std::vector<float>& times, float t, size_t& i, float& blend) {
     return;
   }
   blend = (t - times[i]) / (times[i + 1] - times[i]);
+}
+
+// glm::slerp from key i to key j (i or i + 1) with the arc worked out at load: the same arithmetic in the
+// same order, so the same result.
+quat BlendRotation(const AnimationCurve& c, size_t i, size_t j, float a) {
+  if (j != i + 1) return glm::slerp(c.rotations[i], c.rotations[j], a);
+  const AnimationCurve::Arc& arc = c.arcs[i];
+  const quat& x = c.rotations[i];
+  const quat z = arc.flip ? -c.rotations[j] : c.rotations[j];
+  if (arc.linear) return quat(glm::mix(x.w, z.w, a), glm::mix(x.x, z.x, a), glm::mix(x.y, z.y, a), glm::mix(x.z, z.z, a));
+  return (std::sin((1.0f - a) * arc.angle) * x + std::sin(a * arc.angle) * z) / arc.sine;
 }
 
 std::string ObjectName(const Component* c) { return c->gameObject() ? c->gameObject()->name : std::string("?"); }
@@ -127,16 +137,37 @@ struct AnimatorRuntime {
   std::set<std::string> warned;
   bool bonesResolved = false;
   std::array<Ref<Transform>, kBoneCount> boneRefs;
-  std::unordered_map<std::string, Ref<Transform>> targets;
-  // Each curve's slot in `targets`, by clip and curve index, so a frame does no lookups by path. Valid
-  // while `targetsGeneration` is what it was when filled; clearing `targets` bumps it.
-  uint64_t targetsGeneration = 0;
-  uint64_t slotsGeneration = 0;
-  std::vector<std::vector<Ref<Transform>*>> curveSlots;
+
+  // What each curve animates, by clip and curve index: found by path once, then reached directly. The
+  // pointers are good while no transform has left the hierarchy below the animator since they were last
+  // checked (`departures`); when one has, each is checked once through its reference, and a gone one is
+  // looked for again on its next use. A target moved out from below stays the curve's target, as it
+  // always has, but is then checked through its reference on every use (`strayed`).
+  struct Binding {
+    Transform* target = nullptr;
+    Ref<Transform> ref;
+  };
+  std::vector<std::vector<Binding>> bindings;
+  uint64_t departures = 0;
+  bool strayed = false;
 
   void ClearTargets() {
-    targets.clear();
-    ++targetsGeneration;
+    bindings.clear();
+    strayed = false;
+  }
+
+  // After a departure below `root`: drops the bindings whose targets are gone.
+  void CheckBindings(const Transform* root) {
+    for (auto& clip : bindings)
+      for (Binding& b : clip) {
+        if (!b.target) continue;
+        if (!b.ref) {
+          b.target = nullptr;
+          b.ref.Reset();
+        } else if (!b.target->IsChildOf(root)) {
+          strayed = true;
+        }
+      }
   }
 };
 
@@ -202,19 +233,19 @@ int Animator::FindParameter(int id, const std::string* name, int kind) const {
   if (!c) return -1;  // the missing or broken controller was reported already
   // Built only for a warning: the game sets parameters every frame.
   auto label = [&] { return name ? "parameter \"" + *name + "\"" : "parameter id " + std::to_string(id); };
-  auto it = c->parameterById.find(id);
-  if (it == c->parameterById.end()) {
+  const int index = c->ParameterIndex(id);
+  if (index < 0) {
     WarnOnce(label(), label() + " does not exist");
     return -1;
   }
-  const AnimatorParameter& p = c->parameters[it->second];
+  const AnimatorParameter& p = c->parameters[index];
   if (kind >= 0 && static_cast<int>(p.kind) != kind) {
     static const char* kKinds[] = {"float", "bool", "trigger"};
     WarnOnce(label() + "/" + kKinds[kind], "parameter \"" + p.name + "\" is a " + kKinds[static_cast<int>(p.kind)] +
                                              ", not a " + kKinds[kind]);
     return -1;
   }
-  return it->second;
+  return index;
 }
 
 namespace {
@@ -273,7 +304,7 @@ bool Animator::GetTrigger(const std::string& name) const {
 }
 bool Animator::HasParameter(int id) const {
   const AnimatorGraph* c = Controller();
-  return c && c->parameterById.count(id) > 0;
+  return c && c->ParameterIndex(id) >= 0;
 }
 bool Animator::HasParameter(const std::string& name) const { return HasParameter(StringToHash(name)); }
 
@@ -349,23 +380,12 @@ void Animator::OnFirstFrame() {
 Transform* Animator::CurveTarget(int clip, size_t curve, const std::string& path) const {
   if (path.empty()) return transform();
   AnimatorRuntime& r = *rt_;
-  if (r.slotsGeneration != r.targetsGeneration) {
-    r.curveSlots.clear();
-    r.slotsGeneration = r.targetsGeneration;
-  }
-  if (r.curveSlots.size() <= static_cast<size_t>(clip)) r.curveSlots.resize(clip + 1);
-  auto& slots = r.curveSlots[clip];
-  if (slots.size() <= curve) slots.resize(curve + 1, nullptr);
-  Ref<Transform>*& slot = slots[curve];
-  if (!slot) slot = &r.targets[path];  // map nodes stay put until the map is cleared
-  return Target(*slot, path);
-}
-
-Transform* Animator::Target(Ref<Transform>& slot, const std::string& path) const {
-  if (Transform* t = slot.TryGet()) return t;
+  AnimatorRuntime::Binding& b = r.bindings[clip][curve];
+  if (b.target && (!r.strayed || b.ref)) return b.target;
   Transform* t = transform()->Find(path);
   if (!t) WarnOnce("path/" + path, "a curve animates \"" + path + "\", which is not there");
-  slot = Ref<Transform>(t);
+  b.target = t;
+  b.ref = Ref<Transform>(t);
   return t;
 }
 
@@ -374,6 +394,13 @@ void Animator::ApplyCurves(float clipTime) {
   const AnimatorState& st = c->states[rt_->state];
   if (st.clip < 0) return;
   const auto& curves = c->clips[st.clip].curves;
+  AnimatorRuntime& r = *rt_;
+  if (r.bindings.size() <= static_cast<size_t>(st.clip)) r.bindings.resize(c->clips.size());
+  if (r.bindings[st.clip].size() != curves.size()) r.bindings[st.clip].resize(curves.size());
+  if (const uint64_t departures = transform()->DeparturesBelow(); departures != r.departures) {
+    r.departures = departures;
+    r.CheckBindings(transform());
+  }
   for (size_t k = 0; k < curves.size(); ++k) {
     const AnimationCurve& curve = curves[k];
     Transform* t = CurveTarget(st.clip, k, curve.path);
@@ -390,11 +417,18 @@ void Animator::ApplyCurves(float clipTime) {
         t->SetLocalScale(math::Lerp(curve.vectors[i], curve.vectors[j], blend));
         break;
       case AnimationCurve::Property::LocalRotation:
-        t->SetLocalRotation(glm::slerp(curve.rotations[i], curve.rotations[j], blend));
+        t->SetLocalRotation(BlendRotation(curve, i, j, blend));
         break;
       case AnimationCurve::Property::Active: {
         bool on = curve.numbers[i] > 0.5f;  // held until the next key
-        if (t->gameObject()->IsActivated() != on) t->gameObject()->Activate(on);
+        if (t->gameObject()->IsActivated() != on) {
+          t->gameObject()->Activate(on);
+          // What that woke or put to sleep may have destroyed targets of the curves still to come.
+          if (const uint64_t departures = transform()->DeparturesBelow(); departures != r.departures) {
+            r.departures = departures;
+            r.CheckBindings(transform());
+          }
+        }
         break;
       }
       case AnimationCurve::Property::Field: {

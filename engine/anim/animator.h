@@ -147,7 +147,6 @@ class Animator : public Component {
   void FireEvents(float from, float to, bool inclusive);
   // What a curve of `clip` animates: found by path once, then kept (found again once it is gone).
   Transform* CurveTarget(int clip, size_t curve, const std::string& path) const;
-  Transform* Target(Ref<Transform>& slot, const std::string& path) const;
   void ResolveBones() const;
   void EnterState(int state);
 

@@ -5,6 +5,7 @@
 #include <limits>
 #include <set>
 
+#include <glm/gtc/constants.hpp>
 #include <nlohmann/json.hpp>
 
 #include "engine/anim/animator.h"
@@ -111,6 +112,7 @@ class Reader {
         Fail(where, other == param.name ? "declared twice" : "its id is the same as that of \"" + other + "\"");
       }
       c.parameterById[param.id] = static_cast<int>(c.parameters.size());
+      c.parameterIds.push_back(param.id);
       c.parameters.push_back(std::move(param));
     }
   }
@@ -210,6 +212,21 @@ class Reader {
           curve.numbers.push_back(curve.boolField ? (Bool(value, at + ".value") ? 1.0f : 0.0f) : Number(value, at + ".value"));
           break;
       }
+    }
+    // The arc from each rotation key to the next, worked out as glm::slerp does it.
+    for (size_t i = 0; i + 1 < curve.rotations.size(); ++i) {
+      AnimationCurve::Arc arc;
+      float cosTheta = glm::dot(curve.rotations[i], curve.rotations[i + 1]);
+      if (cosTheta < 0) {
+        arc.flip = true;
+        cosTheta = -cosTheta;
+      }
+      arc.linear = cosTheta > 1 - glm::epsilon<float>();
+      if (!arc.linear) {
+        arc.angle = std::acos(cosTheta);
+        arc.sine = std::sin(arc.angle);
+      }
+      curve.arcs.push_back(arc);
     }
     return curve;
   }

@@ -74,6 +74,16 @@ struct AnimationCurve {
   std::vector<vec3> vectors;     // positions and scales
   std::vector<quat> rotations;
   std::vector<float> numbers;       // active flags (0 or 1) and fields
+  // Rotations: from key i to key i + 1, whether the second is taken negated (the short way round), whether
+  // they are so close that the blend is linear, else the angle between them and its sine. Worked out once
+  // at load, so that a frame's blend costs two sines instead of an arc cosine and three sines.
+  struct Arc {
+    bool flip = false;
+    bool linear = false;
+    float angle = 0;
+    float sine = 0;
+  };
+  std::vector<Arc> arcs;
 };
 
 struct AnimationEvent {
@@ -106,12 +116,20 @@ class AnimatorGraph {
   std::string file;
   std::vector<AnimatorParameter> parameters;
   std::map<int, int> parameterById;  // id -> index
+  std::vector<int> parameterIds;     // the parameters' ids in their order, for the animators' lookups
   std::vector<AnimatorState> states;
   std::vector<AnimationClip> clips;
   std::vector<AnimatorTransition> transitions;  // any-state ones first, then by file order
   int defaultState = 0;
 
   int FindState(const std::string& name) const;
+  // Index of the parameter with this id, or -1. A scan: controllers hold a handful of parameters, and the
+  // game sets some on every runner every frame.
+  int ParameterIndex(int id) const {
+    for (size_t i = 0; i < parameterIds.size(); ++i)
+      if (parameterIds[i] == id) return static_cast<int>(i);
+    return -1;
+  }
 };
 
 }  // namespace engine

@@ -118,6 +118,10 @@ const TypeInfo& Transform::Type() const { return StaticType(); }
 
 void Transform::Touch() { ++version_; }
 
+void Transform::CountDeparture() {
+  for (Transform* t = this; t; t = t->parent_) ++t->departuresBelow_;
+}
+
 uint64_t Transform::Version() const {
   uint64_t v = 0;
   for (const Transform* t = this; t; t = t->parent_) v += t->version_;
@@ -193,6 +197,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   if (parent_) {
     auto& s = parent_->children_;
     s.erase(std::find(s.begin(), s.end(), this));
+    parent_->CountDeparture();
   }
   parent_ = newParent;
   if (parent_) parent_->children_.push_back(this);

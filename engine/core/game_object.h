@@ -148,12 +148,17 @@ class Transform : public Component {
 
   // Bumped by every change of this transform or an ancestor's placement; bodies compare it.
   uint64_t Version() const;
+  // Bumped each time a transform leaves the hierarchy below this one (moved elsewhere, or destroyed):
+  // while it stands, pointers to transforms found below stay good.
+  uint64_t DeparturesBelow() const { return departuresBelow_; }
 
  private:
   friend class GameObject;
   friend class World;
   friend Object* SpawnObject(Object*, Transform*, const vec3*, const quat*);
   void Touch();
+  // This transform and its ancestors lost a descendant.
+  void CountDeparture();
   // A parent link changed without SetParent (copies being placed, objects being freed): Version() may not
   // move on for those, so every memoised world placement is dropped.
   static void HierarchyChanged() { ++hierarchyEpoch_; }
@@ -164,6 +169,7 @@ class Transform : public Component {
   quat localRotation_{1, 0, 0, 0};
   vec3 localScale_{1};
   uint64_t version_ = 0;
+  uint64_t departuresBelow_ = 0;
   // The world matrix and rotation as last computed, for the Version() and epoch they were computed at
   // (epoch 0: never). Deep rigs ask for these many times a frame while nothing above them moved.
   static inline uint64_t hierarchyEpoch_ = 1;

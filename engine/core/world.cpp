@@ -479,6 +479,7 @@ void World::DestroyObjectTree(GameObject* root) {
     auto& s = parent->children_;
     s.erase(std::find(s.begin(), s.end(), live->transform()));
     live->transform()->parent_ = nullptr;
+    parent->CountDeparture();
     Transform::HierarchyChanged();
   }
   // Free children before parents; callbacks above may have re-parented things, so walk afresh.
@@ -499,6 +500,7 @@ void World::ReleaseObject(GameObject* go) {
     auto& s = parent->children_;
     s.erase(std::remove(s.begin(), s.end(), go->transform()), s.end());
     go->transform()->parent_ = nullptr;
+    parent->CountDeparture();
     Transform::HierarchyChanged();
   }
   int index = go->worldIndex_;

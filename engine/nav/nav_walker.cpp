@@ -60,7 +60,9 @@ dtCrowdAgentParams Crowd::ParamsFor(const NavWalker* a) const {
   p.height = std::max(Finite(a->height, 2.0f), 0.05f);
   p.maxAcceleration = std::max(Finite(a->acceleration, 0.0f), 0.0f);
   p.maxSpeed = std::max(Finite(a->speed, 0.0f), 0.0f);
-  // Without avoidance the agent looks for nobody, so it neither swerves nor is pushed apart.
+  // Without avoidance the agent looks for nobody, so it neither swerves nor is pushed apart. (Six radii
+  // instead of twelve search less, but a crowded road's runners then see each other late and bunch up,
+  // which costs physics more than it saves here.)
   p.collisionQueryRange = a->obstacleAvoidance ? p.radius * 12 : 0.001f;
   p.pathOptimizationRange = p.radius * 30;
   p.separationWeight = 0;

@@ -96,6 +96,19 @@ struct Dispatcher : btCollisionDispatcher {
   bool needsCollision(const btCollisionObject*, const btCollisionObject*) override { return true; }
 };
 
+// Bullet refreshes the bounds of every active object each step, kinematic ones included, though only
+// the sync before the step moves those, and refreshes the bounds of what it moves: here only the
+// dynamic bodies, which the step itself moves, are left to Bullet.
+struct StepWorld : btDiscreteDynamicsWorld {
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  void updateAabbs() override {
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+      btRigidBody* body = m_nonStaticRigidBodies[i];
+      if (body->isActive() && !body->isKinematicObject()) updateSingleAabb(body);
+    }
+  }
+};
+
 void FreeAlgorithm(btBroadphasePair& pair, btDispatcher& dispatcher) {
   if (!pair.m_algorithm) return;
   pair.m_algorithm->~btCollisionAlgorithm();
@@ -154,7 +167,7 @@ int LayerOf(const GameObject* go) {
 PhysicsWorld::PhysicsWorld() {
   dispatcher_ = std::make_unique<Dispatcher>(&config_);
   dispatcher_->setNearCallback(&NearCallback);
-  world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), &broadphase_, &solver_, &config_);
+  world_ = std::make_unique<StepWorld>(dispatcher_.get(), &broadphase_, &solver_, &config_);
   filter_ = std::make_unique<PairFilter>();
   broadphase_.getOverlappingPairCache()->setOverlapFilterCallback(filter_.get());
   world_->setForceUpdateAllAabbs(false);  // statics are refreshed when they move
@@ -171,11 +184,13 @@ PhysicsWorld::~PhysicsWorld() {
   }
   joints_.clear();
   for (Collider::Native* n : colliders_) {
+    if (!n) continue;
     if (n->object && n->inWorld) world_->removeCollisionObject(n->object.get());
     n->owner->native = nullptr;
     delete n;
   }
   for (Rigidbody::Native* b : bodies_) {
+    if (!b) continue;
     if (b->inWorld) world_->removeRigidBody(b->body.get());
     b->owner->native = nullptr;
     delete b;
@@ -206,6 +221,7 @@ void PhysicsWorld::Register(Rigidbody* rb) {
   ApplySettings(*b);
   Transform* t = b->tf;
   b->body->setCenterOfMassTransform(btTransform(ToBt(t->rotation()), ToBt(t->position())));
+  b->index = static_cast<int>(bodies_.size());
   bodies_.push_back(b);
   orderDirty_ = true;
   attachDirty_ = true;  // colliders below it now belong to it
@@ -221,13 +237,13 @@ void PhysicsWorld::Unregister(Rigidbody* rb, bool quiet) {
     if (j->constraint && (j->body == b || j->other == b)) TearDown(*j);
   EndContacts(nullptr, b, quiet);
   // Its colliders become static, or join a body further up, at the next step.
-  for (Collider::Native* n : colliders_)
-    if (n->placed && n->body == b) {
-      Detach(*n);
-      pendingColliders_ = true;
-    }
+  for (Collider::Native* n : std::vector<Collider::Native*>(b->attached)) {
+    Detach(*n);
+    pendingColliders_ = true;
+  }
   if (b->inWorld) world_->removeRigidBody(b->body.get());
-  bodies_.erase(std::find(bodies_.begin(), bodies_.end(), b));
+  bodies_[b->index] = nullptr;
+  holes_ = true;
   delete b;
   attachDirty_ = true;
   --busy_;
@@ -247,6 +263,7 @@ void PhysicsWorld::Register(Collider* c) {
   else if (dynamic_cast<CapsuleCollider*>(c))
     n->kind = ShapeKind::Capsule;
   c->native = n;
+  n->index = static_cast<int>(colliders_.size());
   colliders_.push_back(n);
   pendingColliders_ = true;
 }
@@ -258,7 +275,8 @@ void PhysicsWorld::Unregister(Collider* c, bool quiet) {
   ++busy_;
   EndContacts(n, nullptr, quiet);
   Detach(*n);
-  colliders_.erase(std::find(colliders_.begin(), colliders_.end(), n));
+  colliders_[n->index] = nullptr;
+  holes_ = true;
   delete n;
   --busy_;
 }
@@ -386,6 +404,7 @@ void PhysicsWorld::Place(Collider::Native& n) {
   n.scale = t->lossyScale();
   n.key = KeyOf(n);
   n.placed = true;
+  if (n.body) n.body->attached.push_back(&n);
   if (n.kind == ShapeKind::None) return;  // a bare Collider has nothing to touch with
   BuildShape(n);
   if (n.body && !n.trigger) {
@@ -437,11 +456,13 @@ void PhysicsWorld::Detach(Collider::Native& n) {
     world_->removeCollisionObject(n.object.get());
     n.inWorld = false;
   }
+  if (n.body) std::erase(n.body->attached, &n);
   n.body = nullptr;
   n.placed = false;
 }
 
 void PhysicsWorld::ProcessJoins() {
+  if (holes_) Compact();
   if (pendingColliders_) {
     pendingColliders_ = false;
     for (Collider::Native* n : colliders_)
@@ -464,7 +485,16 @@ void PhysicsWorld::ProcessJoins() {
     }
     std::stable_sort(bodies_.begin(), bodies_.end(),
                      [](const Rigidbody::Native* x, const Rigidbody::Native* y) { return x->depth < y->depth; });
+    for (size_t i = 0; i < bodies_.size(); ++i) bodies_[i]->index = static_cast<int>(i);
   }
+}
+
+void PhysicsWorld::Compact() {
+  holes_ = false;
+  std::erase(bodies_, nullptr);
+  std::erase(colliders_, nullptr);
+  for (size_t i = 0; i < bodies_.size(); ++i) bodies_[i]->index = static_cast<int>(i);
+  for (size_t i = 0; i < colliders_.size(); ++i) colliders_[i]->index = static_cast<int>(i);
 }
 
 // ---- each step: scripts' changes into Bullet ----
@@ -723,9 +753,10 @@ void PhysicsWorld::ResetPairs() {
 }
 
 void PhysicsWorld::WakeTouching(const Collider::Native* n) {
-  for (auto& [key, c] : contacts_) {
-    const Collider::Native* other = c.a == n ? c.b : c.b == n ? c.a : nullptr;
-    if (other && other->body) other->body->body->activate(true);
+  for (uint64_t key : n->contactKeys) {
+    const Contact& c = contacts_.at(key);
+    const Collider::Native* other = c.a == n ? c.b : c.a;
+    if (other->body) other->body->body->activate(true);
   }
 }
 
@@ -785,7 +816,11 @@ void PhysicsWorld::Touch(Collider::Native* a, Collider::Native* b, const btPersi
   auto it = contacts_.find(key);
   if (it == contacts_.end() && !close) return;  // near, but not touching yet
   const bool inserted = it == contacts_.end();
-  if (inserted) it = contacts_.try_emplace(key).first;
+  if (inserted) {
+    it = contacts_.try_emplace(key).first;
+    a->contactKeys.push_back(key);
+    b->contactKeys.push_back(key);
+  }
   Contact& c = it->second;
   const bool trigger = a->trigger || b->trigger;
   if (!inserted) {
@@ -836,6 +871,7 @@ void PhysicsWorld::FindContacts() {
   for (auto it = contacts_.begin(); it != contacts_.end();) {
     if (it->second.stamp != stamp_) {
       Queue(events_, it->second, it->first, false);
+      Forget(it->first, it->second);
       it = contacts_.erase(it);
     } else {
       ++it;
@@ -845,21 +881,39 @@ void PhysicsWorld::FindContacts() {
 
 // A collider or body going away ends its contacts now; the other side hears of it.
 void PhysicsWorld::EndContacts(const Collider::Native* n, const Rigidbody::Native* b, bool quiet) {
+  // Only the pairs the going side is in, ended in the order they began.
+  std::vector<uint64_t> keys;
+  if (n) keys = n->contactKeys;
+  if (b)
+    for (const Collider::Native* own : b->attached) keys.insert(keys.end(), own->contactKeys.begin(), own->contactKeys.end());
+  if (keys.empty()) return;
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  std::sort(keys.begin(), keys.end(),
+            [this](uint64_t x, uint64_t y) { return contacts_.at(x).serial < contacts_.at(y).serial; });
   std::vector<PhysicsEvent> ended;
-  for (auto it = contacts_.begin(); it != contacts_.end();) {
-    Contact& c = it->second;
+  for (uint64_t key : keys) {
+    const Contact& c = contacts_.at(key);
     const bool goneA = (n && c.a == n) || (b && c.a->body == b);
     const bool goneB = (n && c.b == n) || (b && c.b->body == b);
-    if (!goneA && !goneB) {
-      ++it;
-      continue;
-    }
     const Collider::Native* stays = goneA ? c.b : c.a;
     if (stays->body) stays->body->body->activate(true);
-    if (!quiet && !(goneA && goneB)) Queue(ended, c, it->first, false).onlySide = goneA ? 1 : 0;
-    it = contacts_.erase(it);
+    if (!quiet && !(goneA && goneB)) Queue(ended, c, key, false).onlySide = goneA ? 1 : 0;
+    Forget(key, c);
+    contacts_.erase(key);
   }
   if (!ended.empty()) Dispatch(ended);
+}
+
+// A pair leaving contacts_: its sides no longer list it.
+void PhysicsWorld::Forget(uint64_t key, const Contact& c) {
+  for (Collider::Native* side : {c.a, c.b}) {
+    auto& keys = side->contactKeys;
+    auto at = std::find(keys.begin(), keys.end(), key);
+    if (at == keys.end()) continue;
+    *at = keys.back();
+    keys.pop_back();
+  }
 }
 
 void PhysicsWorld::Dispatch(std::vector<PhysicsEvent>& events) {

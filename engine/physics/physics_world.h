@@ -45,6 +45,8 @@ struct Collider::Native {
   std::unique_ptr<btCollisionObject> object;  // static colliders and triggers have their own
   bool inWorld = false;
   bool warned = false;
+  int index = -1;                     // in the world's colliders_
+  std::vector<uint64_t> contactKeys;  // the pairs in the world's contacts_ it is a side of
 };
 
 struct Rigidbody::Native {
@@ -77,6 +79,8 @@ struct Rigidbody::Native {
   int joints = 0;          // built joints on either side
   bool driven = false;     // by a joint, this step
   bool heldAwake = false;  // kept from sleeping by a driven joint
+  int index = -1;                          // in the world's bodies_
+  std::vector<Collider::Native*> attached;  // placed colliders that belong to it, solid or trigger
 };
 
 struct ConfigurableJoint::Native {
@@ -166,6 +170,9 @@ class PhysicsWorld {
   void Touch(Collider::Native* a, Collider::Native* b, const btPersistentManifold* m, bool close);
   PhysicsEvent& Queue(std::vector<PhysicsEvent>& out, const Contact& c, uint64_t key, bool enter);
   void ResetPairs();
+  // Drops the slots that removals left empty.
+  void Compact();
+  void Forget(uint64_t key, const Contact& c);
   void WakeTouching(const Collider::Native* n);
   void EndContacts(const Collider::Native* c, const Rigidbody::Native* b, bool quiet);
   void Dispatch(std::vector<PhysicsEvent>& events);
@@ -195,6 +202,7 @@ class PhysicsWorld {
   bool attachDirty_ = false;
   bool orderDirty_ = false;
   bool filtersDirty_ = false;
+  bool holes_ = false;  // a removal left nullptr in bodies_ or colliders_, dropped before the next step
   int busy_ = 0;
   float step_ = 0;  // of the last step: drag is converted for it
 };

@@ -208,7 +208,8 @@ void PlayerView::CheckShortCutRun() {
       rb->isKinematic = true;
       anim->SetBool(AnimationHash::Jump, false);
     }
-    if (UtilityService::GetAbsTimeDifference(lastHit) > kRecoveryTime && gotHit && !isInRail) {
+    // The clock is read last: every grounded runner passes here every frame, and few were hit.
+    if (gotHit && !isInRail && UtilityService::GetAbsTimeDifference(lastHit) > kRecoveryTime) {
       gotHit = false;
       rb->isKinematic = true;
       engine::Tweens::LocalMoveY(transform(), lastY, 0.3f);

@@ -312,6 +312,103 @@ TEST_F(AnimTest, CurvesPoseTheRigAtAndBetweenKeys) {
   EXPECT_NEAR(spine->localPosition().x, 5, 1e-4f) << "a clip that does not loop holds its end";
 }
 
+// Rotation keys are blended exactly as glm::slerp blends them, whatever the arc between two keys: over
+// half a turn (taken the short way), tiny (blended linearly) or anything between.
+TEST_F(AnimTest, RotationCurvesBlendKeysAsSlerpDoes) {
+  Write("Turns", R"({
+    "states": [ { "name": "turn", "clip": "turn" } ],
+    "clips": { "turn": { "length": 5, "curves": [ { "path": "Hips", "property": "localRotation", "keys": [
+      { "time": 0, "value": [0, 0, 0] }, { "time": 1, "value": [10, 170, -5] }, { "time": 2, "value": [10, -80, 30] },
+      { "time": 3, "value": [10, -79.99999, 30] }, { "time": 4, "value": [-45, 100, 0] } ] } ] } } })");
+  const vec3 keys[] = {{0, 0, 0}, {10, 170, -5}, {10, -80, 30}, {10, -79.99999f, 30}, {-45, 100, 0}};
+  Animator* a = Make("Animators/Turns");
+  Transform* hips = Bone(a, "Hips");
+  float t = 0;
+  for (float step : {0.3f, 0.45f, 0.5f, 0.61f, 0.37f, 0.77f, 0.5f, 0.9f, 1.0f}) {
+    t += step;
+    SCOPED_TRACE("play time " + std::to_string(t));
+    a->Advance(step);
+    // Past the last key the clip holds it.
+    const size_t i = std::min(static_cast<size_t>(t), size_t{4});
+    const size_t j = std::min(i + 1, size_t{4});
+    const float blend = i == j ? 0.0f : t - static_cast<float>(i);
+    const quat expected = glm::normalize(glm::slerp(math::Euler(keys[i]), math::Euler(keys[j]), blend));
+    const quat got = hips->localRotation();
+    EXPECT_FLOAT_EQ(got.w, expected.w);
+    EXPECT_FLOAT_EQ(got.x, expected.x);
+    EXPECT_FLOAT_EQ(got.y, expected.y);
+    EXPECT_FLOAT_EQ(got.z, expected.z);
+  }
+}
+
+// A curve finds its target by path once and keeps it; these are the ways a target can go or move, and
+// what the curve animates afterwards ("Hips/Spine" is the target under test).
+TEST_F(AnimTest, CurveTargetsFollowTheirObjectsThroughDestroysAndMoves) {
+  enum class Change { Replaced, MovedOut, MovedOutThenDestroyed, OtherChildDestroyed };
+  struct Case {
+    const char* name;
+    Change change;
+    bool oldPosed;  // the spine the curve first found still follows the clip
+    bool newPosed;  // the one now at the path does
+  };
+  const Case cases[] = {
+      {"destroyed, another at its path", Change::Replaced, false, true},
+      {"moved out from below: still the curve's", Change::MovedOut, true, false},
+      {"moved out, then destroyed", Change::MovedOutThenDestroyed, false, true},
+      {"another child below destroyed", Change::OtherChildDestroyed, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World::Get().Reset();
+    Animator* a = Make("Animators/Curves");
+    Transform* hips = Bone(a, "Hips");
+    Transform* spine = Bone(a, "Hips/Spine");
+    a->Advance(0.5f);  // binds the curves
+    ASSERT_NEAR(spine->localPosition().x, 1, 1e-4f);
+    GameObject* elsewhere = GameObject::Create("Elsewhere");
+    GameObject* other = GameObject::Create("Other");
+    other->transform()->SetParent(hips, false);
+    // Made before the old one goes, so the two never share an address.
+    GameObject* replacement = GameObject::Create("Spine");
+    Ref<Transform> old(spine);
+    switch (c.change) {
+      case Change::Replaced:
+        replacement->transform()->SetParent(hips, false);
+        DestroyNow(spine->gameObject());
+        break;
+      case Change::MovedOut:
+        spine->SetParent(elsewhere->transform(), false);
+        replacement->transform()->SetParent(hips, false);
+        break;
+      case Change::MovedOutThenDestroyed:
+        spine->SetParent(elsewhere->transform(), false);
+        a->Advance(0.25f);
+        replacement->transform()->SetParent(hips, false);
+        DestroyNow(spine->gameObject());
+        break;
+      case Change::OtherChildDestroyed:
+        DestroyNow(other);
+        replacement->transform()->SetParent(elsewhere->transform(), false);
+        break;
+    }
+    Transform* fresh = replacement->transform();
+    const vec3 freshBefore = fresh->localPosition();
+    const vec3 oldBefore = old ? old->localPosition() : vec3(0);
+    a->Advance(0.25f);
+    if (c.oldPosed) {
+      ASSERT_TRUE(old);
+      EXPECT_NE(old->localPosition().x, oldBefore.x) << "the first spine follows the clip";
+    } else if (old) {
+      EXPECT_EQ(old->localPosition().x, oldBefore.x);
+    }
+    if (c.newPosed)
+      EXPECT_GT(fresh->localPosition().x, 0.1f) << "the spine now at the path follows the clip";
+    else
+      EXPECT_EQ(fresh->localPosition().x, freshBefore.x);
+    EXPECT_EQ(log.Count(LogLevel::Warning, "which is not there"), 0);
+  }
+}
+
 TEST_F(AnimTest, EventsFireOncePerPassWithTheirArguments) {
   Animator* a = Make("Animators/Events");
   using V = std::vector<std::string>;

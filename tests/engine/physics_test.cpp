@@ -269,6 +269,93 @@ TEST_F(PhysicsTest, ContactsEndWhenASideIsDisabledDestroyedOrDeactivated) {
   }
 }
 
+// One side touching several others goes: exactly its own pairs end, and the pairs left keep beginning
+// and ending as before (the book-keeping of who touches whom stays whole).
+TEST_F(PhysicsTest, ASideGoingEndsItsOwnPairsOnlyAndTheRestCarryOn) {
+  struct Case {
+    const char* what;
+    std::function<void(GameObject*)> remove;
+    std::vector<std::string> ended;
+  };
+  const std::vector<Case> cases = {
+      {"its collider disabled", [](GameObject* g) { g->Find<BoxCollider>()->SetEnabled(false); },
+       {"B:CollisionExit:A/A", "T:TriggerExit:A", "U:TriggerExit:A"}},
+      {"its object destroyed", [](GameObject* g) { Destroy(g); },
+       {"B:CollisionExit:A/A", "T:TriggerExit:A", "U:TriggerExit:A"}},
+      {"its object deactivated", [](GameObject* g) { g->Activate(false); },
+       {"B:CollisionExit:A/A", "T:TriggerExit:A", "U:TriggerExit:A"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    World::Get().Reset();
+    // Bodies before and after A, so that A's slot is in the middle of the world's lists.
+    for (int i = 0; i < 3; ++i) Box("Early" + std::to_string(i), {-20.0f - 3 * i, 0, 0}, Kind::Kinematic);
+    Box("T", {0, 0, 0}, Kind::Static, vec3(6), true);
+    Box("U", {0, 0, 0}, Kind::Static, vec3(1.5f), true);
+    GameObject* a = Box("A", {0, 0, 0}, Kind::Kinematic);
+    GameObject* b = Box("B", {0.9f, 0, 0}, Kind::Kinematic);
+    for (int i = 0; i < 3; ++i) Box("Late" + std::to_string(i), {20.0f + 3 * i, 0, 0}, Kind::Kinematic);
+    Step(2);
+    EXPECT_EQ(TakeLog(),
+              Sorted({"A:CollisionEnter:B/B", "B:CollisionEnter:A/A", "A:TriggerEnter:T", "T:TriggerEnter:A",
+                      "A:TriggerEnter:U", "U:TriggerEnter:A", "B:TriggerEnter:T", "T:TriggerEnter:B",
+                      "B:TriggerEnter:U", "U:TriggerEnter:B"}));
+    c.remove(a);
+    Step(2);
+    EXPECT_EQ(TakeLog(), Sorted(c.ended));
+    // B's pairs were left alone: they end when B leaves, once each.
+    b->transform()->SetPosition({0, 0, 40});
+    Step(2);
+    EXPECT_EQ(TakeLog(), Sorted({"B:TriggerExit:T", "T:TriggerExit:B", "B:TriggerExit:U", "U:TriggerExit:B"}));
+    // And the bodies around the gap A left are still where the world sees them.
+    // Going now, touching nothing, it tells nobody anything.
+    Destroy(b);
+    Step(1);
+    EXPECT_EQ(TakeLog(), std::vector<std::string>{});
+    EXPECT_TRUE(Physics::Raycast({-26, 5, 0}, {0, -1, 0}));
+    EXPECT_TRUE(Physics::Raycast({26, 5, 0}, {0, -1, 0}));
+    RayHit hit;
+    EXPECT_FALSE(Physics::Raycast({0.9f, 5, 0}, {0, -1, 0}, hit, Physics::kInfinity, Physics::kAllLayers,
+                                  TriggerHits::Skip));
+  }
+}
+
+// Bullet is left to refresh the bounds of the dynamic bodies only; kinematic bodies, and triggers riding
+// on them, are refreshed where they are moved. Each way of moving one must leave it found where it went.
+TEST_F(PhysicsTest, KinematicBodiesAreFoundWhereTheyWereMoved) {
+  struct Case {
+    const char* what;
+    std::function<void(GameObject*)> move;  // to x = 10
+  };
+  const std::vector<Case> cases = {
+      {"its transform set", [](GameObject* g) { g->transform()->SetPosition({10, 0, 0}); }},
+      {"MovePosition", [](GameObject* g) { g->Find<Rigidbody>()->MovePosition({10, 0, 0}); }},
+      {"its parent moved", [](GameObject* g) { g->transform()->parent()->SetPosition({10, 0, 0}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    World::Get().Reset();
+    GameObject* holder = GameObject::Create("Holder");
+    GameObject* k = Box("K", {0, 0, 0}, Kind::Kinematic);
+    k->transform()->SetParent(holder->transform());
+    Child(k, "Sensor", true)->transform()->SetLocalPosition({0, 0, 3});
+    Box("Gate", {10, 0, 3}, Kind::Static, vec3(1), true);
+    Box("Still", {-10, 0, 0}, Kind::Kinematic);
+    Step(3);
+    TakeLog();
+    c.move(k);
+    Step(2);
+    RayHit hit;
+    ASSERT_TRUE(Physics::Raycast({10, 5, 0}, {0, -1, 0}, hit));
+    EXPECT_EQ(hit.collider->gameObject()->name, "K");
+    EXPECT_FALSE(Physics::Raycast({0, 5, 0}, {0, -1, 0}));
+    EXPECT_EQ(TakeLog(), Sorted({"Gate:TriggerEnter:Sensor", "Sensor:TriggerEnter:Gate", "K:TriggerEnter:Gate"}));
+    // A kinematic body nobody moves stays where it was found.
+    ASSERT_TRUE(Physics::Raycast({-10, 5, 0}, {0, -1, 0}, hit));
+    EXPECT_EQ(hit.collider->gameObject()->name, "Still");
+  }
+}
+
 // ---- layers and ignored pairs ----
 
 TEST_F(PhysicsTest, IgnoredLayersAndPairsNeitherCollideNorReport) {
