@@ -215,7 +215,7 @@ int Run(const Options& o) {
   // Headless runs keep the local clock in step with game frames so rate limits behave as in play.
   if (o.headless) {
     DateTime start = DateTime::SystemNow();
-    DateTime::SetClock([start] { return start.AddSeconds(Clock::unscaledElapsed); });
+    DateTime::SetClock([start] { return start.AddSeconds(FrameClock().unscaledElapsed); });
   }
 
   try {
@@ -239,19 +239,19 @@ int Run(const Options& o) {
   } else {
 #if VESKO_HAS_RENDER
     // Until the window closes, at most 60 frames a second (fewer when the game asks for fewer).
-    using Clock = std::chrono::steady_clock;
-    auto last = Clock::now();
+    using Wall = std::chrono::steady_clock;
+    auto last = Wall::now();
     auto next = last;
     while (!g_stop && !Application::quitRequested && !window->quitRequested() && !BadDataInPlay::Any()) {
-      auto now = Clock::now();
+      auto now = Wall::now();
       double dt = std::chrono::duration<double>(now - last).count();
       last = now;
       world.Frame(dt);
       ++frames;
       const FramePacing pacing = WindowFramePacing();
       window->Present(pacing.swapInterval);
-      next += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(pacing.minFrameSeconds));
-      if (next < Clock::now()) next = Clock::now();  // a slow frame does not earn a burst of fast ones
+      next += std::chrono::duration_cast<Wall::duration>(std::chrono::duration<double>(pacing.minFrameSeconds));
+      if (next < Wall::now()) next = Wall::now();  // a slow frame does not earn a burst of fast ones
       std::this_thread::sleep_until(next);
     }
 #else

@@ -26,7 +26,7 @@ void BuildStand(int count) {
   using namespace engine;
   Launch();
   Log::SetMinimumLevel(LogLevel::Error);
-  Clock::physicsStep = kStep;
+  FrameClock().physicsStep = kStep;
   GameObject::Create("settings")->Add<PhysicsSubSteps>()->subStepLength = kSubStep;
   GameObject* ground = GameObject::Create("ground");
   ground->layer = 9;

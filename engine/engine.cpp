@@ -19,7 +19,7 @@ void Launch() {
   World& world = World::Get();
   world.Launch();
   Physics::Start();
-  world.SetStep("physics", [] { Physics::Simulate(Clock::physicsStep); });
+  world.SetStep("physics", [] { Physics::Simulate(FrameClock().physicsStep); });
   // Platform answers first: what they change is seen by this frame's input and per-frame work.
   world.SetStep("input", [] {
     Platform::DeliverDueAnswers();
@@ -30,7 +30,7 @@ void Launch() {
     LayoutGroup::LayoutAll();
     EventSystem::Process();
   });
-  world.SetStep("tweens", [] { Tweens::Advance(Clock::frameTime, Clock::unscaledFrameTime); });
+  world.SetStep("tweens", [] { Tweens::Advance(FrameClock().frameTime, FrameClock().unscaledFrameTime); });
   world.SetStep("navigation", [] { NavMesh::MoveAgents(); });
   world.SetStep("animation", [] { Animator::AdvanceAll(); });
   // Groups changed by this frame's code are drawn placed.

@@ -556,7 +556,7 @@ void Animator::AdvanceAll() {
     Animator* a = ref.TryGet();
     if (!a || !a->IsEnabledAndActive()) continue;
     if (!a->alwaysAnimate && !AnyRendererShown(a->gameObject())) continue;
-    World::Guard(a, "Animator", [a] { a->Advance(Clock::frameTime * a->speed); });
+    World::Guard(a, "Animator", [a] { a->Advance(FrameClock().frameTime * a->speed); });
   }
 }
 

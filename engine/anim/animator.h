@@ -12,7 +12,7 @@
 // unmapped. An animator with a bone map is a humanoid.
 //
 // Advancing: the frame's "animation" step (AdvanceAll) advances every enabled animator on
-// an active object by Clock::frameTime * speed, once per frame: transitions first (one per advance), then
+// an active object by FrameClock().frameTime * speed, once per frame: transitions first (one per advance), then
 // the state's play time, then the clip's curves, then the clip events passed. A zero step (time scale 0,
 // speed 0) leaves everything as it is. Animators apply no root motion: clips move bones, never the
 // animator's own object unless a curve names it. Physics steps run before the animators in a frame, so
@@ -131,7 +131,7 @@ class Animator : public Component {
 
   // Advances every enabled animator on an active object: the frame's "animation" step.
   static void AdvanceAll();
-  // Advances by `seconds` of animation time (what the animation step does with Clock::frameTime * speed).
+  // Advances by `seconds` of animation time (what the animation step does with FrameClock().frameTime * speed).
   void Advance(float seconds);
 
   void OnEnabled() override;

@@ -40,7 +40,7 @@ void AudioSource::OnDisabled() { Stop(); }
 void AudioSource::OnDestroyed() { audio_device::DeleteSource(source_); }
 
 double AudioSource::PositionNow() const {
-  double elapsed = std::max(0.0, Clock::unscaledElapsed - syncedAt_);
+  double elapsed = std::max(0.0, FrameClock().unscaledElapsed - syncedAt_);
   double p = std::isfinite(pitch) ? std::max(0.0f, pitch) : 0.0;
   double pos = position_ + elapsed * p;
   double length = clip ? clip->length() : 0.0;
@@ -50,7 +50,7 @@ double AudioSource::PositionNow() const {
 
 void AudioSource::Sync() {
   position_ = PositionNow();
-  syncedAt_ = Clock::unscaledElapsed;
+  syncedAt_ = FrameClock().unscaledElapsed;
   // Over on the clock; the device plays out whatever it still holds of the tail.
   if (!loop && (!clip || position_ >= clip->length())) playing_ = false;
 }
@@ -73,7 +73,7 @@ void AudioSource::Play() {
   if (!clip) return;
   playing_ = true;
   position_ = 0;
-  syncedAt_ = Clock::unscaledElapsed;
+  syncedAt_ = FrameClock().unscaledElapsed;
   ++playCount_;
   unsigned buffer = clip->DeviceBuffer();
   if (!buffer) return;  // silent clip, or no device: the frame clock alone keeps the state

@@ -44,7 +44,7 @@ class AudioSource : public Component {
   void PushSettings();
   bool playing_ = false;
   double position_ = 0;  // seconds into the clip when last synced
-  double syncedAt_ = 0;  // Clock::unscaledElapsed of that sync
+  double syncedAt_ = 0;  // FrameClock().unscaledElapsed of that sync
   int playCount_ = 0;
   audio_device::Handle source_;
   float sentPitch_ = -1, sentVolume_ = -1;

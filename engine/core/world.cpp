@@ -49,6 +49,8 @@ World& World::Get() {
   return *world;
 }
 
+Clock& FrameClock() { return World::Get().clock(); }
+
 void World::LeaveCallback() {
   if (--callbackDepth_ > 0 || inFrame_ || destroys_.empty()) return;
   ++callbackDepth_;  // destroys asked for by the callbacks of these destroys join this flush
@@ -71,10 +73,10 @@ void World::SetSceneBuilder(SceneBuilder builder, int sceneCount) {
 // One frame, end to end
 // ---------------------
 // The app (or a test) calls World::Frame(seconds) once per drawn frame. The clock moves on first: the
-// frame time is the real seconds times Clock::scale. Then the step table built below runs top to bottom.
+// frame time is the real seconds times FrameClock().scale. Then the step table built below runs top to bottom.
 // Components made since the last frame get OnFirstFrame. The physics pair (components' OnPhysicsStep,
 // then the physics world, which reports contacts and overlaps) runs as many times as whole physics steps
-// fit in the time this frame adds, at most Clock::maxPhysicsTime of it, so a slow frame runs more steps,
+// fit in the time this frame adds, at most FrameClock().maxPhysicsTime of it, so a slow frame runs more steps,
 // a fast one may run none. Then the input snapshot is taken and the interface hit-tests the pointer and
 // sends taps and drags; components made by all that get their first frame too; every OnFrame runs; tweens
 // and the navigation agents move; timed routines waiting on a frame, seconds or a condition resume;
@@ -394,7 +396,7 @@ void World::QueueDestroy(Object* object, float delay) {
     DestroyNow(object);
     return;
   }
-  double at = delay > 0 ? Clock::elapsed + delay : -std::numeric_limits<double>::infinity();
+  double at = delay > 0 ? FrameClock().elapsed + delay : -std::numeric_limits<double>::infinity();
   destroys_.push_back({Ref<Object>(object), at});
 }
 
@@ -406,7 +408,7 @@ void World::FlushDestroys() {
     for (auto it = destroys_.begin(); it != destroys_.end();) {
       if (!it->object) {
         it = destroys_.erase(it);
-      } else if (it->at <= Clock::elapsed + kTimeEpsilon) {
+      } else if (it->at <= FrameClock().elapsed + kTimeEpsilon) {
         due.push_back(*it);
         it = destroys_.erase(it);
       } else {
@@ -574,7 +576,7 @@ void World::Reset() {
   sceneId_ = nextSceneId_ = 2;
   fixedAccumulator_ = 0;
   sceneLoaded.Clear();
-  Clock::Reset();
+  clock_ = Clock{};
 }
 
 // ---- routines ----
@@ -613,10 +615,10 @@ void World::Step(const std::shared_ptr<RoutineState>& state) {
       return;
     }
     state->kind = p.kind;
-    state->yieldedFrame = Clock::frame;
+    state->yieldedFrame = FrameClock().frame;
     switch (p.kind) {
-      case WaitKind::Seconds: state->until = Clock::elapsed + p.seconds; return;
-      case WaitKind::Realtime: state->until = Clock::unscaledElapsed + p.seconds; return;
+      case WaitKind::Seconds: state->until = FrameClock().elapsed + p.seconds; return;
+      case WaitKind::Realtime: state->until = FrameClock().unscaledElapsed + p.seconds; return;
       case WaitKind::Until: state->predicate = std::move(p.predicate); return;
       case WaitKind::Child: {
         std::shared_ptr<RoutineState> child = std::exchange(p.waitFor, nullptr);
@@ -681,11 +683,11 @@ void World::RunRoutines(bool endOfFrame) {
     bool due = false;
     if (endOfFrame) {
       due = s->kind == WaitKind::EndOfFrame;
-    } else if (s->yieldedFrame < Clock::frame) {
+    } else if (s->yieldedFrame < FrameClock().frame) {
       switch (s->kind) {
         case WaitKind::NextFrame: due = true; break;
-        case WaitKind::Seconds: due = Clock::elapsed + kTimeEpsilon >= s->until; break;
-        case WaitKind::Realtime: due = Clock::unscaledElapsed + kTimeEpsilon >= s->until; break;
+        case WaitKind::Seconds: due = FrameClock().elapsed + kTimeEpsilon >= s->until; break;
+        case WaitKind::Realtime: due = FrameClock().unscaledElapsed + kTimeEpsilon >= s->until; break;
         case WaitKind::Until: {
           bool ok = false;
           Guard(s->owner, "routine condition", [&] { ok = s->predicate && s->predicate(); });
@@ -703,12 +705,12 @@ void World::RunRoutines(bool endOfFrame) {
 
 void World::Frame(double unscaledDelta) {
   inFrame_ = true;
-  Clock::frame += 1;
-  Clock::unscaledFrameTime = static_cast<float>(unscaledDelta);
-  Clock::frameTime = static_cast<float>(unscaledDelta * Clock::scale);
-  Clock::elapsed += Clock::frameTime;
-  Clock::unscaledElapsed += unscaledDelta;
-  Clock::realElapsed += unscaledDelta;
+  FrameClock().frame += 1;
+  FrameClock().unscaledFrameTime = static_cast<float>(unscaledDelta);
+  FrameClock().frameTime = static_cast<float>(unscaledDelta * FrameClock().scale);
+  FrameClock().elapsed += FrameClock().frameTime;
+  FrameClock().unscaledElapsed += unscaledDelta;
+  FrameClock().realElapsed += unscaledDelta;
 
   const StepTable table = steps_;
   const std::vector<FrameStep>& steps = *table;
@@ -728,17 +730,17 @@ void World::Frame(double unscaledDelta) {
 
 // The fixed physics steps that the accumulated scaled time calls for, each running steps [first, end).
 void World::RunPhysicsSteps(const std::vector<FrameStep>& steps, size_t first, size_t end) {
-  fixedAccumulator_ += std::min<double>(Clock::frameTime, Clock::maxPhysicsTime);
-  const float frameDelta = Clock::frameTime;
-  while (Clock::physicsStep > 0 && fixedAccumulator_ + kTimeEpsilon >= Clock::physicsStep) {
-    fixedAccumulator_ -= Clock::physicsStep;
-    Clock::inPhysicsStep = true;
-    Clock::frameTime = Clock::physicsStep;
-    Clock::physicsElapsed += Clock::physicsStep;
+  fixedAccumulator_ += std::min<double>(FrameClock().frameTime, FrameClock().maxPhysicsTime);
+  const float frameDelta = FrameClock().frameTime;
+  while (FrameClock().physicsStep > 0 && fixedAccumulator_ + kTimeEpsilon >= FrameClock().physicsStep) {
+    fixedAccumulator_ -= FrameClock().physicsStep;
+    FrameClock().inPhysicsStep = true;
+    FrameClock().frameTime = FrameClock().physicsStep;
+    FrameClock().physicsElapsed += FrameClock().physicsStep;
     for (size_t i = first; i < end; ++i)
       if (steps[i].run) Guard(nullptr, steps[i].name.c_str(), steps[i].run);
-    Clock::inPhysicsStep = false;
-    Clock::frameTime = frameDelta;
+    FrameClock().inPhysicsStep = false;
+    FrameClock().frameTime = frameDelta;
   }
 }
 

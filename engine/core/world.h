@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/clock.h"
 #include "engine/core/event.h"
 #include "engine/core/game_object.h"
 
@@ -29,6 +30,8 @@ class World {
   static constexpr int kKeepAliveScene = 1;
 
   static World& Get();
+  // Frame timing (FrameClock() is the short way to it).
+  Clock& clock() { return clock_; }
 
   // Builds the objects of scene `buildIndex` (inactive roots, in their file order); throws on bad data.
   using SceneBuilder = std::function<std::vector<GameObject*>(int buildIndex)>;
@@ -166,6 +169,7 @@ class World {
     World& world;
   };
   void LeaveCallback();
+  Clock clock_;
   int callbackDepth_ = 0;
 
   std::vector<std::unique_ptr<GameObject>> objects_;

@@ -335,7 +335,7 @@ void Crowd::Write(NavWalker* a, float dt) {
 
 void Crowd::Tick() {
   if (!crowd || agents.empty()) return;
-  const float dt = Clock::frameTime;
+  const float dt = FrameClock().frameTime;
   if (!(dt > 0) || !std::isfinite(dt)) return;  // time scale 0 holds every agent where it is
   for (size_t i = 0; i < agents.size(); ++i)
     if (agents[i]->slot_ >= 0) SyncExternalMove(agents[i]);

@@ -673,7 +673,7 @@ void PhysicsWorld::ApplySettings(Rigidbody::Native& b) {
     b.gravity = g;
     body.setGravity(ToBt(g));
   }
-  const float step = step_ > 0 ? step_ : Clock::physicsStep;
+  const float step = step_ > 0 ? step_ : FrameClock().physicsStep;
   if (!Same(rb.drag, b.drag) || !Same(rb.angularDrag, b.angularDrag) || step != b.dampingStep) {
     b.drag = rb.drag;
     b.angularDrag = rb.angularDrag;

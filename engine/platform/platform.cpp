@@ -183,7 +183,7 @@ const std::filesystem::path& Platform::DataFolder() { return State().dataFolder;
 
 void Platform::Answer(int frames, std::function<void()> answer) {
   if (!answer) return;
-  State().answers.push_back({Clock::frame + std::max(frames, 1), std::move(answer)});
+  State().answers.push_back({FrameClock().frame + std::max(frames, 1), std::move(answer)});
 }
 
 void Platform::DeliverDueAnswers() {
@@ -191,7 +191,7 @@ void Platform::DeliverDueAnswers() {
   // Answers queued while these run wait for a later frame, as every answer does.
   std::deque<QueuedAnswer> due;
   for (auto it = s.answers.begin(); it != s.answers.end();) {
-    if (it->dueFrame <= Clock::frame) {
+    if (it->dueFrame <= FrameClock().frame) {
       due.push_back(std::move(*it));
       it = s.answers.erase(it);
     } else {

@@ -17,7 +17,7 @@ namespace engine {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Wall = std::chrono::steady_clock;
 
 // A reserved, permanently published page: no product of ours depends on it staying up.
 constexpr const char* kHost = "example.com";
@@ -39,9 +39,9 @@ class Socket {
 };
 
 // Waits for `events` on fd until the deadline; false on time-out or error.
-bool WaitFor(int fd, short events, Clock::time_point deadline) {
+bool WaitFor(int fd, short events, Wall::time_point deadline) {
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Wall::now()).count();
     if (left <= 0) return false;
     pollfd p{fd, events, 0};
     const int r = ::poll(&p, 1, static_cast<int>(left));
@@ -51,7 +51,7 @@ bool WaitFor(int fd, short events, Clock::time_point deadline) {
   }
 }
 
-bool TryAddress(const addrinfo& address, Clock::time_point deadline) {
+bool TryAddress(const addrinfo& address, Wall::time_point deadline) {
   Socket s(::socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, address.ai_protocol));
   if (s.fd() < 0) return false;
 
@@ -104,7 +104,7 @@ bool ProbeWebPage() {
     if (::getaddrinfo(kHost, kPort, &hints, &raw) != 0 || !raw) return false;
     const std::unique_ptr<addrinfo, void (*)(addrinfo*)> found(raw, ::freeaddrinfo);
 
-    const auto deadline = Clock::now() + kTimeout;
+    const auto deadline = Wall::now() + kTimeout;
     for (const addrinfo* a = found.get(); a; a = a->ai_next)
       if (TryAddress(*a, deadline)) return true;
     return false;

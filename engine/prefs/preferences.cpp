@@ -44,7 +44,7 @@ struct State {
   std::filesystem::path folder;  // empty: in memory only
   bool dirty = false;
   bool writeFailing = false;  // the last flush failed; its error is not repeated every frame
-  double lastFailure = 0;     // Clock::realElapsed of that failure
+  double lastFailure = 0;     // FrameClock().realElapsed of that failure
   // The file could be neither read nor set aside: nothing is written over it this launch.
   bool keepFileUntouched = false;
   uint64_t writeAttempts = 0;  // since the process started: Close keeps it
@@ -327,7 +327,7 @@ std::string Replace(const std::filesystem::path& folder, const std::string& byte
 void Flush(bool lastChance = false) {
   State& s = S();
   if (!s.dirty || s.folder.empty() || s.keepFileUntouched) return;
-  const double now = Clock::realElapsed;
+  const double now = FrameClock().realElapsed;
   // A clock that went back (a new run in the same process) does not hold retries off.
   if (s.writeFailing && !lastChance && now >= s.lastFailure && now - s.lastFailure < kRetryInterval) return;
   ++s.writeAttempts;

@@ -9,7 +9,7 @@
 // A file that cannot be used (damaged, unreadable, not a regular file, over 1 MiB) is set aside as
 // "prefs.json.damaged-<n>" and the store starts empty; when it cannot be set aside, the store runs
 // in memory for that launch and writes nothing over it. After a failed write the next attempt
-// waits a second of real time (Clock::realElapsed); closing always tries once more.
+// waits a second of real time (FrameClock().realElapsed); closing always tries once more.
 //
 // Each key holds one kind; setting another kind replaces it. Reading a key as another kind gives
 // the default, except that GetFloat on an int key gives the int as a float.

@@ -16,7 +16,7 @@ void ParticleSystem::OnWake() {
 
 void ParticleSystem::Play() {
   playing_ = true;
-  startedAt_ = Clock::elapsed;
+  startedAt_ = FrameClock().elapsed;
   ++playCount_;
 }
 
@@ -24,7 +24,7 @@ void ParticleSystem::Stop() { playing_ = false; }
 
 bool ParticleSystem::isPlaying() const {
   if (!playing_) return false;
-  return loop || Clock::elapsed - startedAt_ < duration;
+  return loop || FrameClock().elapsed - startedAt_ < duration;
 }
 
 }  // namespace engine

@@ -82,7 +82,7 @@ void SplineFollower::OnFrame() {
     follow = false;
     return;
   }
-  const double step = static_cast<double>(followSpeed) * Clock::frameTime;
+  const double step = static_cast<double>(followSpeed) * FrameClock().frameTime;
   const double length = s->Length();
   if (length > 0) percent_ = ClampPercent(percent_ + step / length);
   else if (step > 0) percent_ = 1;

@@ -15,7 +15,7 @@ using engine::GameObject;
 using engine::quat;
 using engine::Ref;
 using engine::Routine;
-using engine::Clock;
+using engine::FrameClock;
 using engine::vec3;
 namespace math = engine::math;
 
@@ -44,7 +44,7 @@ Routine Transition(float duration, Begin begin, Write write, bool fixedStep = fa
   auto start = begin();
   float t = 0;
   while (t < 1) {
-    t += Progress(fixedStep ? Clock::physicsStep : Clock::frameTime, duration);
+    t += Progress(fixedStep ? FrameClock().physicsStep : FrameClock().frameTime, duration);
     write(start, std::min(t, 1.0f));
     co_yield nullptr;
   }
@@ -162,7 +162,7 @@ Routine Actions::ChangeColor(Ref<GameObject> obj, Color targetColor, float aTime
   first.color = LerpTo(first.color, targetColor, 0);
   co_yield nullptr;
   for (;;) {
-    t += Progress(Clock::frameTime, aTime);
+    t += Progress(FrameClock().frameTime, aTime);
     engine::SpriteDrawer& sr = SpriteOf(obj);
     if (t >= 1) {
       sr.color = targetColor;
@@ -208,7 +208,7 @@ Routine Actions::RotateAlways(Ref<GameObject> g, vec3 rotateDirection, float spe
   bool hasAxis = math::Magnitude(rotateDirection) > 1e-5f;
   for (;;) {
     engine::Transform& t = TransformOf(g);
-    if (hasAxis) t.SetLocalRotation(t.localRotation() * math::AngleAxis(speed * Clock::frameTime, rotateDirection));
+    if (hasAxis) t.SetLocalRotation(t.localRotation() * math::AngleAxis(speed * FrameClock().frameTime, rotateDirection));
     co_yield nullptr;
   }
 }
@@ -221,7 +221,7 @@ void Actions::RotateAgainstTarget(Ref<GameObject> obj, Ref<GameObject> target) {
   quat flat(q.w, 0, 0, q.z);
   float length = std::sqrt(flat.w * flat.w + flat.z * flat.z);
   flat = length > 1e-6f ? quat(flat.w / length, 0, 0, flat.z / length) : quat(1, 0, 0, 0);
-  t.SetRotation(glm::slerp(t.rotation(), flat, math::Clamp01(8 * Clock::frameTime)));
+  t.SetRotation(glm::slerp(t.rotation(), flat, math::Clamp01(8 * FrameClock().frameTime)));
 }
 
 // ---- shake, jump, count ----
@@ -231,7 +231,7 @@ Routine Actions::DoShake(Ref<GameObject> g, float duration, float magnitude, flo
   vec3 rest = TransformOf(g).localPosition();
   float randomStart = engine::Random::Range(-1000.0f, 1000.0f);
   while (elapsed < duration) {
-    elapsed += Clock::frameTime;
+    elapsed += FrameClock().frameTime;
     float p = elapsed / duration;
     float damper = 1 - math::Clamp01(2 * p - 1);
     float a = randomStart + shakingSpeed * p;
@@ -249,7 +249,7 @@ Routine Actions::Jump(Ref<engine::Transform> t, vec3 startPosition, vec3 endPosi
                       float jumpHeight) {
   float dt = 0;
   while (dt < 1) {
-    dt += Progress(Clock::frameTime, jumpDuration);
+    dt += Progress(FrameClock().frameTime, jumpDuration);
     vec3 position = LerpTo(startPosition, endPosition, std::min(dt, 1.0f));
     // The sine of the unclamped progress: past 1 it is not above 0, so the landing has no lift.
     position.y += std::max(0.0f, std::sin(kPi * dt)) * jumpHeight;
@@ -266,7 +266,7 @@ Routine Actions::JumpTo(Ref<engine::Transform> t, vec3 startPosition, vec3 endPo
 Routine Actions::Count(Ref<engine::Text> text, int count, float duration) {
   float dt = 0;
   while (dt < 1) {
-    dt += Progress(Clock::frameTime, duration);
+    dt += Progress(FrameClock().frameTime, duration);
     float shown = math::Clamp01(dt) * static_cast<float>(count);
     // float(INT_MAX) rounds up past the int range; pin it so the conversion stays defined.
     constexpr float kTop = 2147483520.0f;  // the largest float below 2^31

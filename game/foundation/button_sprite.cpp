@@ -58,7 +58,7 @@ void ButtonSprite::OnFrame() {
     if (!over) isHovered = false;  // this frame still fades toward the held tint
     target = hoverColor;
   }
-  float t = fadeDuration > 0 ? engine::math::Clamp01(engine::Clock::frameTime / fadeDuration) : 1.0f;
+  float t = fadeDuration > 0 ? engine::math::Clamp01(engine::FrameClock().frameTime / fadeDuration) : 1.0f;
   targetGraphic->color = engine::math::Lerp(targetGraphic->color, target, t);
 }
 

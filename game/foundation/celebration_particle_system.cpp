@@ -35,7 +35,7 @@ void CelebrationParticleSystem::OnFrame() {
     time = 0;
   } else {
     // A wait of 0 (or less) means a shot whenever one may come, rather than 0/0.
-    time += maxWaitForNextParticle > 0 ? engine::Clock::frameTime / maxWaitForNextParticle : 2.0f;
+    time += maxWaitForNextParticle > 0 ? engine::FrameClock().frameTime / maxWaitForNextParticle : 2.0f;
   }
 
   if (isDisable) {

@@ -12,7 +12,7 @@ void Direction::OnFirstFrame() { oldpos = transform()->position(); }
 void Direction::OnFrame() {
   newpos = transform()->position();
   // No delay follows at once (and keeps a zero frame over a zero delay from giving 0/0).
-  float t = delay > 0 ? engine::math::Clamp01(engine::Clock::unscaledFrameTime / delay) : 1.0f;
+  float t = delay > 0 ? engine::math::Clamp01(engine::FrameClock().unscaledFrameTime / delay) : 1.0f;
   direction = engine::math::Normalized(direction + ((newpos - oldpos) - direction) * t);
   oldpos = newpos;
   newpos = transform()->position();

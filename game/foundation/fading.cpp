@@ -25,7 +25,7 @@ void Fading::OnDisabled() {
 }
 
 void Fading::OnFrame() {
-  alpha = engine::math::Clamp(alpha + fadeSpeed * static_cast<float>(fadeDir) * engine::Clock::frameTime, 0, 1);
+  alpha = engine::math::Clamp(alpha + fadeSpeed * static_cast<float>(fadeDir) * engine::FrameClock().frameTime, 0, 1);
   char text[32];
   auto end = std::to_chars(text, text + sizeof text, alpha).ptr;
   engine::Log::Info(std::string(text, end));

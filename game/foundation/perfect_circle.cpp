@@ -42,5 +42,5 @@ void PerfectCircle::OnEnabled() {
 void PerfectCircle::OnFrame() {
   engine::SpriteDrawer* s = sprite.TryGet();
   if (!s) return;
-  s->transform()->SetLocalScale(s->transform()->localScale() + PV::v_1_1_1 * engine::Clock::frameTime * scaleSpeed);
+  s->transform()->SetLocalScale(s->transform()->localScale() + PV::v_1_1_1 * engine::FrameClock().frameTime * scaleSpeed);
 }

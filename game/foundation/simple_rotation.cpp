@@ -7,4 +7,4 @@ VESKO_REGISTER(SimpleRotation, "SimpleRotation", [](auto& t) {
   t.Field("direction", &SimpleRotation::direction);
 })
 
-void SimpleRotation::OnFrame() { transform()->Rotate(direction * rotationSpeed * engine::Clock::frameTime); }
+void SimpleRotation::OnFrame() { transform()->Rotate(direction * rotationSpeed * engine::FrameClock().frameTime); }

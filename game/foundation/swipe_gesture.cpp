@@ -35,7 +35,7 @@ float Angle(const vec2& a, const vec2& b) {
 
 void SwipeGesture::OnFrame() {
   if (!OnSwipe.HasHandlers()) return;
-  float now = static_cast<float>(engine::Clock::elapsed);
+  float now = static_cast<float>(engine::FrameClock().elapsed);
   if (Input::PointerPressed(0)) {
     vec3 p = Input::PointerPosition();
     startPos = {p.x, p.y};

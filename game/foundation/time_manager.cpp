@@ -13,7 +13,7 @@ VESKO_REGISTER(TimeManager, "TimeManager", [](auto& t) {
   t.Method("StopSlowmotion", &TimeManager::StopSlowmotion);
 })
 
-using engine::Clock;
+using engine::FrameClock;
 
 namespace {
 constexpr float kPhysicsStep = 0.02f;
@@ -32,8 +32,8 @@ void TimeManager::DoSlowmotion(bool autoOff) {
     Report(engine::LogLevel::Warning, "slowdownFactor " + std::to_string(slowdownFactor) + " is below 0; using 0");
     factor = 0;
   }
-  Clock::scale = factor;
-  Clock::physicsStep = factor * kPhysicsStep;
+  FrameClock().scale = factor;
+  FrameClock().physicsStep = factor * kPhysicsStep;
   if (autoOff) StartRoutine(IE_StopSlowmotion());
 }
 
@@ -43,14 +43,14 @@ void TimeManager::StopSlowmotion() {
 }
 
 engine::Routine TimeManager::IE_StopSlowmotion() {
-  float s = Clock::scale;
+  float s = FrameClock().scale;
   float t = 0;
   co_yield waitForSecondsRealtime;
   while (t < 1) {
-    t += Clock::unscaledFrameTime / kReturnSeconds;
+    t += FrameClock().unscaledFrameTime / kReturnSeconds;
     // Exactly 1 at the end: s + (1 - s) can round to a hair below it.
-    Clock::scale = t >= 1 ? 1.0f : s + (1 - s) * std::min(t, 1.0f);
-    Clock::physicsStep = kPhysicsStep;
+    FrameClock().scale = t >= 1 ? 1.0f : s + (1 - s) * std::min(t, 1.0f);
+    FrameClock().physicsStep = kPhysicsStep;
     co_yield nullptr;
   }
 }

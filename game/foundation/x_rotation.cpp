@@ -4,4 +4,4 @@
 
 VESKO_REGISTER(XRotation, "XRotation", [](auto& t) { t.Field("rotationSpeed", &XRotation::rotationSpeed); })
 
-void XRotation::OnFrame() { transform()->Rotate(engine::vec3(rotationSpeed * engine::Clock::frameTime, 0, 0)); }
+void XRotation::OnFrame() { transform()->Rotate(engine::vec3(rotationSpeed * engine::FrameClock().frameTime, 0, 0)); }

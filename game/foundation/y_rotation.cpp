@@ -8,7 +8,7 @@ VESKO_REGISTER(YRotation, "YRotation", [](auto& t) {
 })
 
 void YRotation::OnFrame() {
-  float angle = rotationSpeed * engine::Clock::frameTime;
+  float angle = rotationSpeed * engine::FrameClock().frameTime;
   engine::Transform& t = *transform();
   if (isSelf)
     t.Rotate(engine::vec3(0, angle, 0));

@@ -8,7 +8,7 @@ VESKO_REGISTER(ZRotation, "ZRotation", [](auto& t) {
 })
 
 void ZRotation::OnFrame() {
-  float angle = rotationSpeed * engine::Clock::frameTime;
+  float angle = rotationSpeed * engine::FrameClock().frameTime;
   engine::Transform& t = *transform();
   if (isSelf)
     t.Rotate(engine::vec3(0, 0, angle));

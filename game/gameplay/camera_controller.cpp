@@ -111,7 +111,7 @@ void CameraController::OnAfterFrame() {
     engine::vec3 euler = cameraParent->eulerAngles();
     float velocity = 0;
     euler.y = SmoothDampAngle(euler.y, player_->transform()->eulerAngles().y, velocity, 0.08f,
-                              std::numeric_limits<float>::infinity(), engine::Clock::frameTime);
+                              std::numeric_limits<float>::infinity(), engine::FrameClock().frameTime);
     cameraParent->SetEulerAngles(euler);
   }
 
@@ -144,7 +144,7 @@ engine::Routine CameraController::IE_UpdateFOV(float fv, float wait) {
   co_yield engine::WaitRealSeconds{wait};
   float t = 0;
   while (t < 1) {
-    t += engine::Clock::frameTime;
+    t += engine::FrameClock().frameTime;
     // The step that completes the progress lands on fv exactly; the routine ends a frame later.
     float& fov = mainCamera->fieldOfView;
     fov = t >= 1 ? fv : fov + (fv - fov) * engine::math::Clamp01(t);

@@ -87,5 +87,5 @@ void AutoTransparent::OnFrame() {
     m.SetMainColor(m_OldColor);
     SetEnabled(false);
   }
-  m_Transparency += kFadeBackRate * engine::Clock::frameTime;
+  m_Transparency += kFadeBackRate * engine::FrameClock().frameTime;
 }

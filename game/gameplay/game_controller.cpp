@@ -114,7 +114,7 @@ void GameController::DoReplay() { Navigation::Instance->LoadScene(0, true, 0); }
 void GameController::DoRevive() {
   GlobalData::isInPause = false;
   GlobalData::isReviveTaken = true;
-  engine::Clock::scale = 1;
+  engine::FrameClock().scale = 1;
   AnalyticsService::Report(AnalyticsService::REVIVIAL_SCENE);
   Navigation::Instance->LoadScene(0, true, 0);
 }

@@ -36,7 +36,7 @@ void InfinityView::OnFrame() {
   }
   if (dt < 1) {
     // Moves during the wait do not restart it.
-    dt += engine::Clock::frameTime / kReportDelay;
+    dt += engine::FrameClock().frameTime / kReportDelay;
     return;
   }
   // Back where it was reported last: the report waits until the tile stands elsewhere.

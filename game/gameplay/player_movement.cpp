@@ -68,7 +68,7 @@ void PlayerMovement::OnFrame() {
 void PlayerMovement::OnPhysicsStep() {
   if (!isDown) return;
   engine::Transform* t = transform();
-  float maxTurn = pv->rotationSpeed * joystick->distance * engine::Clock::physicsStep;
+  float maxTurn = pv->rotationSpeed * joystick->distance * engine::FrameClock().physicsStep;
   engine::vec3 forward = RotateTowards(t->forward(), joystick->InputDirection, maxTurn);
   t->SetRotation(engine::math::LookRotation(forward, Vect::up));
 }

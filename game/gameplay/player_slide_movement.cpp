@@ -74,6 +74,6 @@ void PlayerSlideMovement::OnFrame() {
 
   // The boost does not carry into the air.
   float v = view.isJumping ? view.airSpeed : view.moveSpeed + (view.speedUp ? view.speedUpMovement : 0);
-  t->Translate(t->TransformDirection(Vect::forward) * (v * engine::Clock::frameTime));
+  t->Translate(t->TransformDirection(Vect::forward) * (v * engine::FrameClock().frameTime));
   view.anim->SetBool(AnimationHash::Run, true);
 }

@@ -28,7 +28,7 @@ void XMove::OnFirstFrame() {
 void XMove::OnFrame() {
   engine::Transform* t = transform();
   engine::vec3 p = t->localPosition();
-  p.x += engine::Clock::frameTime * moveDirection / moveDuration;
+  p.x += engine::FrameClock().frameTime * moveDirection / moveDuration;
   t->SetLocalPosition(p);
   if (p.x >= maxX) moveDirection = -1;
   if (p.x <= minX) moveDirection = 1;  // when both hold, this one wins

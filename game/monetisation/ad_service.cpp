@@ -102,7 +102,7 @@ void AdService::InitializationCompleted() {
 }
 
 void AdService::OnFrame() {
-  timeCounterForInterstitial += engine::Clock::frameTime;
+  timeCounterForInterstitial += engine::FrameClock().frameTime;
   // The network tells no one when a rewarded video becomes available; the service sees it here.
   const bool available = advertHandlers_ && IsVideoAvailable();
   if (available && !videoWasAvailable_) rewardedRetryAttempt = 0;
@@ -283,7 +283,7 @@ void UIVideoOffer::OnEnabled() {
 void UIVideoOffer::OnFrame() {
   if (!isRunning) return;
   if (deltaTime > 0) {
-    deltaTime -= engine::Clock::frameTime * 0.125f;
+    deltaTime -= engine::FrameClock().frameTime * 0.125f;
     if (deltaTime < 0.6f && skipButton) skipButton->Activate(true);
     if (fillImage) fillImage->fillAmount = deltaTime;
     return;

@@ -85,7 +85,7 @@ void ActiveRagdollView::OnFrame() {
     }
     if (autoStand) {
       if (getUpDt < 1) {
-        getUpDt += engine::Clock::frameTime / standDelay;
+        getUpDt += engine::FrameClock().frameTime / standDelay;
       } else if (glm::length(Hips->rb->velocity()) < fallThreshold) {
         getUpDt = 0;
         OnGetUp.Invoke();

@@ -49,7 +49,7 @@ void StandStability::OnPhysicsStep() {
     hipsHeight = t->position().y - groundPosition.y;
     groundLayerDetectHeight = hipsHeight;
   }
-  const float k = engine::math::Clamp(engine::Clock::physicsStep / stabilityDelay, 0, 1);
+  const float k = engine::math::Clamp(engine::FrameClock().physicsStep / stabilityDelay, 0, 1);
   const engine::vec3 p = t->position();
   t->SetPosition(engine::vec3(p.x, p.y + (groundPosition.y + hipsHeight - p.y) * k, p.z));
 }

@@ -125,7 +125,7 @@ engine::Routine SoundManager::IE_StopBG(Ref<AudioSource> s) {
   float l = 0;
   do {
     if (!s) co_return;  // the source went away mid-fade: nothing left to stop
-    l += 2 * engine::Clock::frameTime;
+    l += 2 * engine::FrameClock().frameTime;
     s->pitch = 1 - std::min(l, 1.0f);
     co_yield nullptr;
   } while (l < 1);

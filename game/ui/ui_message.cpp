@@ -32,7 +32,7 @@ void UIMessage::Show(engine::Ref<engine::GameObject> g) {
 void UIMessage::OnFrame() {
   if (!isShowing) return;
   if (dt < 1) {
-    dt += engine::Clock::frameTime / kDisplaySeconds;
+    dt += engine::FrameClock().frameTime / kDisplaySeconds;
   } else {
     isShowing = false;
     if (currentMessageOb) currentMessageOb->Activate(false);

@@ -145,7 +145,7 @@ TEST(AppTest, ASecondRunInOneProcessStartsAfreshAndPrintsTheSameSummary) {
   // What a run may leave behind in the process: the game's flags, a quit asked for, a slowed clock.
   GlobalData::isInGamePlay = GlobalData::isGameOver = true;
   engine::Application::Quit();
-  engine::Clock::scale = 0;
+  engine::FrameClock().scale = 0;
   o.dataDir = (root / "second").string();
   EXPECT_EQ(RunHere(o), first);
   testing_support::Shutdown();

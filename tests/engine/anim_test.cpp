@@ -471,12 +471,12 @@ TEST_F(AnimTest, TheScheduleAdvancesLiveAnimatorsOnlyAndTimeScaleZeroFreezes) {
 
   DestroyNow(gone->gameObject());
   b->speed = 2;
-  Clock::scale = 0;
+  FrameClock().scale = 0;
   World::Get().Frame(dt);
   World::Get().Frame(dt);
   EXPECT_NEAR(a->CurrentStateTime(), 0.25f, 1e-6f);
   EXPECT_NEAR(spine->localPosition().x, 0.5f, 1e-4f) << "nothing moves under time scale 0";
-  Clock::scale = 1;
+  FrameClock().scale = 1;
   World::Get().Frame(dt);
   EXPECT_NEAR(a->CurrentStateTime(), 0.5f, 1e-6f);
   EXPECT_NEAR(b->CurrentStateTime(), 0.75f, 1e-6f) << "speed 2 after 0.25 at speed 1";

@@ -107,7 +107,7 @@ TEST_F(AudioTest, PlaysFromTheStartForItsLengthAtItsPitchInRealFrameTime) {
   for (Case c : {Case{1, 1, 30}, Case{2, 1, 15}, Case{0.5f, 1, 60}, Case{1, 0, 30}, Case{1, 0.5f, 30}}) {
     SCOPED_TRACE("pitch " + std::to_string(c.pitch) + ", time scale " + std::to_string(c.scale));
     World::Get().Reset();
-    engine::Clock::scale = c.scale;
+    engine::FrameClock().scale = c.scale;
     AudioSource* source = MakeSource(AudioClip::Create("tone", std::vector<int16_t>(11025, 1000), 22050));
     source->pitch = c.pitch;
 

@@ -84,7 +84,7 @@ TEST_F(FrameStepsTest, OneFrameRunsTheStepsInTableOrderAndThePhysicsStepsOncePer
   });
   g_madeLate = false;
   GameObject::Create("early")->Add<StepRecorder>()->StartRoutine(NoteNextFrameAndFrameEnd());
-  Clock::physicsStep = 0.02f;
+  FrameClock().physicsStep = 0.02f;
   world.Frame(0.04);  // two physics steps
   const Lines expected = {
       "early:OnFirstFrame",

@@ -37,8 +37,8 @@ class JointTest : public ::testing::Test {
     Physics::Shutdown();
   }
   static void Step(float seconds) {
-    const int frames = static_cast<int>(std::lround(seconds / Clock::physicsStep));
-    for (int i = 0; i < frames; ++i) World::Get().Frame(Clock::physicsStep);
+    const int frames = static_cast<int>(std::lround(seconds / FrameClock().physicsStep));
+    for (int i = 0; i < frames; ++i) World::Get().Frame(FrameClock().physicsStep);
   }
   // A limb-sized box whose centre sits below its origin, with a joint at the origin.
   static ConfigurableJoint* Limb(const std::string& name, vec3 at, quat rotation = quat(1, 0, 0, 0)) {

@@ -86,9 +86,9 @@ class Stepper : public Component {
   float updateDelta = -1;
   void OnPhysicsStep() override {
     ++fixedSteps;
-    if (!Clock::inPhysicsStep || Clock::frameTime != Clock::physicsStep) fixedClockRight = false;
+    if (!FrameClock().inPhysicsStep || FrameClock().frameTime != FrameClock().physicsStep) fixedClockRight = false;
   }
-  void OnFrame() override { updateDelta = Clock::frameTime; }
+  void OnFrame() override { updateDelta = FrameClock().frameTime; }
 };
 
 // Keeps the first copy alive across loads; later copies destroy themselves when they wake.
@@ -450,7 +450,7 @@ TEST_F(CoreFrameTest, PhysicsStepsFollowTheAccumulatedScaledTime) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "time scale " << c.scale << ", first delta " << c.deltas[0]);
     Clean();
-    Clock::scale = c.scale;
+    FrameClock().scale = c.scale;
     auto* s = GameObject::Create("S")->Add<Stepper>();
     for (size_t i = 0; i < c.deltas.size(); ++i) {
       s->fixedSteps = 0;
@@ -525,7 +525,7 @@ TEST_F(LifecycleTest, DelayedDestroyWaitsForScaledTime) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "time scale " << c.scale << ", delay " << c.delay);
     Clean();
-    Clock::scale = c.scale;
+    FrameClock().scale = c.scale;
     GameObject* go = GameObject::Create("Doomed");
     Add(go, "d");
     Ref<GameObject> ref(go);

@@ -401,13 +401,13 @@ TEST_F(NavTest, TimeScaleZeroFreezesAgents) {
   NavWalker* agent = Agent("Frozen", kStart);
   ASSERT_TRUE(agent->SetDestination(kGoal));
   Frames(30);
-  Clock::scale = 0;
+  FrameClock().scale = 0;
   vec3 at = agent->transform()->position();
   float left = agent->remainingDistance();
   Frames(60);
   EXPECT_LT(glm::length(agent->transform()->position() - at), 1e-5f);
   EXPECT_NEAR(agent->remainingDistance(), left, 1e-4f);
-  Clock::scale = 1;
+  FrameClock().scale = 1;
   Frames(10);
   EXPECT_GT(glm::length(agent->transform()->position() - at), 0.1f);
 }

@@ -60,7 +60,7 @@ class PhysicsTest : public ::testing::Test {
   }
 
   static void Step(int frames = 1) {
-    for (int i = 0; i < frames; ++i) World::Get().Frame(Clock::physicsStep);
+    for (int i = 0; i < frames; ++i) World::Get().Frame(FrameClock().physicsStep);
   }
 
   // An object with a probe, a box collider and, unless static, a body.
@@ -554,8 +554,8 @@ TEST_F(PhysicsTest, DynamicBoxFallsOntoTheFloorAndItsTransformFollows) {
   auto* rb = box->Find<Rigidbody>();
   Step(25);
   // Free fall for half a second (the integrator lags the exact curve by under one step).
-  const float t = 25 * Clock::physicsStep;
-  EXPECT_NEAR(box->transform()->position().y, 5 - 0.5f * 9.81f * t * t, 9.81f * t * Clock::physicsStep);
+  const float t = 25 * FrameClock().physicsStep;
+  EXPECT_NEAR(box->transform()->position().y, 5 - 0.5f * 9.81f * t * t, 9.81f * t * FrameClock().physicsStep);
   EXPECT_NEAR(rb->velocity().y, -9.81f * t, 1e-3f);
   Step(100);
   EXPECT_NEAR(box->transform()->position().y, 0.5f, 0.02f);
@@ -603,7 +603,7 @@ TEST_F(PhysicsTest, ForcesChangeVelocityByTheirMode) {
     PushKind mode;
     float expected;  // velocity change along x after one step, for 4 units on 2 kg
   };
-  const float dt = Clock::physicsStep;
+  const float dt = FrameClock().physicsStep;
   const std::vector<Case> cases = {
       {PushKind::Impulse, 4.0f / 2}, {PushKind::Velocity, 4}, {PushKind::Force, 4.0f / 2 * dt},
       {PushKind::Acceleration, 4 * dt}};
@@ -659,7 +659,7 @@ TEST_F(PhysicsTest, KinematicBodyMovedByItsTransformPushesADynamicOneAlong) {
   // The pusher went exactly where its script put it; the pushed one keeps just ahead at its pace.
   EXPECT_EQ(pusher->transform()->position(), vec3(-2 + speed * frames, 0.5f, 0));
   EXPECT_NEAR(pushed->transform()->position().x, -2 + speed * frames + 1, 0.05f);
-  EXPECT_NEAR(pushed->Find<Rigidbody>()->velocity().x, speed / Clock::physicsStep, 0.5f);
+  EXPECT_NEAR(pushed->Find<Rigidbody>()->velocity().x, speed / FrameClock().physicsStep, 0.5f);
   std::vector<std::string> log = TakeLog();
   EXPECT_EQ(std::count(log.begin(), log.end(), "D:CollisionEnter:K/K"), 1);
 
@@ -685,7 +685,7 @@ TEST_F(PhysicsTest, MovePositionSweepsAKinematicBodyToItsTarget) {
   Step(1);
   EXPECT_NEAR(go->transform()->position().x, 0.5f, 1e-5f);
   EXPECT_GT(std::fabs(glm::dot(go->transform()->rotation(), math::Euler({0, 90, 0}))), 0.9999f);
-  EXPECT_NEAR(rb->velocity().x, 0.5f / Clock::physicsStep, 1e-2f);
+  EXPECT_NEAR(rb->velocity().x, 0.5f / FrameClock().physicsStep, 1e-2f);
   Step(1);
   EXPECT_NEAR(go->transform()->position().x, 0.5f, 1e-5f) << "stays once there";
 }
@@ -728,14 +728,14 @@ TEST_F(PhysicsTest, AMovingKinematicBodyTurningDynamicStartsFromWhatTheScriptGiv
   EXPECT_NEAR(glm::length(rb->angularVelocity()), 0, 1e-5f);
   Step(1);
   EXPECT_NEAR(rb->velocity().z, 5, 1e-4f);
-  EXPECT_NEAR(rb->velocity().y, 5 - 9.81f * Clock::physicsStep, 1e-3f);
+  EXPECT_NEAR(rb->velocity().y, 5 - 9.81f * FrameClock().physicsStep, 1e-3f);
 }
 
 TEST_F(PhysicsTest, InstallIsIdempotentAndObjectsMayComeAndGo) {
   Physics::Start();  // started again: still one world, stepped once per physics step
   GameObject* go = Box("D", {0, 0, 0}, Kind::Dynamic);
   Step(1);
-  EXPECT_NEAR(go->Find<Rigidbody>()->velocity().y, -9.81f * Clock::physicsStep, 1e-4f);
+  EXPECT_NEAR(go->Find<Rigidbody>()->velocity().y, -9.81f * FrameClock().physicsStep, 1e-4f);
   // Objects gone between steps leave nothing behind; colliders made during a frame join at the next step.
   Destroy(go);
   World::Get().SetStep("input", [] {

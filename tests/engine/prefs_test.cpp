@@ -402,7 +402,7 @@ TEST_F(PlayerPrefsTest, WriteFailureKeepsValuesAndRetries) {
   // Once the folder is back, the first flush a second after the failure writes everything pending.
   fs::remove(folder);
   fs::create_directory(folder);
-  Clock::realElapsed += 1.0;
+  FrameClock().realElapsed += 1.0;
   Preferences::EndOfFrame();
   EXPECT_TRUE(fs::exists(folder / "prefs.json"));
   Preferences::Close();
@@ -589,7 +589,7 @@ TEST_F(PlayerPrefsTest, AFailingSaveIsRetriedAtMostOnceASecond) {
   const uint64_t before = Preferences::WriteAttempts();
   const int seconds = 10;
   for (int frame = 0; frame < seconds * 60; ++frame) {
-    Clock::realElapsed += 1.0 / 60;
+    FrameClock().realElapsed += 1.0 / 60;
     Preferences::SetInt("a", frame);
     Preferences::EndOfFrame();
   }

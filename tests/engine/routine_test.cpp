@@ -21,7 +21,7 @@ class Host : public Component {
 VESKO_REGISTER(Host, "CoreTestRoutineHost", [](auto&) {})
 
 // "what@frame"
-std::string At(const char* what) { return std::string(what) + "@" + std::to_string(Clock::frame); }
+std::string At(const char* what) { return std::string(what) + "@" + std::to_string(FrameClock().frame); }
 
 class RoutineTest : public ::testing::Test {
  protected:
@@ -69,7 +69,7 @@ Routine WaitOnce(Wait kind, float seconds, const bool* flag, int64_t* resumedIn)
     case Wait::EndOfFrame: co_yield WaitFrameEnd{}; break;
     case Wait::Until: co_yield WaitFor{[flag] { return *flag; }}; break;
   }
-  *resumedIn = Clock::frame;
+  *resumedIn = FrameClock().frame;
 }
 
 TEST_F(RoutineTest, EachWaitResumesInTheRightFrame) {
@@ -97,9 +97,9 @@ TEST_F(RoutineTest, EachWaitResumesInTheRightFrame) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
-    Clock::scale = c.scale;
+    FrameClock().scale = c.scale;
     bool flag = false;
-    World::Get().SetStep("input", [&flag] { flag = Clock::frame >= 3; });
+    World::Get().SetStep("input", [&flag] { flag = FrameClock().frame >= 3; });
     int64_t resumedIn = -1;
     host->StartRoutine(WaitOnce(c.kind, c.seconds, &flag, &resumedIn));
     for (int i = 0; i < 100 && resumedIn < 0; ++i) Frames(1);

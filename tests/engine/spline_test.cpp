@@ -351,7 +351,7 @@ TEST_F(SplineFollowerTest, MovesOnlyWhileFollowIsSetAndEnabled) {
 
   // Paused game time holds it too.
   r.follower->SetEnabled(true);
-  Clock::scale = 0;
+  FrameClock().scale = 0;
   for (int i = 0; i < 10; ++i) World::Get().Frame(0.02);
   EXPECT_VEC_NEAR(r.runner->transform()->position(), riding, 1e-5f);
   EXPECT_EQ(ends_, 0);

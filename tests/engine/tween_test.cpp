@@ -38,7 +38,7 @@ vec4 Of(const quat& q) { return {q.x, q.y, q.z, q.w}; }
 float Turn(const quat& a, const quat& b) { return 1 - std::fabs(glm::dot(a, b)); }
 
 // "what@frame"
-std::string At(const std::string& what) { return what + "@" + std::to_string(Clock::frame); }
+std::string At(const std::string& what) { return what + "@" + std::to_string(FrameClock().frame); }
 
 class TweenTest : public ::testing::Test {
  protected:
@@ -237,7 +237,7 @@ TEST_F(TweenTest, UnscaledTweensRunWhileTimeStandsStill) {
     SCOPED_TRACE(c.unscaled ? "unscaled" : "scaled");
     Clean();
     Build();
-    Clock::scale = 0;
+    FrameClock().scale = 0;
     int calls = 0;
     Tween t = Tweens::LocalMoveY(tr(), 0.3f, 0.2f).SetUpdate(c.unscaled).OnComplete([&] { ++calls; });
     Sequence s;

@@ -135,9 +135,9 @@ TEST_F(AdvertsTest, FailedLoadsRetryAfterTwoFourEightSixteenAndSixteenSecondsAnd
   // Steps until the next banner load and returns the seconds it took.
   auto nextLoad = [&] {
     size_t before = Calls("Load", "banner");
-    double start = engine::Clock::elapsed;
+    double start = engine::FrameClock().elapsed;
     for (int i = 0; i < 200 && Calls("Load", "banner") == before; ++i) Step(1, kDt);
-    return engine::Clock::elapsed - start;
+    return engine::FrameClock().elapsed - start;
   };
   nextLoad();  // skips the rest of the frame the first load was asked in
   log.Clear();

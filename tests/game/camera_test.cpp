@@ -54,7 +54,7 @@ TEST_F(CameraRigFovTest, TimedViewWaitsInRealTimeThenEasesOnGameTimeAndTheRigPul
     engine::Camera& cam = *rig.mainCamera;
     cam.fieldOfView = rig.normalFov;  // the rig's own easing has nothing to do
     const float start = cam.fieldOfView, fv = start + 20;
-    engine::Clock::scale = c.scale;
+    engine::FrameClock().scale = c.scale;
     const float wait = 0.5f;
     rig.UpdateFieldView(fv, wait);
 

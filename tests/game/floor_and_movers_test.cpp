@@ -60,7 +60,7 @@ class FloorTest : public ::testing::Test {
         "overrides": [ { "type": "InfinityFloor", "fields": { "PlayerObject": "player" } } ] })");
     reports.clear();
     InfinityView::OnChange.Add([this](InfinityView* tile) {
-      reports.push_back({tile, tile->currentVect, tile->lastVect, engine::Clock::elapsed});
+      reports.push_back({tile, tile->currentVect, tile->lastVect, engine::FrameClock().elapsed});
     });
     Step(1, kDt);
     floor = Placed<InfinityFloor>();
@@ -175,7 +175,7 @@ TEST_F(FloorTest, MovedTilesReportAFifthOfASecondLaterAndAMoveAndBackReportsNoth
   std::vector<vec3> before = Positions();
   player->SetPosition({kSize, 0, 0});
   Step(1, kDt);
-  const double movedAt = engine::Clock::elapsed;
+  const double movedAt = engine::FrameClock().elapsed;
   std::vector<vec3> after = Positions();
   ASSERT_EQ(Moved(before, after), 3);
   Step(30, kDt);

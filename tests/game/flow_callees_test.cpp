@@ -513,7 +513,7 @@ TEST_F(AdServiceTest, CountsGameTimeAndTheNewestServiceWins) {
   EXPECT_EQ(ads->MediationAppKey, "key-a") << "taken from the Android key on wake";
   Frame(4, 0.25);
   EXPECT_NEAR(AdService::timeCounterForInterstitial, 1.0f, 1e-5);
-  engine::Clock::scale = 0;
+  engine::FrameClock().scale = 0;
   Frame(4, 0.25);
   EXPECT_NEAR(AdService::timeCounterForInterstitial, 1.0f, 1e-5) << "game time, not real time";
 

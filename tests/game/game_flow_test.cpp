@@ -202,13 +202,13 @@ TEST_F(GameFlowTest, ReviveReloadsTheSameLevelAndTheReviveFlagSurvives) {
   Launch(2);
   C().gameController->DoPlay();
   C().gameController->DoGameOver(false, true);
-  engine::Clock::scale = 0.5f;
+  engine::FrameClock().scale = 0.5f;
   GlobalData::isInPause = true;
   engine::Ref<Controller> before = Controller::self;
   C().gameController->DoRevive();
   EXPECT_TRUE(GlobalData::isReviveTaken);
   EXPECT_FALSE(GlobalData::isInPause);
-  EXPECT_EQ(engine::Clock::scale, 1.0f);
+  EXPECT_EQ(engine::FrameClock().scale, 1.0f);
   ASSERT_TRUE(StepUntil([&] { return !before; }, 120));
   Step(1);
   ASSERT_TRUE(Controller::self);

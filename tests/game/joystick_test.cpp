@@ -177,7 +177,7 @@ TEST_F(JoystickTest, TheRunnerTurnsTowardTheDirectionByABoundedStepAndStopsOnIt)
     EXPECT_NEAR(Yaw(), 0, 1e-3f) << "no travel yet";
     Step(1);
     ASSERT_GT(stick->distance, 0);
-    const float bound = 8 * stick->distance * engine::Clock::physicsStep * engine::kRad2Deg;
+    const float bound = 8 * stick->distance * engine::FrameClock().physicsStep * engine::kRad2Deg;
     const vec3 d = stick->InputDirection;
     const float target = std::atan2(d.x, d.z) * engine::kRad2Deg;
     EXPECT_NEAR(target, c.targetYaw, 0.01f) << "screen right is +x, screen up +z";
@@ -185,9 +185,9 @@ TEST_F(JoystickTest, TheRunnerTurnsTowardTheDirectionByABoundedStepAndStopsOnIt)
     float previous = Yaw();
     int steps = 0;
     for (int frame = 0; frame < 400 && std::fabs(Yaw() - target) > 1e-3f; ++frame) {
-      double before = engine::Clock::physicsElapsed;
+      double before = engine::FrameClock().physicsElapsed;
       Step(1);
-      int ran = static_cast<int>(std::lround((engine::Clock::physicsElapsed - before) / engine::Clock::physicsStep));
+      int ran = static_cast<int>(std::lround((engine::FrameClock().physicsElapsed - before) / engine::FrameClock().physicsStep));
       float turned = std::fabs(Yaw() - previous);
       float left = std::fabs(target - previous);
       EXPECT_NEAR(turned, std::min(bound * ran, left), 1e-2f) << "frame " << frame;

@@ -102,8 +102,8 @@ std::vector<std::string> Snapshot() {
        ScoreManager::isShownInGameCelebration, AdService::timeCounterForInterstitial, FPSHandler::fps,
        FPSHandler::currentFps);
 
-  line("clock", Clock::frame, Clock::elapsed, Clock::unscaledElapsed, Clock::physicsElapsed, Clock::realElapsed,
-       Clock::frameTime, Clock::scale, Clock::physicsStep, Clock::maxPhysicsTime);
+  line("clock", FrameClock().frame, FrameClock().elapsed, FrameClock().unscaledElapsed, FrameClock().physicsElapsed, FrameClock().realElapsed,
+       FrameClock().frameTime, FrameClock().scale, FrameClock().physicsStep, FrameClock().maxPhysicsTime);
   line("application", Application::frameRateCap, Application::vsyncInterval, Application::quitRequested);
   line("input", Input::multiTouch, Screen::width, Screen::height, Input::PointerHeld(0), Input::TouchCount());
   line("tweens", Tweens::ActiveCount());
@@ -136,8 +136,8 @@ void LeaveStateBehind() {
   ScoreManager::isCelebrated = true;
   AdService::timeCounterForInterstitial = 12;
   FPSHandler::currentFps = 58;
-  Clock::scale = 0.5f;
-  Clock::physicsStep = 0.01f;
+  FrameClock().scale = 0.5f;
+  FrameClock().physicsStep = 0.01f;
   Application::frameRateCap = 30;
   Input::multiTouch = false;
   Screen::width = 1080;

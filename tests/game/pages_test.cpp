@@ -19,7 +19,7 @@ namespace {
 
 using engine::GameObject;
 using engine::Ref;
-using engine::Clock;
+using engine::FrameClock;
 using engine::World;
 
 constexpr double kFrame = 1.0 / 60.0;

@@ -138,7 +138,7 @@ TEST_F(PlayerAndBotsTest, TheRunnerMovesForwardOnlyInPlayAndOffRailsAtItsSpeedTi
     r.speedUp = c.boost;
     r.isJumping = c.jumping;
     GlobalData::isInGamePlay = c.play;
-    engine::Clock::scale = c.scale;
+    engine::FrameClock().scale = c.scale;
     Place(r, {0, 0, -6});
     Step(1);
     vec3 from = r.transform()->position();
@@ -267,7 +267,7 @@ TEST_F(PlayerAndBotsTest, WaterDrownsThePlayersRunnerAndEndsTheLevelOnceAfterThe
   EXPECT_TRUE(GlobalData::isInGamePlay) << "play runs on during the wait";
   EXPECT_FALSE(GlobalData::isGameOver);
   EXPECT_FALSE(r.rb->isKinematic);
-  const double drownedAt = engine::Clock::elapsed;
+  const double drownedAt = engine::FrameClock().elapsed;
   vec3 rigAt = CameraRig().cameraParent->position();
   vec3 runnerAt = r.transform()->position();
 
@@ -280,7 +280,7 @@ TEST_F(PlayerAndBotsTest, WaterDrownsThePlayersRunnerAndEndsTheLevelOnceAfterThe
   EXPECT_FALSE(GlobalData::isGameOver);
 
   ASSERT_TRUE(StepUntil([] { return GlobalData::isGameOver; }, 120));
-  EXPECT_NEAR(engine::Clock::elapsed - drownedAt, 1.0, 2 * kFrame) << "one second of game time";
+  EXPECT_NEAR(engine::FrameClock().elapsed - drownedAt, 1.0, 2 * kFrame) << "one second of game time";
   EXPECT_FALSE(GlobalData::isInGamePlay);
   EXPECT_FALSE(Controller::self->levelController->win);
   EXPECT_FALSE(r.rb->isKinematic) << "a drowned body is not frozen";

@@ -17,7 +17,7 @@
 namespace {
 
 using engine::GameObject;
-using engine::Clock;
+using engine::FrameClock;
 using engine::vec3;
 using engine::World;
 
@@ -280,11 +280,11 @@ TEST_F(PopUpTest, TimedMessageWaitsForGameTimeAndAReplacementHidesTheFirst) {
   first->Activate(false);
   second->Activate(false);
 
-  Clock::scale = 0;
+  FrameClock().scale = 0;
   messages->Show(first);
   Frames(600, 0.1);
   EXPECT_TRUE(first->IsActivated()) << "a stopped clock holds the message";
-  Clock::scale = 1;
+  FrameClock().scale = 1;
   Frames(29, 0.1);
   EXPECT_TRUE(first->IsActivated()) << "up for 3 s of game time";
   Frames(3, 0.1);

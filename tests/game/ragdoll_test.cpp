@@ -246,12 +246,12 @@ TEST_F(RagdollTest, APushFasterThanTheThresholdFallsAndTheGetUpComesAfterTheDela
   hips.rb->SetVelocity(vec3(6, 0, 8.01f));
   testing_support::Step(1);
   ASSERT_TRUE(hips.view->fall);
-  const float fellAt = engine::Clock::elapsed;
+  const float fellAt = engine::FrameClock().elapsed;
   EXPECT_EQ(hips.joint->angularXDrive.stiffness, 0);
   EXPECT_EQ(hips.joint->angularYZDrive.stiffness, 0);
   hips.rb->SetVelocity(vec3(0));  // calm at once: the fall still lasts the delay
   ASSERT_TRUE(testing_support::StepUntil([&] { return hips.getUps > 0; }, 200));
-  const float waited = engine::Clock::elapsed - fellAt;
+  const float waited = engine::FrameClock().elapsed - fellAt;
   EXPECT_GT(waited, hips.view->standDelay);
   EXPECT_LT(waited, hips.view->standDelay + 3.0f / 60);
   EXPECT_FALSE(hips.view->fall);

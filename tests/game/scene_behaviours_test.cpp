@@ -42,7 +42,7 @@ namespace {
 
 using engine::GameObject;
 using engine::quat;
-using engine::Clock;
+using engine::FrameClock;
 using engine::vec2;
 using engine::vec3;
 using engine::World;
@@ -99,7 +99,7 @@ TEST_F(EndOrbitTest, TheCameraRigsEndOrbitTurnsItOnceTheRaceEndsIt) {
   ASSERT_TRUE(orbit.enabled());
   testing_support::Step(60);
   EXPECT_NEAR(YawBetween(start, rig.transform()->rotation()), orbit.rotationSpeed, 1e-2) << "one second of turning";
-  Clock::scale = 0.5f;
+  FrameClock().scale = 0.5f;
   testing_support::Step(60);
   EXPECT_NEAR(YawBetween(start, rig.transform()->rotation()), orbit.rotationSpeed * 1.5f, 1e-2) << "on game time";
 }
@@ -147,7 +147,7 @@ TEST_F(BehavioursTest, RotatorsTurnAtTheirSpeedAboutTheirAxisInTheirSpace) {
     g->transform()->SetRotation(tilt);
     c.add(g);
     Frames(30);
-    Clock::scale = 0.5f;
+    FrameClock().scale = 0.5f;
     Frames(60);  // half a second more of game time
     EXPECT_LT(RotationMiss(g->transform()->rotation(), c.afterOneSecond), 1e-6f);
   }
@@ -230,21 +230,21 @@ TEST_F(BehavioursTest, SlowMotionReturnsToNormalSpeedOverRealTime) {
   ASSERT_EQ(TimeManager::Instance.TryGet(), manager) << "the first manager keeps the slot";
 
   manager->DoSlowmotion(true);
-  EXPECT_FLOAT_EQ(Clock::scale, 0.05f);
-  EXPECT_FLOAT_EQ(Clock::physicsStep, 0.05f * 0.02f);
-  const double start = Clock::unscaledElapsed;
+  EXPECT_FLOAT_EQ(FrameClock().scale, 0.05f);
+  EXPECT_FLOAT_EQ(FrameClock().physicsStep, 0.05f * 0.02f);
+  const double start = FrameClock().unscaledElapsed;
   double firstFaster = -1, normal = -1;
-  float last = Clock::scale;
+  float last = FrameClock().scale;
   for (int i = 0; i < 120 && normal < 0; ++i) {
     Frames(1);
-    double elapsed = Clock::unscaledElapsed - start;
-    EXPECT_GE(Clock::scale, last) << "it only speeds up";
-    if (Clock::scale > 0.05f && firstFaster < 0) {
+    double elapsed = FrameClock().unscaledElapsed - start;
+    EXPECT_GE(FrameClock().scale, last) << "it only speeds up";
+    if (FrameClock().scale > 0.05f && firstFaster < 0) {
       firstFaster = elapsed;
-      EXPECT_FLOAT_EQ(Clock::physicsStep, 0.02f);
+      EXPECT_FLOAT_EQ(FrameClock().physicsStep, 0.02f);
     }
-    if (Clock::scale == 1.0f) normal = elapsed;
-    last = Clock::scale;
+    if (FrameClock().scale == 1.0f) normal = elapsed;
+    last = FrameClock().scale;
   }
   // 0.2 s of real time held, then 0.4 s of real time to normal speed (24 frames at 60 per second).
   EXPECT_NEAR(firstFaster, 0.2, 1.5 * kFrame);
@@ -255,20 +255,20 @@ TEST_F(BehavioursTest, SlowMotionWithoutAutoOffWaitsForStopAndANewCallStopsARetu
   auto* manager = GameObject::Create("Time")->Add<TimeManager>();
   manager->DoSlowmotion(false);
   Frames(300);
-  EXPECT_FLOAT_EQ(Clock::scale, 0.05f) << "slowed until told otherwise";
+  EXPECT_FLOAT_EQ(FrameClock().scale, 0.05f) << "slowed until told otherwise";
 
   manager->StopSlowmotion();
   Frames(24);  // into the return
-  EXPECT_GT(Clock::scale, 0.05f);
-  EXPECT_LT(Clock::scale, 1.0f);
+  EXPECT_GT(FrameClock().scale, 0.05f);
+  EXPECT_LT(FrameClock().scale, 1.0f);
   manager->DoSlowmotion(false);
   Frames(120);
-  EXPECT_FLOAT_EQ(Clock::scale, 0.05f) << "the return was stopped";
+  EXPECT_FLOAT_EQ(FrameClock().scale, 0.05f) << "the return was stopped";
 
   manager->StopSlowmotion();
   Frames(40);
-  EXPECT_EQ(Clock::scale, 1.0f);
-  EXPECT_FLOAT_EQ(Clock::physicsStep, 0.02f);
+  EXPECT_EQ(FrameClock().scale, 1.0f);
+  EXPECT_FLOAT_EQ(FrameClock().physicsStep, 0.02f);
 }
 
 // ---- the keep-alive object ----
@@ -344,7 +344,7 @@ TEST_F(BehavioursTest, KinematicVelocityIsTheUnitDirectionOfTheLastFrameAndStays
     Clean();
     auto* tracker = GameObject::Create("Tracker")->Add<KinematicVelocity>();
     Frames(1);
-    Clock::scale = c.scale;
+    FrameClock().scale = c.scale;
     for (int i = 0; i < 3; ++i) {
       tracker->transform()->SetPosition(tracker->transform()->position() + c.step);
       Frames(1);

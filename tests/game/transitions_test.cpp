@@ -27,7 +27,7 @@ using engine::Color;
 using engine::GameObject;
 using engine::quat;
 using engine::Routine;
-using engine::Clock;
+using engine::FrameClock;
 using engine::vec3;
 using engine::World;
 namespace math = engine::math;
@@ -49,9 +49,9 @@ class TransitionCaller : public engine::Component {
 
  private:
   Routine Wait(std::function<Routine()> m) {
-    startedIn = Clock::frame;
+    startedIn = FrameClock().frame;
     co_yield m();
-    wentOnIn = Clock::frame;
+    wentOnIn = FrameClock().frame;
   }
 };
 VESKO_REGISTER(TransitionCaller, "TransitionTestCaller", [](auto&) {})
@@ -129,14 +129,14 @@ TEST_F(TransitionsTest, FadeToWritesEveryFrameAndItsCallerGoesOnOneFrameAfterThe
     Clean();
     Scene s = Scene::Make();
     Frame();  // the caller is up and running
-    Clock::scale = c.scale;
+    FrameClock().scale = c.scale;
     s.caller->make = [&s, c] { return Actions::FadeTo(s.image, 0.7f, c.duration); };
 
     std::vector<std::pair<int64_t, float>> writes;  // frame, alpha
     float last = s.image->color.a;
     for (int i = 0; i < 120 && s.caller->wentOnIn < 0; ++i) {
       Frame();
-      if (s.image->color.a != last) writes.emplace_back(Clock::frame, last = s.image->color.a);
+      if (s.image->color.a != last) writes.emplace_back(FrameClock().frame, last = s.image->color.a);
     }
     EXPECT_EQ(s.image->color.r, 1.0f) << "only the alpha moves";
     EXPECT_EQ(s.image->color.g, 0.5f);
@@ -162,12 +162,12 @@ TEST_F(TransitionsTest, FadeToWritesEveryFrameAndItsCallerGoesOnOneFrameAfterThe
 TEST_F(TransitionsTest, AStoppedClockHoldsATransitionUntilTimeRunsAgain) {
   Scene s = Scene::Make();
   Frame();
-  Clock::scale = 0;
+  FrameClock().scale = 0;
   s.caller->make = [&s] { return Actions::FadeTo(s.image, 0, 0.1f); };
   for (int i = 0; i < 60; ++i) Frame();
   EXPECT_EQ(s.image->color.a, 1.0f);
   EXPECT_EQ(s.caller->wentOnIn, -1);
-  Clock::scale = 1;
+  FrameClock().scale = 1;
   for (int i = 0; i < 10; ++i) Frame();
   EXPECT_EQ(s.image->color.a, 0.0f);
   EXPECT_GT(s.caller->wentOnIn, 0);
@@ -247,7 +247,7 @@ TEST_F(TransitionsTest, EachTransitionEndsExactlyOnItsTargetAndOnlyAStoppedClock
         Clean();
         Scene s = Scene::Make();
         Frame();
-        Clock::scale = scale;
+        FrameClock().scale = scale;
         s.caller->make = [&s, &c, duration] { return c.make(s, duration); };
         for (int i = 0; i < 60 && s.caller->wentOnIn < 0; ++i) Frame();
         bool held = duration > 0 && scale == 0 && !c.endsUnderStoppedClock;

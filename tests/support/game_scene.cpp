@@ -22,7 +22,7 @@ void FreshLaunch(engine::DateTime clockStart) {
   Random::InitState(20261227);
   Resources::SetAssetRoot(VESKO_ASSETS_DIR);
   ScriptedPlatform::Use();
-  DateTime::SetClock([clockStart] { return clockStart.AddSeconds(Clock::unscaledElapsed); });
+  DateTime::SetClock([clockStart] { return clockStart.AddSeconds(FrameClock().unscaledElapsed); });
   InstallScenes();
 }
 

@@ -136,7 +136,7 @@ void DrawList::Gather() {
         uint32_t seed = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(ps) >> 4);
         for (int i = 0; i < kParticlesPerSystem; ++i) {
           uint32_t h = seed * 2654435761U + static_cast<uint32_t>(i) * 40503U;
-          float phase = static_cast<float>(std::fmod(Clock::elapsed / kParticleLife + Hash01(h), 1.0));
+          float phase = static_cast<float>(std::fmod(FrameClock().elapsed / kParticleLife + Hash01(h), 1.0));
           float yaw = 6.2831853f * Hash01(h + 1);
           float rise = 0.2f + 0.8f * Hash01(h + 2);
           vec3 dir = glm::normalize(vec3(std::cos(yaw), rise, std::sin(yaw)));
