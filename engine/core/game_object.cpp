@@ -229,6 +229,17 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     World::Get().Deactivate(go);
 }
 
+void Transform::AppendDetachedChild(Transform* child) {
+  if (!child || child->parent_ || child == this || !gameObject()->IsTemplate() || !child->gameObject()->IsTemplate()) {
+    Log::Error("AppendDetachedChild takes a detached root under a detached object");
+    return;
+  }
+  child->parent_ = this;
+  children_.push_back(child);
+  child->Touch();
+  HierarchyChanged();
+}
+
 void Transform::SetLocalPosition(const vec3& v) {
   localPosition_ = v;
   Touch();

@@ -101,6 +101,11 @@ class Transform : public Component {
   Transform* parent() const { return parent_; }
   // Keeps the world placement unless worldPositionStays is false.
   void SetParent(Transform* parent, bool worldPositionStays = true);
+  // For builders of detached hierarchies (the loader): `child`, a root, becomes this transform's last
+  // child at once, keeping its local placement. Skips what makes SetParent cost the depth of the chain
+  // (the cycle check, world placement, activation); the caller has ruled out cycles, and neither object
+  // belongs to a scene.
+  void AppendDetachedChild(Transform* child);
   int childCount() const { return static_cast<int>(children_.size()); }
   Transform* GetChild(int index) const;
   const std::vector<Transform*>& children() const { return children_; }

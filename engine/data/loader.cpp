@@ -344,7 +344,7 @@ class FileLoader final : public LoadContext {
       if (parentOf[i] < 0)
         roots.push_back(entries_[i].go);
       else
-        entries_[i].go->transform()->SetParent(entries_[parentOf[i]].go->transform(), false);
+        entries_[parentOf[i]].go->transform()->AppendDetachedChild(entries_[i].go->transform());
     }
     return roots;
   }

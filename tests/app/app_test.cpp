@@ -249,6 +249,7 @@ TEST(AppTest, BrokenDataLoadedDuringTheRunExitsAsBadData) {
     o.headless = !c.window;
     o.frames = c.window ? -1 : 600;
     o.dataDir = data.string();
+    o.seed = 1;  // the runners' shoe sets are drawn: this sequence gives one of them the broken holder's
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
     int code = app::Run(o);
