@@ -136,7 +136,7 @@ TEST_F(UiScreensRenderTest, TheBannerTheVideoOfferAndTheRewardedCardAreDrawnOver
   testing_support::Step(2);
   if (FindPath("LocalInterstitialAdvert")) ASSERT_TRUE(testing_support::Tap("LocalInterstitialAdvert/Background"));
   OPEN_WINDOW_OR_SKIP(window);
-  window->renderer().Install();
+  window->renderer().DrawEveryFrame();
   Shoot(window->renderer(), "result_offer.png", "UI/GameOver/FailButtons/VideoOffer/WatchButton");
 
   engine::gl::GlRenderer& renderer = window->renderer();
