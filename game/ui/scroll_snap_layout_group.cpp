@@ -141,11 +141,13 @@ void ScrollSnapLayoutGroup::MoveTo(engine::GameObject* item) {
 void ScrollSnapLayoutGroup::Tap(engine::Ref<engine::GameObject> tapped) {
   engine::GameObject* item = tapped.TryGet();
   if (!item || !scrollPanel) return;
-  engine::Transform* holder = scrollPanel->transform();
-  if (scrollType == ScrollType::Verical)
-    engine::Tweens::LocalMoveY(holder, -item->transform()->localPosition().y, 0.2f);
-  else
-    engine::Tweens::LocalMoveX(holder, -item->transform()->localPosition().x, 0.2f);
+  // The holder's place as the layout sees it, eased absolutely each frame, so the snap's own ease does
+  // not pull it back until the tween is over.
+  const int axis = AxisOf(scrollType);
+  engine::GameObject* holder = scrollPanel->gameObject();
+  tapEase_ = engine::Tweens::Float(holder, [holder, axis] { return Anchored(holder, axis); },
+                        [holder, axis](float v) { SetAnchored(holder, axis, v); },
+                        -item->transform()->localPosition()[axis], 0.2f);
   if (OnSelect.HasHandlers()) {
     // Reported here, so the step that centres it does not report it again.
     selectedObject = item;
@@ -222,7 +224,8 @@ void ScrollSnapLayoutGroup::OnFrame() {
       if (chosen >= 0) {
         minItemNum = CURRENT_ITEM_IND = chosen;
         engine::GameObject* centred = items[static_cast<size_t>(chosen)].Get();
-        if (OnSelect.HasHandlers() && selectedObject.TryGet() != centred) {
+        // The items a tap's ease passes over are not choices: the tapped item was reported already.
+        if (OnSelect.HasHandlers() && selectedObject.TryGet() != centred && !tapEase_.IsActive()) {
           selectedObject = centred;
           OnSelect.Raise(centred);
         }

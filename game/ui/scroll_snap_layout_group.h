@@ -10,6 +10,7 @@
 
 #include "engine/core/event.h"
 #include "engine/core/registry.h"
+#include "engine/tween/tween.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/rect_transform.h"
 
@@ -75,4 +76,5 @@ class ScrollSnapLayoutGroup : public engine::Component,
   int minItemNum = 0;
   float currentSpacing = 0;
   engine::vec3 initialPos{0};
+  engine::Tween tapEase_;
 };

@@ -55,6 +55,20 @@ void DragAcross(const char* list, engine::vec3 by, int frames = 12) {
   StepUntil([&] { return input.Done(); }, frames + 10);
 }
 
+// Records the drags an ancestor of a list is handed.
+class DragRecorder : public engine::Component,
+                     public engine::DragBeginReceiver,
+                     public engine::DragReceiver,
+                     public engine::DragEndReceiver {
+  VESKO_COMPONENT(DragRecorder, engine::Component)
+ public:
+  int begins = 0, drags = 0, ends = 0;
+  void OnBeginDrag(engine::PointerEvent&) override { ++begins; }
+  void OnDrag(engine::PointerEvent&) override { ++drags; }
+  void OnEndDrag(engine::PointerEvent&) override { ++ends; }
+};
+VESKO_REGISTER(DragRecorder, "ShopTestDragRecorder", [](auto&) {})
+
 class ShopTest : public testing_support::GameSceneTest {
  protected:
   void OpenPage() {
@@ -185,4 +199,115 @@ TEST_F(ShopTest, CarouselsSnapReportOnceAndCentreTheSavedSelection) {
   EXPECT_EQ(Carousel(kPlayers)->CenteredIndex(), 2) << "the saved selection is centred after a reload";
   EXPECT_NEAR(FindPath(TileOf(kPlayers, "Player3"))->transform()->localScale().x, Carousel(kPlayers)->selectedSize, 0.01f);
 }
+// A drag across a horizontal list goes to every drag handler of its ancestors (the list holds its snap
+// meanwhile); one along it stays with the list.
+TEST_F(ShopTest, ACrossAxisDragIsHandedToTheAncestors) {
+  ASSERT_NO_FATAL_FAILURE(OpenPage());
+  auto* recorder = FindPath("UI/PurchasePage")->Add<DragRecorder>();
+  auto* view = FindPath(kPlayers)->Find<ScrollRectExtended>();
+  const float holderX = view->content->anchoredPosition.x;
+  bool pausedMeanwhile = false;
+  const engine::vec3 from = testing_support::ScreenCentre(FindPath(kPlayers));
+  engine::ScriptedInput input;
+  input.PressAt(from);
+  input.DragTo(from + engine::vec3(20, 200, 0), 10);
+  input.Release();
+  StepUntil([&] {
+    pausedMeanwhile |= Carousel(kPlayers)->IsDragging() && view->IsRoutingToParent();
+    return input.Done();
+  }, 30);
+  EXPECT_EQ(recorder->begins, 1);
+  EXPECT_GE(recorder->drags, 5);
+  EXPECT_EQ(recorder->ends, 1);
+  EXPECT_TRUE(pausedMeanwhile);
+  EXPECT_FALSE(Carousel(kPlayers)->IsDragging());
+  EXPECT_FLOAT_EQ(view->content->anchoredPosition.x, holderX) << "the list itself did not move";
+
+  DragAcross(kPlayers, {-120, 10, 0});
+  EXPECT_EQ(recorder->begins, 1) << "a drag along the list is the list's own";
+  EXPECT_EQ(recorder->ends, 1);
+}
+
+// Tap on a vertical list eases it along y to the item and reports the item at once, once.
+TEST_F(ShopTest, TapOnAVerticalListMovesYAndReportsOnce) {
+  ASSERT_NO_FATAL_FAILURE(OpenPage());
+  ScrollSnapLayoutGroup* sticks = Carousel(kSticks);
+  sticks->scrollType = ScrollSnapLayoutGroup::ScrollType::Verical;
+  Step(30);
+  EXPECT_FALSE(FindPath(kSticks)->Find<ScrollRectExtended>()->horizontal);
+  EXPECT_TRUE(FindPath(kSticks)->Find<ScrollRectExtended>()->vertical);
+  engine::GameObject* third = FindPath(TileOf(kSticks, "Stick2"));
+  ASSERT_FLOAT_EQ(third->transform()->localPosition().y, 2 * sticks->spacing);
+  std::vector<std::string> reported;
+  sticks->OnSelect.Add([&](engine::GameObject* item) { reported.push_back(item->name); });
+  sticks->Tap(engine::Ref<engine::GameObject>(third));
+  EXPECT_EQ(reported, std::vector<std::string>{"Stick2"}) << "at once, before the ease";
+  Step(30);
+  engine::GameObject* holder = sticks->scrollPanel->gameObject();
+  const engine::vec2 at = sticks->scrollPanel->anchoredPosition + engine::vec2(holder->transform()->localPosition());
+  EXPECT_FLOAT_EQ(at.y, -third->transform()->localPosition().y);
+  EXPECT_FLOAT_EQ(at.x, 0);
+  EXPECT_EQ(sticks->CenteredIndex(), 2);
+  EXPECT_EQ(reported, std::vector<std::string>{"Stick2"}) << "centring the tapped item reports nothing more";
+}
+
+// Two refused purchases 0.15 s apart: the first shake is cut where it stands, the second ends at x = 0;
+// each opens the coin box.
+TEST_F(ShopTest, TwoShortCoinShakesEndAtZero) {
+  ASSERT_NO_FATAL_FAILURE(OpenPage());
+  engine::Transform* coins = FindPath("UI/PurchasePage/Coins")->transform();
+  ItemInfo* tile = Tile(kPlayers, "Player1");
+  tile->BuyCharacter(engine::Ref<engine::GameObject>(tile->gameObject()));
+  EXPECT_TRUE(FindPath("IncentivePopUp/Canvas/CoinBox")->IsActivated()) << "the coin box opens";
+  Step(9);
+  const float cutAt = coins->localPosition().x;
+  EXPECT_NE(cutAt, 0) << "mid-shake";
+  tile->BuyCharacter(engine::Ref<engine::GameObject>(tile->gameObject()));
+  Step(1);
+  EXPECT_LT(coins->localPosition().x, std::max(cutAt, 0.f)) << "the new shake heads for -9 from where the first stood";
+  float lowest = 0, highest = 0;
+  for (int i = 0; i < 30; ++i) {
+    Step(1);
+    lowest = std::min(lowest, coins->localPosition().x);
+    highest = std::max(highest, coins->localPosition().x);
+  }
+  EXPECT_FLOAT_EQ(coins->localPosition().x, 0);
+  EXPECT_NEAR(lowest, -9, 0.5f);
+  EXPECT_NEAR(highest, 9, 0.5f);
+  EXPECT_EQ(Preferences::GetInt(kCoins), 0);
+  EXPECT_TRUE(IncentivePopUp::Instance->IsOpen());
+}
+
+// The offer test at 6.0 hours and just under; an absent or malformed stamp is stored afresh and says no.
+TEST_F(ShopTest, OfferTimersAtSixHoursWithMalformedStampsAbsent) {
+  LoadGame();
+  IncentiveService* service = IncentiveService::Instance.Get();
+  const engine::DateTime now(2026, 3, 1, 12, 0, 0);
+  engine::DateTime::SetClock([now] { return now; });
+  struct Case {
+    std::string stamp;
+    bool show;
+    bool rewritten;
+  };
+  const std::vector<Case> cases = {
+      {IncentiveService::TimeStamp(now.AddSeconds(-6 * 3600.0)), true, false},
+      {IncentiveService::TimeStamp(now.AddSeconds(-6 * 3600.0 + 1)), false, false},
+      {"2026_3_1_5_59_0", true, false},  // 6 h 1 min, as a stamp is written
+      {"", false, true},
+      {"2026_3_1_x_0_0", false, true},
+      {"2026_13_1_0_0_0", false, true},
+      {"2026_3_1", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("stamp \"" + c.stamp + "\"");
+    if (c.stamp.empty())
+      Preferences::DeleteKey(IncentiveService::DAILY_OFFER_TIME);
+    else
+      Preferences::SetString(IncentiveService::DAILY_OFFER_TIME, c.stamp);
+    EXPECT_EQ(service->IsToShowDailyOffer(), c.show);
+    EXPECT_EQ(Preferences::GetString(IncentiveService::DAILY_OFFER_TIME), c.rewritten ? "2026_3_1_12_0_0" : c.stamp);
+  }
+  EXPECT_EQ(log.Count(engine::LogLevel::Warning, "is not a time stamp"), 3);
+}
+
 }  // namespace
