@@ -12,6 +12,8 @@
 #include "engine/input/scripted_input.h"
 #include "engine/prefs/preferences.h"
 #include "engine/ui/graphics.h"
+#include "game/gameplay/player_items_view.h"
+#include "game/gameplay/player_skin_view.h"
 #include "game/monetisation/incentive_pop_up.h"
 #include "game/monetisation/incentive_service.h"
 #include "game/monetisation/item_info.h"
@@ -308,6 +310,27 @@ TEST_F(ShopTest, OfferTimersAtSixHoursWithMalformedStampsAbsent) {
     EXPECT_EQ(Preferences::GetString(IncentiveService::DAILY_OFFER_TIME), c.rewritten ? "2026_3_1_12_0_0" : c.stamp);
   }
   EXPECT_EQ(log.Count(engine::LogLevel::Warning, "is not a time stamp"), 3);
+}
+
+// A stored choice that names no catalogue item loads nothing, even when a count is stored under it too:
+// the runner keeps its own look and holds no stick, with a line saying why.
+TEST_F(ShopTest, AStoredChoiceOutsideTheCatalogueLoadsNothing) {
+  for (const char* bad : {"../Levels/Level0", "Prefabs/Runner", "player9"}) {
+    SCOPED_TRACE(bad);
+    Preferences::DeleteAll();
+    log.Clear();
+    Preferences::SetString("selected_stick", bad);
+    Preferences::SetString("selected_player", bad);
+    Preferences::SetInt(PurchaseManager::ItemId(bad), 1);
+    LoadGame();
+    Step(2);
+    auto* items = FindPath("PlayerItems")->Find<PlayerItemsView>();
+    EXPECT_EQ(items->Stick(), nullptr);
+    EXPECT_EQ(items->skin->dressIndex, -1) << "the runner's own look";
+    EXPECT_EQ(log.Count(engine::LogLevel::Warning, "is not an item of the catalogue"), 1);
+    EXPECT_EQ(log.Count(engine::LogLevel::Error, ""), 0);
+    EXPECT_EQ(Preferences::GetString("selected_stick"), bad) << "nothing stored is lost";
+  }
 }
 
 }  // namespace
