@@ -104,6 +104,8 @@ void ScrollView::OnDrag(PointerEvent& e) {
   const vec2 offset = OutOfBounds();
   content->anchoredPosition = before;
   if (movementType == MovementType::Elastic) {
+    // Held at the edge, then let out by a part of how far the finger went past it.
+    position += offset;
     const Rect view = CanvasRectOf(gameObject());
     if (offset.x != 0) position.x -= RubberDelta(offset.x, view.width);
     if (offset.y != 0) position.y -= RubberDelta(offset.y, view.height);
