@@ -22,6 +22,8 @@
 #include "game/services/sound_manager.h"
 #include "game/ui/scroll_rect_extended.h"
 #include "game/ui/scroll_snap_layout_group.h"
+#include "game/ui/vertical_scroll_grid_layout_group.h"
+#include "engine/ui/layout_group.h"
 #include "game/ui/ui.h"
 #include "game/ui/ui_purchase.h"
 #include "tests/support/game_scene.h"
@@ -331,6 +333,34 @@ TEST_F(ShopTest, AStoredChoiceOutsideTheCatalogueLoadsNothing) {
     EXPECT_EQ(log.Count(engine::LogLevel::Error, ""), 0);
     EXPECT_EQ(Preferences::GetString("selected_stick"), bad) << "nothing stored is lost";
   }
+}
+
+// The vertical grid's set-up makes its holder once and points its scroll view at it; MoveTo brings an
+// item to the top.
+TEST_F(ShopTest, VerticalGridSetsUpOnceAndMovesAnItemToTheTop) {
+  LoadGame();
+  engine::GameObject* grid = engine::GameObject::Create("Grid");
+  grid->transform()->SetParent(FindPath("UI")->transform(), false);
+  grid->Add<engine::Image>();
+  auto* view = grid->Add<ScrollRectExtended>();
+  auto* layout = grid->Add<VerticalScrollGridLayoutGroup>();
+  layout->CreatePanels();
+  engine::Transform* holder = grid->transform()->Find("PutItemsUnderThisObject");
+  ASSERT_NE(holder, nullptr);
+  EXPECT_EQ(layout->scrollPanel.Get(), holder->gameObject()->Find<engine::RectTransform>());
+  EXPECT_EQ(holder->gameObject()->Find<engine::RectTransform>()->pivot, engine::vec2(0.5f, 1));
+  EXPECT_EQ(holder->gameObject()->Find<engine::GridLayoutGroup>()->childAlignment, engine::TextAnchor::UpperCenter);
+  EXPECT_FALSE(view->horizontal);
+  EXPECT_EQ(view->content.Get(), layout->scrollPanel.Get());
+  EXPECT_FLOAT_EQ(grid->Find<engine::Image>()->color.a, 0.3f);
+  layout->CreatePanels();
+  EXPECT_EQ(grid->transform()->children().size(), 1u) << "set up once";
+
+  engine::GameObject* item = engine::GameObject::Create("Item");
+  item->transform()->SetParent(holder, false);
+  item->transform()->SetLocalPosition({0, -300, 0});
+  layout->MoveTo(item);
+  EXPECT_EQ(holder->localPosition(), engine::vec3(0, 300, 0));
 }
 
 }  // namespace
