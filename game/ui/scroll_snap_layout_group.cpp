@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/graphics.h"
 #include "game/ui/scroll_rect_extended.h"
 
 using engine::vec3;
@@ -55,6 +56,37 @@ int AxisOf(ScrollSnapLayoutGroup::ScrollType type) { return type == ScrollSnapLa
 }  // namespace
 
 void ScrollSnapLayoutGroup::OnWake() { Initialize(); }
+
+void ScrollSnapLayoutGroup::CreateAllPanels() {
+  auto* own = gameObject()->Find<engine::RectTransform>();
+  if (!own) own = gameObject()->Add<engine::RectTransform>();
+  own->anchorMin = {0, 0};
+  own->anchorMax = {1, 1};
+  own->SetOffsetMin({0, 0});
+  own->SetOffsetMax({0, 0});
+  auto child = [this](const char* name) {
+    engine::GameObject* go = engine::GameObject::Create(name);
+    go->transform()->SetParent(transform(), false);
+    go->transform()->SetLocalPosition({0, 0, 0});
+    go->transform()->SetLocalScale({1, 1, 1});
+    return go->Add<engine::RectTransform>();
+  };
+  if (!scrollPanel) {
+    engine::RectTransform* holder = child("PutItemsUnderThisObject");
+    holder->anchorMin = holder->anchorMax = {0.5f, 0.5f};
+    scrollPanel = holder;
+    putItemsUnderThisObject = holder->gameObject();
+  }
+  if (!centerTransform) centerTransform = child("CenterTransform")->gameObject();
+  if (auto* view = gameObject()->Find<engine::ScrollView>()) {
+    view->horizontal = scrollType == ScrollType::Horizontal;
+    view->vertical = scrollType != ScrollType::Horizontal;
+    view->movementType = engine::MovementType::Unrestricted;
+    view->content = scrollPanel;
+    view->inertia = false;
+  }
+  if (auto* background = gameObject()->Find<engine::Image>()) background->color = engine::Color(0, 0, 0, 0.3f);
+}
 
 void ScrollSnapLayoutGroup::Initialize() {
   initializeDone = false;

@@ -43,6 +43,10 @@ class ScrollSnapLayoutGroup : public engine::Component,
   void OnBeginDrag(engine::PointerEvent& data) override;
   void OnEndDrag(engine::PointerEvent& eventData) override;
 
+  // The set-up on a fresh object: stretched over its parent, the item holder and centre marker made when
+  // missing, the scroll view on the holder along the list's axis (unrestricted, no inertia), and the
+  // see-through background.
+  void CreateAllPanels();
   void Initialize();
   void RefreshList();
   // Centres `item` at the next layout; moves nothing now.

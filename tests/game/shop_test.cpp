@@ -363,4 +363,44 @@ TEST_F(ShopTest, VerticalGridSetsUpOnceAndMovesAnItemToTheTop) {
   EXPECT_EQ(holder->localPosition(), engine::vec3(0, 300, 0));
 }
 
+// A carousel set up on a fresh object lays out its items when it wakes; with one item or none it never
+// scales, snaps or reports.
+TEST_F(ShopTest, ACarouselSetUpFromNothingLaysOutAndNeedsTwoItems) {
+  LoadGame();
+  for (int count : {3, 1, 0}) {
+    SCOPED_TRACE(testing::Message() << count << " items");
+    engine::GameObject* list = engine::GameObject::Create("List");
+    list->Activate(false);
+    list->transform()->SetParent(FindPath("UI")->transform(), false);
+    list->Add<engine::Image>();
+    auto* view = list->Add<ScrollRectExtended>();
+    auto* carousel = list->Add<ScrollSnapLayoutGroup>();
+    carousel->CreateAllPanels();
+    ASSERT_TRUE(carousel->scrollPanel && carousel->centerTransform);
+    EXPECT_EQ(view->content.Get(), carousel->scrollPanel.Get());
+    EXPECT_TRUE(view->horizontal);
+    EXPECT_FALSE(view->vertical);
+    for (int i = 0; i < count; ++i) {
+      engine::GameObject* item = engine::GameObject::Create("Item" + std::to_string(i));
+      item->transform()->SetParent(carousel->scrollPanel->transform(), false);
+      item->Add<engine::RectTransform>();
+    }
+    int reports = 0;
+    carousel->OnSelect.Add([&](engine::GameObject*) { ++reports; });
+    list->Activate(true);
+    Step(30);
+    EXPECT_EQ(carousel->items.size(), static_cast<size_t>(count));
+    EXPECT_EQ(carousel->IsLaidOut(), count >= 2);
+    EXPECT_EQ(reports, count >= 2 ? 1 : 0);
+    for (int i = 0; i < count; ++i) {
+      engine::GameObject* item = carousel->items[static_cast<size_t>(i)].Get();
+      EXPECT_FLOAT_EQ(item->transform()->localPosition().x, 150.f * i);
+      const float scale = count >= 2 ? (i == 0 ? carousel->selectedSize : carousel->deselectedSize) : 1.f;
+      EXPECT_NEAR(item->transform()->localScale().x, scale, 0.05f);
+    }
+    engine::Destroy(list);
+    Step(1);
+  }
+}
+
 }  // namespace
