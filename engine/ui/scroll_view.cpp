@@ -136,7 +136,7 @@ void ScrollView::OnAfterFrame() {
     previous_ = position;
     return;
   }
-  const vec2 offset = OutOfBounds();
+  const vec2 offset = movementType == MovementType::Unrestricted ? vec2(0) : OutOfBounds();
   if (offset == vec2(0) && velocity == vec2(0)) {
     previous_ = position;
     return;

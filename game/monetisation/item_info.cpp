@@ -27,7 +27,6 @@ void ItemInfo::OnFirstFrame() {
   if (itemIconImage) itemIconImage->sprite = itemIconSprite;
   if (itemNameText) itemNameText->text = itemDisplayName;
   if (const NonConsumableProduct* record = PurchaseManager::CoinPricedRecord(itemName)) {
-    hasRecord_ = true;
     itemPrice = record->price;
     if (itemPriceText) itemPriceText->text = std::to_string(itemPrice);
   }

@@ -34,11 +34,6 @@ class ItemInfo : public engine::Component {
   void BuyCharacter(engine::Ref<engine::GameObject> itemInfo);
   const std::string& GetItemName() const { return itemName; }
   int32_t GetItemPrice() const;
-  // Whether the catalogue sells this item for coins.
-  bool HasCatalogueRecord() const { return hasRecord_; }
   void AlreadyPurchesed();
   void NotPurchased();
-
- private:
-  bool hasRecord_ = false;
 };
