@@ -439,7 +439,9 @@ TEST_F(UiTest, ScrollViewDragInertiaAndEdges) {
     input.Release();
     Step(2);
     EXPECT_LE(during, c.duringMax + 0.01f);
-    if (c.dragBy > 0 && c.movement == MovementType::Elastic) EXPECT_GT(during, 20) << "it gives way a little";
+    if (c.dragBy > 0 && c.movement == MovementType::Elastic) {
+      EXPECT_GT(during, 20) << "it gives way a little";
+    }
     const float letGo = content->anchoredPosition.x;
     Step(120);
     const float rest = content->anchoredPosition.x;
@@ -447,7 +449,9 @@ TEST_F(UiTest, ScrollViewDragInertiaAndEdges) {
     EXPECT_LE(rest, c.restMax + 0.01f);
     EXPECT_EQ(view->velocity, vec2(0)) << "at rest";
     EXPECT_EQ(content->anchoredPosition.y, 0) << "the axis it does not scroll";
-    if (c.inertia) EXPECT_LT(rest, letGo - 20) << "it coasted on after the finger left";
+    if (c.inertia) {
+      EXPECT_LT(rest, letGo - 20) << "it coasted on after the finger left";
+    }
   }
 }
 

@@ -399,4 +399,23 @@ TEST_F(PopUpTest, RewardOpenStopsARunningClose) {
   EXPECT_EQ(second, 1);
 }
 
+// The back action's close takes the kept callback too: it runs once, with that close, and a later close
+// has nothing of it.
+TEST_F(PopUpTest, RewardCloseByTheBackActionTakesTheKeptCallback) {
+  RewardScene s = RewardScene::Make();
+  Frames(1);
+  int kept = 0, back = 0;
+  s.popUp->Open("", "50 COINS!", "OK", false, [&](bool v) { kept += v; });
+  Frames(30);
+  s.popUp->Close([&](bool v) { back += v; });
+  Frames(60);
+  EXPECT_EQ(kept, 1);
+  EXPECT_EQ(back, 1);
+  s.popUp->OpenCoinPopUp();
+  Frames(30);
+  s.popUp->Cancel(true);
+  Frames(60);
+  EXPECT_EQ(kept, 1) << "cleared by the first close";
+}
+
 }  // namespace
