@@ -82,6 +82,8 @@ void Press(const vec2& p) {
   s.data.pointerPress = press;
   s.data.pointerDrag = FindHandler<DragReceiver, DragBeginReceiver, DragEndReceiver>(hit);
   Execute<PressReceiver>(press, "OnPointerDown", [](PressReceiver* h) { h->OnPointerDown(S().data); });
+  Execute<DragReadyReceiver>(s.data.pointerDrag.TryGet(), "OnInitializePotentialDrag",
+                             [](DragReadyReceiver* h) { h->OnInitializePotentialDrag(S().data); });
 }
 
 void Move(const vec2& p) {

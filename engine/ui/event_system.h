@@ -5,7 +5,8 @@
 // that, its nearest parent that has one:
 //
 //   pointer down   OnPointerDown on the hit's handler; it becomes the press target. A drag handler on the
-//                  hit or its parents becomes the drag target (drags stay with it until release).
+//                  hit or its parents becomes the drag target (drags stay with it until release) and is
+//                  told OnInitializePotentialDrag at once.
 //   pointer moved  past kDragThreshold pixels from the press point: OnBeginDrag once, then OnDrag on
 //                  every move, all on the drag target, wherever the pointer is.
 //   pointer up     OnPointerUp on the press target; OnPointerClick on it when the pointer is still over
@@ -63,6 +64,13 @@ class DragEndReceiver {
  public:
   virtual ~DragEndReceiver() = default;
   virtual void OnEndDrag(PointerEvent& e) = 0;
+};
+
+// Told at the press that a drag may follow (a scroll view stops coasting here).
+class DragReadyReceiver {
+ public:
+  virtual ~DragReadyReceiver() = default;
+  virtual void OnInitializePotentialDrag(PointerEvent& e) = 0;
 };
 
 // Told when the event system's selection (the element that has the keyboard) moves to or away from it.

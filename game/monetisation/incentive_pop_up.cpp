@@ -123,7 +123,11 @@ void IncentivePopUp::ButtonAction() { BeginClose(std::exchange(isSubmitClicked, 
 
 void IncentivePopUp::Cancel(bool isCoinPopUp) { BeginClose(std::exchange(isSubmitClicked, {}), isCoinPopUp); }
 
-void IncentivePopUp::Close(engine::YesNo isClicked) { BeginClose(std::move(isClicked), false); }
+// Like the buttons, it takes the kept callback, so no later close answers for this one's open.
+void IncentivePopUp::Close(engine::YesNo isClicked) {
+  if (MissingPart() || (!canvas->gameObject()->IsActivated() && !running_.Running())) return;
+  BeginClose(Both(std::exchange(isSubmitClicked, {}), std::move(isClicked)), false);
+}
 
 void IncentivePopUp::BeginClose(engine::YesNo isClicked, bool isCoinPopUp) {
   if (MissingPart()) return;

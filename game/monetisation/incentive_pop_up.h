@@ -37,7 +37,7 @@ class IncentivePopUp : public engine::Component {
             bool isToActiveCharacterHolder, engine::YesNo isButtonClicked);
   void ButtonAction();
   void Cancel(bool isCoinPopUp);
-  // Closes the message box, whichever box is shown, then `isClicked(true)` when given.
+  // Closes the message box, whichever box is shown, then the kept callback and `isClicked` with true.
   void Close(engine::YesNo isClicked);
   bool IsOpen() const { return isOpen; }
   void ActiveCharacterHolder();

@@ -162,7 +162,10 @@ void UIGameCurrencyBalance::UpdateCurrency() { currencyText->text = std::to_stri
 
 void UIGameCurrencyBalance::ManualUpdateCurrency() { currencyText->text = std::to_string(StoredBalance()); }
 
-void UIGameCurrencyBalance::ShakeCurrency() { animator->SetTrigger("notEnoughCurrency"); }
+// A label without an animator (the shop page's counter, which the page shakes itself) only shows the number.
+void UIGameCurrencyBalance::ShakeCurrency() {
+  if (animator) animator->SetTrigger("notEnoughCurrency");
+}
 
 // ---- icon beside a number ----
 

@@ -5,12 +5,15 @@
 #include "game/gameplay/controller.h"
 #include "game/gameplay/game_controller.h"
 #include "game/monetisation/ad_service.h"
+#include "game/monetisation/incentive_pop_up.h"
 #include "game/monetisation/purchase_manager.h"
 #include "game/monetisation/store_manager.h"
 #include "game/services/analytics_service.h"
 #include "game/services/social_service.h"
 #include "game/services/sound_manager.h"
 #include "game/ui/navigation.h"
+#include "game/ui/ui.h"
+#include "game/ui/ui_game_over.h"
 #include "game/ui/ui_menu.h"
 #include "game/ui/ui_purchase.h"
 
@@ -41,6 +44,9 @@ VESKO_REGISTER(UIButton, "UIButton", [](auto& t) {
   t.Method("Leaderboard", &UIButton::Leaderboard);
   t.Method("Share", &UIButton::Share);
   t.Method("PurchaseCoin", &UIButton::PurchaseCoin);
+  t.Method("Purchase", &UIButton::Purchase);
+  t.Method("PurchasePopUp", &UIButton::PurchasePopUp);
+  t.Method("WatchAd", &UIButton::WatchAd);
   t.Method("RemoveAd", &UIButton::RemoveAd);
 })
 
@@ -161,4 +167,23 @@ void UIButton::PurchaseCoin(int coins) {
   }
 }
 
+void UIButton::Purchase() {
+  GlobalData::isInPurchasePage = true;
+  UI::Instance->Show(UI::Instance->purchasePrefab, true, true);
+}
+
+void UIButton::PurchasePopUp() { IncentivePopUp::Instance->OpenCoinPopUp(); }
+
 void UIButton::RemoveAd() { PurchaseManager::Instance->RemoveAd(); }
+
+void UIButton::WatchAd() {
+  Click();
+  // The coins come only when the video reports its reward (see the advert service).
+  AdService::Instance->ShowVideoAd([](bool rewarded) {
+    if (!rewarded) return;
+    StoreManager::GiveProduct(StoreManager::DEFAULT_VIRTUAL_CURENCY, 50);
+    if (IncentivePopUp* popUp = IncentivePopUp::Instance.TryGet()) popUp->Open("", "50 COINS!", "OK", false, [](bool) {});
+  });
+  AnalyticsService::Report(UIGameOver::Instance ? AnalyticsService::COIN_VIDEO_TAKEN_FROM_GAMEOVER
+                                                : AnalyticsService::COIN_VIDEO_OFFERED_FROM_PURCHASE_PAGE);
+}

@@ -42,7 +42,13 @@ class UIButton : public engine::Component {
   // ---- store ----
   // 1000, 5000 or 10000: buys that coin pack; any other amount does nothing.
   void PurchaseCoin(int coins);
+  // Opens the shop page in place of the current page.
+  void Purchase();
+  // Opens the coin box.
+  void PurchasePopUp();
   void RemoveAd();
+  // A rewarded video for 50 coins.
+  void WatchAd();
 
  private:
   static void Click();

@@ -18,6 +18,7 @@
 #include "engine/ui/graphics.h"
 #include "engine/ui/layout_group.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/scroll_view.h"
 #include "engine/ui/selectable.h"
 
 namespace engine {
@@ -390,6 +391,67 @@ TEST_F(UiTest, BlockingAndLettingTapsThrough) {
     input.Tap(Px(500, 500));
     Step(2);
     EXPECT_EQ(clicks, c.clicked ? 1 : 0);
+  }
+}
+
+// ---- scroll view ----
+
+// A view 1080 wide over content 2000 wide, dragged right past its left edge or flicked left: elastic
+// edges give way less than the finger and pull back, clamped ones never give, unrestricted content stays
+// where it is let go, and a flick coasts on and stops inside the view.
+TEST_F(UiTest, ScrollViewDragInertiaAndEdges) {
+  struct Case {
+    const char* what;
+    ScrollEdges movement;
+    bool inertia;
+    float dragBy;  // canvas units, over `frames`
+    int frames;
+    float duringMax, restMin, restMax;  // content x during the drag (at most), and at rest
+  };
+  const Case cases[] = {
+      {"elastic, past the edge", ScrollEdges::Springy, false, 200, 10, 150, -0.5f, 0.5f},
+      {"clamped, past the edge", ScrollEdges::Hard, false, 200, 10, 0, 0, 0},
+      {"unrestricted", ScrollEdges::Open, false, 200, 10, 200, 200, 200},
+      {"elastic, a flick inward coasts", ScrollEdges::Springy, true, -300, 3, 0, -920, -330},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    World::Get().Reset();
+    Input::Reset();
+    EventSystem::Reset();
+    GameObject* canvas = MakeCanvas();
+    Image* viewImage = ImageBox(canvas, "View", {0, 400}, {1080, 600});
+    auto* view = viewImage->gameObject()->Add<ScrollView>();
+    RectTransform* content = Box(viewImage->gameObject(), "Content", {0, 0}, {2000, 600});
+    view->content = content;
+    view->vertical = false;
+    view->edges = c.movement;
+    view->inertia = c.inertia;
+    Step(1);
+    ScriptedInput input;
+    input.PressAt(Px(500, 700));
+    input.DragTo(Px(500 + c.dragBy, 700), c.frames);
+    float during = -1e9f;
+    for (int i = 0; i < c.frames + 5 && !input.Done(); ++i) {
+      Step(1);
+      during = std::max(during, content->anchoredPosition.x);
+    }
+    input.Release();
+    Step(2);
+    EXPECT_LE(during, c.duringMax + 0.01f);
+    if (c.dragBy > 0 && c.movement == ScrollEdges::Springy) {
+      EXPECT_GT(during, 20) << "it gives way a little";
+    }
+    const float letGo = content->anchoredPosition.x;
+    Step(120);
+    const float rest = content->anchoredPosition.x;
+    EXPECT_GE(rest, c.restMin - 0.01f);
+    EXPECT_LE(rest, c.restMax + 0.01f);
+    EXPECT_EQ(view->velocity, vec2(0)) << "at rest";
+    EXPECT_EQ(content->anchoredPosition.y, 0) << "the axis it does not scroll";
+    if (c.inertia) {
+      EXPECT_LT(rest, letGo - 20) << "it coasted on after the finger left";
+    }
   }
 }
 

@@ -4,7 +4,7 @@
 //
 // Each operation acts through the game and tells the model what it expects: a change now, or one that
 // lands with the platform's answer on the next frame, and whether that answer still counts when the
-// scene reloaded before it came. More operations (the shop's, the gifts') join the table below.
+// scene reloaded before it came. More operations (the gifts') join the table below.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,7 +16,11 @@
 #include "engine/platform/scripted_platform.h"
 #include "engine/prefs/preferences.h"
 #include "game/monetisation/ad_service.h"
+#include "game/monetisation/item_info.h"
+#include "game/monetisation/purchase_manager.h"
 #include "game/monetisation/store_manager.h"
+#include "game/ui/ui_button.h"
+#include "tests/support/ui_taps.h"
 #include "tests/support/game_scene.h"
 
 using engine::AdFormat;
@@ -98,6 +102,27 @@ std::vector<Operation> Operations() {
       // A video's reward counts only for the scene that showed it.
       {"rewarded video rewarded", 3, [](Ledger& l, std::mt19937&) {
          ShowCoinVideo(AdReport::Rewarded);
+         l.WithAnswer(50, false);
+       }},
+      // A shop tile: an owned item is selected for nothing, an unowned one is paid once if the balance
+      // covers its price and refused otherwise.
+      {"shop item selected", 4,
+       [](Ledger& l, std::mt19937& r) {
+         const auto& items = StoreManager::instance->nonConsumableProducts;
+         const NonConsumableProduct item = items[std::uniform_int_distribution<size_t>(0, items.size() - 1)(r)];
+         engine::GameObject* go = engine::GameObject::Create(item.id);
+         auto* tile = go->Add<ItemInfo>();
+         tile->key = "ledger_item";
+         tile->itemPrice = item.price;
+         if (!PurchaseManager::IsOwned(item.id) && l.balance >= item.price) l.Now(-item.price);
+         PurchaseManager::Instance->Select(*tile, false);
+         engine::Destroy(go);
+       }},
+      // The coin box's video button: 50 coins with the reward, for the scene that showed it.
+      {"coin box video rewarded", 2, [](Ledger& l, std::mt19937&) {
+         fake().readyAdverts.insert(AdFormat::Rewarded);
+         fake().advertShown.next.push_back(AdReport::Rewarded);
+         testing_support::FindPath("UI")->Find<UIButton>()->WatchAd();
          l.WithAnswer(50, false);
        }},
       {"rewarded video failed", 1, [](Ledger&, std::mt19937&) { ShowCoinVideo(AdReport::ShowFailed); }},

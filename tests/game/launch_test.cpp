@@ -27,6 +27,7 @@
 #include "game/gameplay/game_controller.h"
 #include "game/monetisation/ad_service.h"
 #include "game/monetisation/incentive_pop_up.h"
+#include "game/monetisation/incentive_service.h"
 #include "game/monetisation/purchase_manager.h"
 #include "game/monetisation/rate_service.h"
 #include "game/monetisation/store_manager.h"
@@ -84,7 +85,8 @@ std::vector<std::string> Snapshot() {
 
   line("static events", SwipeGesture::OnSwipe.Count(), GameController::OnGameStart.Count(),
        GameController::OnGameFinished.Count(), PurchaseManager::OnCurrencyBalanceChanged.Count(),
-       PurchaseManager::OnNotEnoughCurrencyBalance.Count(), NativeActivity::OnPermissionGranted.Count(),
+       PurchaseManager::OnNotEnoughCurrencyBalance.Count(), PurchaseManager::OnSelectItem.Count(),
+       NativeActivity::OnPermissionGranted.Count(),
        NativeActivity::OnPermissionDeniedForever.Count());
   line("stored slots", Slot(StoreManager::instance), Slot(RateService::Instance), Slot(AdService::Instance),
        Slot(IncentivePopUp::Instance), Slot(Navigation::Instance), Slot(UIPurchase::Instance),
@@ -94,7 +96,8 @@ std::vector<std::string> Snapshot() {
        Slot(UIGameplayGemsCurrency::Instance), Slot(UIPurchasePageCurrency::Instance), Slot(UI::Instance),
        Slot(UIMessage::Instance), Slot(UIGameInfo::Instance), Slot(PopUp::Instance),
        Slot(SoundManager::Instance), Slot(UISound::Instance), Slot(SocialService::Instance),
-       Slot(Controller::self), Slot(TimeManager::Instance), Slot(DontDestroy::Instance));
+       Slot(Controller::self), Slot(TimeManager::Instance), Slot(DontDestroy::Instance),
+       Slot(PurchaseManager::Instance), Slot(IncentiveService::Instance));
   line("game flags", GlobalData::isInPreGame, GlobalData::isInGamePlay, GlobalData::isGameOver,
        GlobalData::isInPause, GlobalData::isReviveTaken, GlobalData::isInPurchasePage, GlobalData::isToMove,
        SoundManager::isSound, Navigation::quitRequested);

@@ -371,4 +371,51 @@ TEST_F(PopUpTest, RewardCloseCutShortByAnotherStillAnswersBoth) {
   EXPECT_EQ(s.popUp->popUpBox->transform()->localScale(), vec3(0));
 }
 
+// An open while a close runs stops the close: the box stays up, and the stopped close's callback still
+// runs once, at the end of the next close.
+TEST_F(PopUpTest, RewardOpenStopsARunningClose) {
+  RewardScene s = RewardScene::Make();
+  Frames(1);
+  int first = 0, second = 0;
+  s.popUp->Open("", "50 COINS!", "OK", false, [&](bool) { ++first; });
+  Frames(30);
+  s.popUp->ButtonAction();
+  Frames(6);
+  s.popUp->OpenCoinPopUp();
+  Frames(60);
+  EXPECT_TRUE(s.canvas->IsActivated()) << "the open won";
+  EXPECT_TRUE(s.popUp->IsOpen());
+  EXPECT_EQ(s.popUp->coinPopUpBox->transform()->localScale(), vec3(1));
+  EXPECT_EQ(first, 0);
+  s.popUp->Cancel(true);
+  Frames(60);
+  EXPECT_FALSE(s.canvas->IsActivated());
+  EXPECT_EQ(first, 1) << "the stopped close's callback, once";
+  s.popUp->Open("", "25 COINS!", "", false, [&](bool) { ++second; });
+  Frames(30);
+  s.popUp->Cancel(false);
+  Frames(60);
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 1);
+}
+
+// The back action's close takes the kept callback too: it runs once, with that close, and a later close
+// has nothing of it.
+TEST_F(PopUpTest, RewardCloseByTheBackActionTakesTheKeptCallback) {
+  RewardScene s = RewardScene::Make();
+  Frames(1);
+  int kept = 0, back = 0;
+  s.popUp->Open("", "50 COINS!", "OK", false, [&](bool v) { kept += v; });
+  Frames(30);
+  s.popUp->Close([&](bool v) { back += v; });
+  Frames(60);
+  EXPECT_EQ(kept, 1);
+  EXPECT_EQ(back, 1);
+  s.popUp->OpenCoinPopUp();
+  Frames(30);
+  s.popUp->Cancel(true);
+  Frames(60);
+  EXPECT_EQ(kept, 1) << "cleared by the first close";
+}
+
 }  // namespace

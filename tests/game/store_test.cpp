@@ -133,6 +133,7 @@ TEST_F(StoreTest, APurchaseAskedBeforeTheStoreAnsweredWaitsForIt) {
     fake().storeInitialise.frames = 5;
     fake().storeInitialise.next.push_back(c.answer);
     ASSERT_NO_FATAL_FAILURE(Launch());
+    completed.clear();  // the default item given at start
     log.Clear();
     StoreManager::Buy(kPack1000);
     StoreManager::Buy(kPack5000);

@@ -15,6 +15,8 @@
 #include "game/gameplay/controller.h"
 #include "game/gameplay/game_controller.h"
 #include "game/gameplay/level_controller.h"
+#include "game/monetisation/incentive_service.h"
+#include "game/monetisation/purchase_manager.h"
 #include "game/monetisation/rate_service.h"
 #include "game/monetisation/store_manager.h"
 #include "game/services/social_service.h"
@@ -44,6 +46,12 @@ const std::vector<std::string> kKeysTheGameReads = {
     "VESKOMEDAL00000001",  // an achievement's unlocked flag
     "com.quorvane.tralox.vesko.coin_pack_1000",
     "player1",
+    PurchaseManager::DEFAULT_ITEM,
+    "selected_player",
+    "selected_stick",
+    IncentiveService::DAILY_OFFER_TIME,
+    IncentiveService::FIRST_TIME_OFFER,
+    IncentiveService::IS_LIKED,
 };
 
 struct Limit {

@@ -22,6 +22,7 @@
 #include "engine/ui/rect_transform.h"
 #include "game/gameplay/controller.h"
 #include "game/gameplay/level_controller.h"
+#include "game/monetisation/ad_service.h"
 #include "game/ui/navigation.h"
 #include "tests/support/game_scene.h"
 #include "tests/support/ui_taps.h"
@@ -205,6 +206,39 @@ TEST_F(UiScreensRenderTest, GameServiceViewsArePagesAndAShareSavesTheDrawnFrame)
   engine::UseLocalPlatform(engine::LocalProfile{});
   engine::Platform::SetDataFolder({});
   fs::remove_all(data);
+}
+
+// The shop page reached by taps, then its coin box over it: each kept as a picture. The page shows the
+// centred player tile in its own colour; the coin box its video button.
+TEST_F(UiScreensRenderTest, TheShopPageAndItsCoinBox) {
+  engine::UseLocalPlatform(engine::LocalProfile{});
+  OPEN_WINDOW_OR_SKIP(window);
+  window->renderer().DrawEveryFrame();
+  ASSERT_NO_FATAL_FAILURE(Launch(0));
+  ASSERT_TRUE(testing_support::Tap("UI/Menu/ShopButton"));
+  ASSERT_TRUE(testing_support::Tap("UI/Menu/ShopPanel/ItemsButton"));
+  ASSERT_TRUE(testing_support::StepUntil([] { return testing_support::Tappable("UI/PurchasePage/Coins"); }, 120));
+  testing_support::Step(60);
+
+  engine::gl::GlRenderer& renderer = window->renderer();
+  CapturedImage page = renderer.Capture();
+  std::string error;
+  ASSERT_TRUE(engine::gl::WritePng((OutputDir() / "shop_page.png").string(), page, error)) << error;
+  engine::GameObject* tile = FindPath("UI/PurchasePage/Players/PutItemsUnderThisObject/Player1");
+  const Color colour = tile->Find<engine::Image>()->color;
+  const engine::Rect r = engine::ScreenRectOf(tile);
+  int matching = 0, total = 0;
+  // The tile's lower band, left of its price: background only.
+  for (int y = static_cast<int>(r.y + r.height * 0.3f); y < r.y + r.height * 0.45f; ++y)
+    for (int x = static_cast<int>(r.x + r.width * 0.06f); x < r.x + r.width * 0.16f; ++x, ++total)
+      if (Near(page.At(x, page.height - 1 - y), colour)) ++matching;
+  ASSERT_GT(total, 20);
+  EXPECT_GT(matching, total * 3 / 4) << "the centred tile is drawn where it is";
+
+  ASSERT_TRUE(testing_support::StepUntil([] { return AdService::Instance->IsVideoAvailable(); }, 200));
+  ASSERT_TRUE(testing_support::Tap("UI/PurchasePage/Coins"));
+  testing_support::Step(40);
+  Shoot(renderer, "coin_box.png", "IncentivePopUp/Canvas/CoinBox/WatchAdButton");
 }
 
 }  // namespace
