@@ -6,10 +6,10 @@
 
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
-#include "engine/input/input.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/graphics.h"
 #include "game/ui/scroll_rect_extended.h"
+#include "game/ui/snap_list.h"
 
 using engine::vec3;
 
@@ -32,24 +32,8 @@ VESKO_REGISTER(ScrollSnapLayoutGroup, "ScrollSnapLayoutGroup", [](auto& t) {
 
 namespace {
 
-// The position of a rectangle as a layout sees it: its anchored position and its transform's offset
-// together (the drag moves the first, the layout the second).
-float Anchored(const engine::GameObject* go, int axis) {
-  const engine::RectTransform* rt = go->Find<engine::RectTransform>();
-  return (rt ? rt->anchoredPosition[axis] : 0.f) + go->transform()->localPosition()[axis];
-}
-
-void SetAnchored(engine::GameObject* go, int axis, float value) {
-  engine::RectTransform* rt = go->Find<engine::RectTransform>();
-  const float local = go->transform()->localPosition()[axis];
-  if (rt) {
-    rt->anchoredPosition[axis] = value - local;
-  } else {
-    vec3 p = go->transform()->localPosition();
-    p[axis] = value;
-    go->transform()->SetLocalPosition(p);
-  }
-}
+using SnapList::Anchored;
+using SnapList::SetAnchored;
 
 int AxisOf(ScrollSnapLayoutGroup::ScrollType type) { return type == ScrollSnapLayoutGroup::ScrollType::Verical ? 1 : 0; }
 
@@ -152,7 +136,7 @@ void ScrollSnapLayoutGroup::SetDistance(int axis) {
     return;
   }
   distance.assign(items.size(), 0.f);
-  itemDistance = static_cast<int>(std::fabs(Anchored(items[1].Get(), axis) - Anchored(items[0].Get(), axis)));
+  itemDistance = SnapList::ItemStep(items[0].Get(), items[1].Get(), axis);
   initializeDone = true;
 }
 
@@ -199,16 +183,12 @@ void ScrollSnapLayoutGroup::ApplyScrollAxis() {
 }
 
 bool ScrollSnapLayoutGroup::IsOutOfScreen(const engine::GameObject* item) const {
-  const float x = engine::ScreenRectOf(item).center().x;
-  return x - offsetToHideItems > static_cast<float>(engine::Screen::width) || x + offsetToHideItems < 0;
+  return SnapList::IsOutOfScreen(item, offsetToHideItems);
 }
 
 void ScrollSnapLayoutGroup::LerpToItem(float position) {
   if (!scrollPanel) return;
-  const float t = std::clamp(engine::FrameClock().frameTime * 40, 0.f, 1.f);
-  const int axis = AxisOf(scrollType);
-  const float now = Anchored(scrollPanel->gameObject(), axis);
-  SetAnchored(scrollPanel->gameObject(), axis, now + (position - now) * t);
+  SnapList::EaseAnchored(scrollPanel->gameObject(), AxisOf(scrollType), position, SnapList::Share(40));
 }
 
 void ScrollSnapLayoutGroup::OnFrame() {
@@ -240,18 +220,16 @@ void ScrollSnapLayoutGroup::OnFrame() {
     if (destroyed) {
       initializeDone = false;
     } else {
-      const float m = distance.empty() ? 0.f : *std::min_element(distance.begin(), distance.end());
+      const float m = SnapList::Nearest(distance);
       // Ties go to the last item at the minimum, and only that one is reported.
       int chosen = -1;
       for (size_t i = 0; i < items.size(); ++i)
         if (distance[i] == m) chosen = static_cast<int>(i);
-      const float t = std::clamp(engine::FrameClock().frameTime * 10, 0.f, 1.f);
+      const float t = SnapList::Share(10);
       for (size_t i = 0; i < items.size(); ++i) {
         engine::GameObject* item = items[i].Get();
         if (!item->IsActivated() && !IsOutOfScreen(item)) item->Activate(true);
-        const float target = distance[i] == m ? selectedSize : deselectedSize;
-        const vec3 s = item->transform()->localScale();
-        item->transform()->SetLocalScale(s + (vec3(target) - s) * t);
+        SnapList::EaseScale(item, distance[i] == m ? selectedSize : deselectedSize, t);
       }
       if (chosen >= 0) {
         minItemNum = CURRENT_ITEM_IND = chosen;
