@@ -12,6 +12,7 @@
 #include "game/monetisation/store_manager.h"
 #include "game/services/sound_manager.h"
 #include "game/ui/score_displays.h"
+#include "game/ui/scroll_rect_snap.h"
 
 using engine::Log;
 using engine::Preferences;
@@ -114,6 +115,21 @@ void PurchaseManager::Unlock(ItemInfo& info) {
 }
 
 void PurchaseManager::Lock(ItemInfo& info) { info.NotPurchased(); }
+
+float PurchaseManager::GetItemXPos(const ScrollRectSnap* scrollRectSnap, const std::string& id) {
+  if (!scrollRectSnap) {
+    Log::Warning("PurchaseManager.GetItemXPos: no snap strip given");
+    return 0;
+  }
+  // Object names are item ids, compared lower-cased like every shop id.
+  const std::string wanted = ItemId(id);
+  const std::vector<engine::Ref<engine::GameObject>>& items = scrollRectSnap->items;
+  for (size_t i = 0; i < items.size(); ++i) {
+    const engine::GameObject* item = items[i].TryGet();
+    if (item && ItemId(item->name) == wanted) return static_cast<float>(i) * -scrollRectSnap->padding.x;
+  }
+  return 0;
+}
 
 // ---- lookups ----
 

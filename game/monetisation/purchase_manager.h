@@ -13,6 +13,7 @@
 #include "engine/core/registry.h"
 
 class ItemInfo;
+class ScrollRectSnap;
 struct NonConsumableProduct;
 
 class PurchaseManager : public engine::Component {
@@ -66,6 +67,9 @@ class PurchaseManager : public engine::Component {
   bool IsCharacterAvailable() const;
   // Buys a random unowned item and returns the tile of its template; none when everything is owned.
   ItemInfo* UnlockRandomCharacter(const std::string& path, const std::string& key);
+  // Where the strip's content stands when the item named `id` rests in its middle: minus its index times
+  // the horizontal padding; 0 when no item matches, the strip is empty or there is none.
+  static float GetItemXPos(const ScrollRectSnap* scrollRectSnap, const std::string& id);
 
   // ---- shared by the tiles and the shop page ----
   static std::string ItemId(const std::string& name);
