@@ -130,7 +130,9 @@ void ScrollRectSnap::OnEndDrag(engine::PointerEvent&) { isDragging = false; }
 void ScrollRectSnap::Rotate(engine::GameObject* g) {
   if (!g) return;
   const float degrees = rotateSpeed * engine::FrameClock().frameTime;
-  g->transform()->SetLocalRotation(g->transform()->localRotation() * engine::math::AngleAxis(degrees, transform()->up()));
+  // The strip's up, read as an axis of g's own.
+  const engine::quat turn = engine::math::AngleAxis(degrees, transform()->up());
+  g->transform()->SetLocalRotation(g->transform()->localRotation() * turn);
 }
 
 void ScrollRectSnap::CheckFocus() {
@@ -164,7 +166,8 @@ void ScrollRectSnap::OnFrame() {
   CheckFocus();
   for (size_t i = 0; i < items.size(); ++i) {
     if (!items[i]) {
-      ReportOnce("destroyed", engine::LogLevel::Warning, "item " + std::to_string(i) + " was destroyed; the strip stops");
+      ReportOnce("destroyed", engine::LogLevel::Warning,
+                 "item " + std::to_string(i) + " was destroyed; the strip stops");
       return;
     }
   }

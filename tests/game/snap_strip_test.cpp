@@ -132,6 +132,11 @@ TEST_F(SnapStripTest, ItemsLeavingTheScreenAreHiddenOneAFrameAndTheSnapWaits) {
   EXPECT_NEAR(ContentX(), 0, 0.01f);
   EXPECT_TRUE(Item(2)->IsActivated() && Item(3)->IsActivated()) << "back on screen, shown again";
   EXPECT_FALSE(Item(4)->IsActivated());
+
+  // An item destroyed under it stops the strip, told once.
+  engine::Destroy(Item(1));
+  Step(3);
+  EXPECT_EQ(log.Count(engine::LogLevel::Warning, "item 1 was destroyed; the strip stops"), 1);
 }
 
 TEST_F(SnapStripTest, CreateBuildsAStripThatTheShopManagerReads) {
