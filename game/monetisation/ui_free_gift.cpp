@@ -44,6 +44,10 @@ const char* UIFreeGift::MissingPart() const {
   return nullptr;
 }
 
+void UIFreeGift::OnWake() {
+  if (UIGiftBoxHolder) holderScale_ = UIGiftBoxHolder->transform()->localScale();
+}
+
 void UIFreeGift::OnFirstFrame() {
   if (const char* missing = MissingPart()) ReportOnce("missing", engine::LogLevel::Error, std::string("no ") + missing + "; the gift cannot show");
 }
@@ -68,6 +72,7 @@ void UIFreeGift::OnDisabled() {
 engine::Routine UIFreeGift::ShowGiftBox() {
   UIGiftBox->Activate(true);
   UIGiftValue->gameObject()->Activate(false);
+  UIGiftBoxHolder->transform()->SetLocalScale(holderScale_);  // also after a squash cut short
   UIGiftBoxHolder->transform()->SetLocalPosition({0, 530, 0});
   StartRoutine(Actions::Move(UIGiftBoxHolder, {0, 0, 0}, 0.2f));
   co_yield kLanding;

@@ -36,6 +36,7 @@ class UIFreeGift : public engine::Component {
   bool isToClose = true;
   std::vector<int32_t> giftvalues{20, 20};
 
+  void OnWake() override;
   void OnFirstFrame() override;
   void OnEnabled() override;
   void OnDisabled() override;
@@ -51,6 +52,8 @@ class UIFreeGift : public engine::Component {
   const char* MissingPart() const;
   // The box was tapped in this showing.
   bool opened_ = false;
+  // The holder's scale as the data set it, taken when the screen wakes.
+  engine::vec3 holderScale_{1, 1, 1};
 
   static inline const engine::LaunchReset resetAtLaunch{[] { Instance.Reset(); }};
 };

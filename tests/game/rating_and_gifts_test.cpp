@@ -271,6 +271,8 @@ TEST_F(RatingAndGiftsTest, TheFreeGiftTappedTwiceGivesOneGiftAndOpensAgainOnTheN
     Step(30);  // the box drops in and settles
     EXPECT_EQ(FindPath("FreeGift/Holder")->transform()->localPosition(), engine::vec3(0, 0, 0));
     EXPECT_FALSE(FindPath("FreeGift/Value")->IsActivated());
+    EXPECT_EQ(FindPath("FreeGift/Holder/Box/Lid")->transform()->localPosition(), engine::vec3(0, 0, 0))
+        << which << ": the box shows closed";
 
     Preferences::DeleteKey(IncentiveService::DAILY_OFFER_TIME);
     Preferences::DeleteKey(IncentiveService::FIRST_TIME_OFFER);
@@ -289,6 +291,7 @@ TEST_F(RatingAndGiftsTest, TheFreeGiftTappedTwiceGivesOneGiftAndOpensAgainOnTheN
     EXPECT_EQ(FindPath("FreeGift/Value")->Find<engine::Text>()->text, "20");
     EXPECT_TRUE(FindPath("FreeGift/Value")->IsActivated());
     EXPECT_FALSE(FindPath("FreeGift/Holder/Box")->IsActivated());
+    EXPECT_NE(FindPath("FreeGift/Holder/Box/Lid")->transform()->localPosition(), engine::vec3(0, 0, 0)) << "its lid flew off";
     EXPECT_EQ(FindPath("FreeGift/CoinParticles")->Find<engine::ParticleSystem>()->PlayCount(), showing);
 
     const int beforeBack = Clicks();
