@@ -16,6 +16,9 @@ namespace engine {
 
 namespace {
 
+const std::string kObjectCall = "GameObject";
+
+
 const char* const kCallKeys[] = {"target", "type", "method", "argument"};
 
 // The component a call goes to: of the named type, or the first one with the method.
@@ -103,6 +106,17 @@ UIEvent FieldCodec<UIEvent>::Read(const DataValue& data, LoadContext& ctx) {
     if (!target) ctx.Fail(where + ": the target is null");
     call.target = target;
 
+    // Scene wiring that shows or hides an object needs no component: {"type": "GameObject",
+    // "method": "Activate", "argument": true}.
+    if (j.contains("type") && j["type"] == kObjectCall) {
+      call.type = kObjectCall;
+      if (call.method != "Activate") ctx.Fail(where + ": a GameObject call can only be \"Activate\", not " + QuoteText(call.method));
+      if (!j.contains("argument") || !j["argument"].is_boolean())
+        ctx.Fail(where + ": Activate takes bool; give it an \"argument\" of true or false");
+      call.argument = j["argument"].get<bool>();
+      out.calls.push_back(std::move(call));
+      continue;
+    }
     const MethodInfo* method = nullptr;
     if (j.contains("type")) {
       if (!j["type"].is_string()) ctx.Fail(where + ": \"type\" must be a component type name");
@@ -160,6 +174,13 @@ void UIEvent::Invoke() {
   for (const Call& call : snapshot) {
     GameObject* go = call.target.TryGet();
     if (!go) continue;
+    if (call.type == kObjectCall) {
+      Ref<GameObject> ref(go);
+      World::Guard(nullptr, "Activate", [&] {
+        if (GameObject* live = ref.TryGet()) live->Activate(std::get<bool>(call.argument));
+      });
+      continue;
+    }
     Component* c = Receiver(go, call.type, call.method);
     if (!c) {
       Log::Warning("UI event: '" + go->name + "' has no " + (call.type.empty() ? "component" : call.type) +

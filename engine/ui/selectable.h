@@ -17,6 +17,7 @@ namespace engine {
 // left out for methods without one, or is an int, a float, a bool, a text or an object reference (an
 // object of the file by id, {"object": "id"} when the method takes an object and a bare string would
 // be read as text). The loader refuses a method the type does not have or an argument it does not take.
+// A call of type "GameObject" shows or hides its target itself: method "Activate", a bool argument.
 class UIEvent {
  public:
   struct Call {

@@ -1,12 +1,15 @@
 #include "game/ui/ui_button.h"
 
 #include "engine/core/log.h"
+#include "engine/platform/ports.h"
+#include "game/foundation/constant.h"
 #include "game/foundation/global_data.h"
 #include "game/gameplay/controller.h"
 #include "game/gameplay/game_controller.h"
 #include "game/monetisation/ad_service.h"
 #include "game/monetisation/incentive_pop_up.h"
 #include "game/monetisation/purchase_manager.h"
+#include "game/monetisation/rate_service.h"
 #include "game/monetisation/store_manager.h"
 #include "game/services/analytics_service.h"
 #include "game/services/social_service.h"
@@ -43,6 +46,13 @@ VESKO_REGISTER(UIButton, "UIButton", [](auto& t) {
   t.Method("Achievements", &UIButton::Achievements);
   t.Method("Leaderboard", &UIButton::Leaderboard);
   t.Method("Share", &UIButton::Share);
+  t.Method("Like", &UIButton::Like);
+  t.Method("Rate", &UIButton::Rate);
+  t.Method("RestorePurchase", &UIButton::RestorePurchase);
+  t.Method("UnlockItem", &UIButton::UnlockItem);
+#ifdef VESKO_DEBUG_AIDS
+  t.Method("GiveTestCurrency", &UIButton::GiveTestCurrency);
+#endif
   t.Method("PurchaseCoin", &UIButton::PurchaseCoin);
   t.Method("Purchase", &UIButton::Purchase);
   t.Method("PurchasePopUp", &UIButton::PurchasePopUp);
@@ -187,3 +197,29 @@ void UIButton::WatchAd() {
   AnalyticsService::Report(UIGameOver::Instance ? AnalyticsService::COIN_VIDEO_TAKEN_FROM_GAMEOVER
                                                 : AnalyticsService::COIN_VIDEO_OFFERED_FROM_PURCHASE_PAGE);
 }
+
+void UIButton::Like() {
+  AnalyticsService::Report(AnalyticsService::FB_LIKE_CLICKED);
+  Click();
+  // The address is a setting and is never logged.
+  if (!engine::Platform::Application().OpenUrl(CONSTANT::FB_PAGE)) engine::Log::Warning("UIButton.Like: the page could not be opened");
+}
+
+void UIButton::Rate() {
+  AnalyticsService::Report(AnalyticsService::RATE_CLICKED);
+  Click();
+  RateService::SetFlagToRate();
+  UIMenu::Instance->HideRateButton();
+  RateService::RateAction();
+}
+
+void UIButton::RestorePurchase() {
+  Click();
+  PurchaseManager::Instance->RestorePurchase();
+}
+
+void UIButton::UnlockItem(bool /*isBall*/) { AnalyticsService::Report(AnalyticsService::CHARACTER_UNLOCK_OFFER_TAKEN); }
+
+#ifdef VESKO_DEBUG_AIDS
+void UIButton::GiveTestCurrency() { StoreManager::GiveProduct(StoreManager::DEFAULT_VIRTUAL_CURENCY, 1000); }
+#endif

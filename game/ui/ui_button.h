@@ -38,6 +38,10 @@ class UIButton : public engine::Component {
   void Achievements();
   void Leaderboard();
   void Share();
+  // Opens the maker's social-network page.
+  void Like();
+  // Marks the game as rated, hides the menu's rate button, then opens the store page.
+  void Rate();
 
   // ---- store ----
   // 1000, 5000 or 10000: buys that coin pack; any other amount does nothing.
@@ -49,6 +53,13 @@ class UIButton : public engine::Component {
   void RemoveAd();
   // A rewarded video for 50 coins.
   void WatchAd();
+  void RestorePurchase();
+  // Reports the unlock; the flag is not used.
+  void UnlockItem(bool isBall);
+#ifdef VESKO_DEBUG_AIDS
+  // 1000 free coins: a debug aid only.
+  void GiveTestCurrency();
+#endif
 
  private:
   static void Click();

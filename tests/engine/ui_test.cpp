@@ -683,6 +683,10 @@ TEST_F(UiTest, EventBindingsRefuseWhatTheyCannotCall) {
       {"unknown key", R"([{"target": "probe", "method": "Hit", "args": 1}])", "unknown key \"args\""},
       {"unknown target", R"([{"target": "ghost", "method": "Hit"}])", "no object with id \"ghost\""},
       {"not a list", R"({"target": "probe"})", "expected list of calls"},
+      {"an object call other than Activate", R"([{"target": "other", "type": "GameObject", "method": "Destroy", "argument": true}])",
+       "a GameObject call can only be \"Activate\""},
+      {"Activate without a flag", R"([{"target": "other", "type": "GameObject", "method": "Activate", "argument": 1}])",
+       "Activate takes bool"},
   };
   for (const Broken& c : cases) {
     SCOPED_TRACE(c.what);
@@ -830,6 +834,27 @@ TEST_F(UiTest, TextCountsTheCharactersOfItsCurrentText) {
   vec2 one = label->preferredSize();
   label->fontSize *= 2;
   EXPECT_GT(label->preferredSize().x, one.x * 1.5f);
+}
+
+TEST_F(UiTest, AnObjectCallShowsOrHidesItsTargetInItsPlaceInTheList) {
+  std::vector<GameObject*> roots = LoadObjectsFromText(R"({"objects": [
+    {"id": "b", "name": "Btn", "components": [{"type": "Button", "fields": {"onClick": [
+      {"target": "screen", "type": "GameObject", "method": "Activate", "argument": true},
+      {"target": "probe", "method": "Hit"},
+      {"target": "probe", "type": "GameObject", "method": "Activate", "argument": false}
+    ]}}]},
+    {"id": "screen", "name": "Screen", "parent": "b", "active": false},
+    {"id": "probe", "name": "Probe", "parent": "b", "components": [{"type": "UiTestCallProbe"}]}
+  ]})", "ui.json");
+  ASSERT_EQ(roots.size(), 1u);
+  GameObject* button = Spawn(roots[0]);
+  GameObject* screen = button->transform()->Find("Screen")->gameObject();
+  GameObject* probe = button->transform()->Find("Probe")->gameObject();
+  button->Find<Button>()->onClick.Invoke();
+  EXPECT_TRUE(screen->IsActivated());
+  EXPECT_EQ(g_events, (std::vector<std::string>{"Probe:Hit"})) << "the probe heard the call before it was hidden";
+  EXPECT_FALSE(probe->IsActivated());
+  World::DeleteDetached(roots[0]);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "game/monetisation/item_info.h"
 #include "game/monetisation/purchase_manager.h"
 #include "game/monetisation/store_manager.h"
+#include "game/monetisation/ui_free_gift.h"
 #include "game/ui/ui_button.h"
 #include "tests/support/ui_taps.h"
 #include "tests/support/game_scene.h"
@@ -124,6 +125,21 @@ std::vector<Operation> Operations() {
          fake().advertShown.next.push_back(AdReport::Rewarded);
          testing_support::FindPath("UI")->Find<UIButton>()->WatchAd();
          l.WithAnswer(50, false);
+       }},
+      // The free gift screen: shown, its box tapped (twice: one gift), opened within a second, hidden.
+      // The answers under way land first, so the opening's frames run alone.
+      {"free gift opened", 1,
+       [](Ledger& l, std::mt19937&) {
+         Step(1);
+         for (const Ledger::Landing& landing : l.inFlight) l.Now(landing.amount);
+         l.inFlight.clear();
+         engine::GameObject* screen = testing_support::FindPath("FreeGift");
+         screen->Activate(true);
+         screen->Find<UIFreeGift>()->OpenGiftBox();
+         screen->Find<UIFreeGift>()->OpenGiftBox();
+         Step(3, 0.5);
+         screen->Activate(false);
+         l.Now(20);
        }},
       {"rewarded video failed", 1, [](Ledger&, std::mt19937&) { ShowCoinVideo(AdReport::ShowFailed); }},
       {"rewarded video closed early", 1, [](Ledger&, std::mt19937&) { ShowCoinVideo(AdReport::Closed); }},

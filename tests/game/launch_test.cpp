@@ -28,6 +28,8 @@
 #include "game/monetisation/ad_service.h"
 #include "game/monetisation/incentive_pop_up.h"
 #include "game/monetisation/incentive_service.h"
+#include "game/monetisation/ui_character_gift.h"
+#include "game/monetisation/ui_free_gift.h"
 #include "game/monetisation/purchase_manager.h"
 #include "game/monetisation/rate_service.h"
 #include "game/monetisation/store_manager.h"
@@ -97,13 +99,14 @@ std::vector<std::string> Snapshot() {
        Slot(UIMessage::Instance), Slot(UIGameInfo::Instance), Slot(PopUp::Instance),
        Slot(SoundManager::Instance), Slot(UISound::Instance), Slot(SocialService::Instance),
        Slot(Controller::self), Slot(TimeManager::Instance), Slot(DontDestroy::Instance),
-       Slot(PurchaseManager::Instance), Slot(IncentiveService::Instance));
+       Slot(PurchaseManager::Instance), Slot(IncentiveService::Instance), Slot(UIFreeGift::Instance),
+       Slot(UICharacterGift::Instance));
   line("game flags", GlobalData::isInPreGame, GlobalData::isInGamePlay, GlobalData::isGameOver,
        GlobalData::isInPause, GlobalData::isReviveTaken, GlobalData::isInPurchasePage, GlobalData::isToMove,
        SoundManager::isSound, Navigation::quitRequested);
   line("game counters", ScoreManager::score, ScoreManager::currentRuby, ScoreManager::isCelebrated,
        ScoreManager::isShownInGameCelebration, AdService::timeCounterForInterstitial, FPSHandler::fps,
-       FPSHandler::currentFps);
+       FPSHandler::currentFps, RateService::RATE_SHOW_COUNT);
 
   line("clock", FrameClock().frame, FrameClock().elapsed, FrameClock().unscaledElapsed, FrameClock().physicsElapsed, FrameClock().realElapsed,
        FrameClock().frameTime, FrameClock().scale, FrameClock().physicsStep, FrameClock().maxPhysicsTime);
@@ -138,6 +141,10 @@ void LeaveStateBehind() {
   ScoreManager::currentRuby = 3;
   ScoreManager::isCelebrated = true;
   AdService::timeCounterForInterstitial = 12;
+  RateService::RATE_SHOW_COUNT = 3;
+  // The gift screens hold their slots while shown.
+  testing_support::FindPath("FreeGift")->Activate(true);
+  testing_support::FindPath("CharacterGift")->Activate(true);
   FPSHandler::currentFps = 58;
   FrameClock().scale = 0.5f;
   FrameClock().physicsStep = 0.01f;

@@ -52,6 +52,7 @@ const std::vector<std::string> kKeysTheGameReads = {
     IncentiveService::DAILY_OFFER_TIME,
     IncentiveService::FIRST_TIME_OFFER,
     IncentiveService::IS_LIKED,
+    RateService::DAILY_RATE_TIME,
 };
 
 struct Limit {

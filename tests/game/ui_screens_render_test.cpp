@@ -24,6 +24,7 @@
 #include "game/gameplay/level_controller.h"
 #include "game/monetisation/ad_service.h"
 #include "game/ui/navigation.h"
+#include "game/monetisation/rate_service.h"
 #include "tests/support/game_scene.h"
 #include "tests/support/ui_taps.h"
 
@@ -239,6 +240,24 @@ TEST_F(UiScreensRenderTest, TheShopPageAndItsCoinBox) {
   ASSERT_TRUE(testing_support::Tap("UI/PurchasePage/Coins"));
   testing_support::Step(40);
   Shoot(renderer, "coin_box.png", "IncentivePopUp/Canvas/CoinBox/WatchAdButton");
+}
+
+TEST_F(UiScreensRenderTest, TheGiftScreensAndTheRatingPrompt) {
+  OPEN_WINDOW_OR_SKIP(window);
+  window->renderer().DrawEveryFrame();
+  ASSERT_NO_FATAL_FAILURE(Launch(0));
+  engine::gl::GlRenderer& renderer = window->renderer();
+  ASSERT_TRUE(testing_support::Tap("UI/Menu/FreeGiftButton"));
+  testing_support::Step(30);
+  Shoot(renderer, "free_gift.png", "FreeGift/BackButton");
+  ASSERT_TRUE(testing_support::Tap("FreeGift/BackButton"));
+  ASSERT_TRUE(testing_support::Tap("UI/Menu/CharacterGiftButton"));
+  testing_support::Step(30);
+  Shoot(renderer, "character_gift.png", "CharacterGift/Car/Body");
+  ASSERT_TRUE(testing_support::Tap("CharacterGift/BackButton"));
+  ASSERT_TRUE(engine::InvokeMethod(FindPath("RatePrompt")->Find<RateService>(), "ShowRatingPopUp", {}));
+  testing_support::Step(30);
+  Shoot(renderer, "rate_prompt.png", "RatePrompt/Canvas/Box/RateButton");
 }
 
 }  // namespace
