@@ -8,6 +8,7 @@
 #include "game/gameplay/game_controller.h"
 #include "game/monetisation/ad_service.h"
 #include "game/monetisation/incentive_pop_up.h"
+#include "game/monetisation/incentive_service.h"
 #include "game/monetisation/purchase_manager.h"
 #include "game/monetisation/rate_service.h"
 #include "game/monetisation/store_manager.h"
@@ -57,6 +58,8 @@ VESKO_REGISTER(UIButton, "UIButton", [](auto& t) {
   t.Method("Purchase", &UIButton::Purchase);
   t.Method("PurchasePopUp", &UIButton::PurchasePopUp);
   t.Method("WatchAd", &UIButton::WatchAd);
+  t.Method("GiveCoin", &UIButton::GiveCoin);
+  t.Method("FreeGift", &UIButton::FreeGift);
   t.Method("RemoveAd", &UIButton::RemoveAd);
 })
 
@@ -186,16 +189,32 @@ void UIButton::PurchasePopUp() { IncentivePopUp::Instance->OpenCoinPopUp(); }
 
 void UIButton::RemoveAd() { PurchaseManager::Instance->RemoveAd(); }
 
+namespace {
+// Coins given at once, and the coin pop-up saying so; its button does nothing more.
+void GiveCoins(int coins) {
+  StoreManager::GiveProduct(StoreManager::DEFAULT_VIRTUAL_CURENCY, coins);
+  if (IncentivePopUp* popUp = IncentivePopUp::Instance.TryGet())
+    popUp->Open("", std::to_string(coins) + " COINS!", "OK", false, [](bool) {});
+}
+}  // namespace
+
 void UIButton::WatchAd() {
   Click();
   // The coins come only when the video reports its reward (see the advert service).
   AdService::Instance->ShowVideoAd([](bool rewarded) {
-    if (!rewarded) return;
-    StoreManager::GiveProduct(StoreManager::DEFAULT_VIRTUAL_CURENCY, 50);
-    if (IncentivePopUp* popUp = IncentivePopUp::Instance.TryGet()) popUp->Open("", "50 COINS!", "OK", false, [](bool) {});
+    if (rewarded) GiveCoins(50);
   });
   AnalyticsService::Report(UIGameOver::Instance ? AnalyticsService::COIN_VIDEO_TAKEN_FROM_GAMEOVER
                                                 : AnalyticsService::COIN_VIDEO_OFFERED_FROM_PURCHASE_PAGE);
+}
+
+void UIButton::GiveCoin() { GiveCoins(50); }
+
+void UIButton::FreeGift() {
+  AnalyticsService::Report(AnalyticsService::FREE_GIFT_TAKEN);
+  GiveCoins(25);
+  IncentiveService::SaveCurrentTime(IncentiveService::DAILY_OFFER_TIME);
+  IncentiveService::SetFlagToFirstTimeOffer();
 }
 
 void UIButton::Like() {

@@ -53,6 +53,8 @@ class UIButton : public engine::Component {
   void RemoveAd();
   // A rewarded video for 50 coins.
   void WatchAd();
+  void GiveCoin();
+  void FreeGift();
   void RestorePurchase();
   // Reports the unlock; the flag is not used.
   void UnlockItem(bool isBall);

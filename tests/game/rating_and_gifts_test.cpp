@@ -12,6 +12,7 @@
 #include "engine/render/particle_system.h"
 #include "engine/ui/graphics.h"
 #include "game/foundation/constant.h"
+#include "game/monetisation/incentive_pop_up.h"
 #include "game/monetisation/incentive_service.h"
 #include "game/monetisation/rate_service.h"
 #include "game/monetisation/ui_character_gift.h"
@@ -254,6 +255,39 @@ TEST_F(RatingAndGiftsTest, UnlockAndTestCoinHandlersAreBoundAsTheButtonsUseThem)
 #else
   EXPECT_EQ(UIButton::StaticType().FindMethod("GiveTestCurrency"), nullptr) << "free coins only in debug builds";
 #endif
+}
+
+// The handlers that give coins at once: the balance, the coin pop-up, no sound of their own, and for the
+// free gift the offer's stamp and first-time flag (its report goes to the screen reports, which deliver
+// nothing).
+TEST_F(RatingAndGiftsTest, TheInstantCoinHandlersGiveTheirCoinsAndShowTheCoinPopUp) {
+  struct Case {
+    const char* handler;
+    int coins;
+    const char* says;
+    bool isFreeGift;
+  };
+  const Case cases[] = {{"GiveCoin", 50, "50 COINS!", false}, {"FreeGift", 25, "25 COINS!", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.handler);
+    ASSERT_NO_FATAL_FAILURE(Load());
+    Preferences::SetInt(kCoins, 100);
+    Preferences::DeleteKey(IncentiveService::DAILY_OFFER_TIME);
+    Preferences::DeleteKey(IncentiveService::FIRST_TIME_OFFER);
+    const int clicks = Clicks();
+    EXPECT_TRUE(engine::InvokeMethod(FindPath("UI")->Find<UIButton>(), c.handler, {}));
+    EXPECT_EQ(Preferences::GetInt(kCoins, 0), 100 + c.coins);
+    EXPECT_EQ(Clicks(), clicks) << "no sound of its own";
+    IncentivePopUp* popUp = IncentivePopUp::Instance.TryGet();
+    ASSERT_NE(popUp, nullptr);
+    testing_support::Step(30);
+    EXPECT_TRUE(popUp->IsOpen());
+    EXPECT_EQ(popUp->detailsText->text, c.says);
+    EXPECT_EQ(Preferences::HasKey(IncentiveService::DAILY_OFFER_TIME), c.isFreeGift);
+    if (c.isFreeGift)
+      EXPECT_TRUE(IncentiveService::GetTime(Preferences::GetString(IncentiveService::DAILY_OFFER_TIME, "")).has_value());
+    EXPECT_EQ(Preferences::GetInt(IncentiveService::FIRST_TIME_OFFER, 0), c.isFreeGift ? 1 : 0);
+  }
 }
 
 TEST_F(RatingAndGiftsTest, TheFreeGiftTappedTwiceGivesOneGiftAndOpensAgainOnTheNextShowing) {
