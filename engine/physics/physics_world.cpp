@@ -1256,7 +1256,8 @@ void PhysicsWorld::Simulate(float step) {
 // spawned), which costs a sort of its leaves that often and nothing in between. The static colliders' own
 // tree, filled one at a time too, is built the same way.
 void PhysicsWorld::RebuildSettledTree() {
-  for (auto [tree, built] : {std::pair{&broadphase_.m_sets[1], &settledLeaves_}, std::pair{&still_, &stillLeaves_}}) {
+  const std::pair<btDbvt*, int*> trees[] = {{&broadphase_.m_sets[1], &settledLeaves_}, {&still_, &stillLeaves_}};
+  for (auto [tree, built] : trees) {
     if (tree->m_leaves < 8 || 2 * tree->m_leaves < 3 * *built) {
       *built = std::min(*built, tree->m_leaves);
       continue;
