@@ -404,7 +404,10 @@ void PhysicsWorld::Place(Collider::Native& n) {
   n.scale = t->lossyScale();
   n.key = KeyOf(n);
   n.placed = true;
-  if (n.body) n.body->attached.push_back(&n);
+  if (n.body) {
+    n.body->attached.push_back(&n);
+    CountMoving(n, 1);
+  }
   if (n.kind == ShapeKind::None) return;  // a bare Collider has nothing to touch with
   BuildShape(n);
   if (n.body && !n.trigger) {
@@ -428,6 +431,7 @@ void PhysicsWorld::Place(Collider::Native& n) {
   world_->addCollisionObject(n.object.get(), btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
   n.object->forceActivationState(n.body ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
   n.inWorld = true;
+  if (!n.body) StillPlaced(n);
 }
 
 // Takes a solid collider's shape out of its body before the shape is freed or replaced.
@@ -452,11 +456,15 @@ void PhysicsWorld::Detach(Collider::Native& n) {
     b.solids.erase(std::remove(b.solids.begin(), b.solids.end(), &n), b.solids.end());
   }
   n.solid = false;
+  StillGone(n);
   if (n.object && n.inWorld) {
     world_->removeCollisionObject(n.object.get());
     n.inWorld = false;
   }
-  if (n.body) std::erase(n.body->attached, &n);
+  if (n.body) {
+    std::erase(n.body->attached, &n);
+    CountMoving(n, -1);
+  }
   n.body = nullptr;
   n.placed = false;
 }
@@ -507,7 +515,9 @@ void PhysicsWorld::SyncColliders() {
     Transform* t = n.tf;
     int layer = LayerOf(n.go);
     if (layer != n.layer) {
+      if (n.body) CountMoving(n, -1);
       n.layer = layer;
+      if (n.body) CountMoving(n, 1);
       filtersDirty_ = true;
     }
     const uint64_t version = t->Version();
@@ -551,7 +561,10 @@ void PhysicsWorld::SyncColliders() {
     }
     n.object->setWorldTransform(OwnPose(n));
     if (n.inWorld) world_->updateSingleAabb(n.object.get());
-    if (!n.body) WakeTouching(&n);
+    if (!n.body) {
+      StillPlaced(n);
+      WakeTouching(&n);
+    }
   }
 }
 
@@ -1228,11 +1241,55 @@ void PhysicsWorld::Simulate(float step) {
   if (Physics::subStepLength > 0 && std::isfinite(Physics::subStepLength) && step > Physics::subStepLength)
     steps = std::min(1000, static_cast<int>(std::ceil(step / Physics::subStepLength - 1e-4f)));
   for (int i = 0; i < steps; ++i) world_->stepSimulation(step / steps, 0);
+  RebuildSettledTree();
   WriteBack();
   FindContacts();
   --busy_;
   Dispatch(events_);
   events_.clear();  // keeps its room for the next step
+}
+
+// Bullet's broadphase moves a proxy that stopped moving into a second tree, one insertion at a time, and
+// only ever rotates a few of its nodes after that: a level's hundreds of colliders, settled there at load,
+// make a tree that every ray and every moving body's pair search walks deep into. It is built again from
+// the top once it holds half as many proxies again as at its last building (the level loaded, a crowd
+// spawned), which costs a sort of its leaves that often and nothing in between. The static colliders' own
+// tree, filled one at a time too, is built the same way.
+void PhysicsWorld::RebuildSettledTree() {
+  const std::pair<btDbvt*, int*> trees[] = {{&broadphase_.m_sets[1], &settledLeaves_}, {&still_, &stillLeaves_}};
+  for (auto [tree, built] : trees) {
+    if (tree->m_leaves < 8 || 2 * tree->m_leaves < 3 * *built) {
+      *built = std::min(*built, tree->m_leaves);
+      continue;
+    }
+    tree->optimizeTopDown();
+    *built = tree->m_leaves;
+  }
+}
+
+void PhysicsWorld::StillPlaced(Collider::Native& n) {
+  if (!n.inWorld || !n.object->getBroadphaseHandle()) return;
+  const btBroadphaseProxy* proxy = n.object->getBroadphaseHandle();
+  btDbvtVolume box = btDbvtVolume::FromMM(proxy->m_aabbMin, proxy->m_aabbMax);
+  if (n.still)
+    still_.update(n.still, box);
+  else
+    n.still = still_.insert(box, n.object.get());
+}
+
+void PhysicsWorld::StillGone(Collider::Native& n) {
+  if (!n.still) return;
+  still_.remove(n.still);
+  n.still = nullptr;
+}
+
+void PhysicsWorld::CountMoving(const Collider::Native& n, int change) {
+  const int layer = n.layer;
+  movingPerLayer_[layer] += change;
+  if (movingPerLayer_[layer] > 0)
+    movingLayers_ |= 1u << layer;
+  else
+    movingLayers_ &= ~(1u << layer);
 }
 
 // ---- queries ----
@@ -1393,7 +1450,24 @@ bool PhysicsWorld::RayQuery(const vec3& origin, const vec3& direction, float max
   ray.hitTriggers = triggers == TriggerHits::Include ||
                     (triggers == TriggerHits::Default && Physics::raysHitTriggers);
   ray.all = all;
-  broadphase_.rayTest(ToBt(origin), ToBt(origin + dir * length), ray);
+  if ((ray.mask & movingLayers_) == 0) {
+    // Nothing on a body answers this ray (each collider is tested against the mask anyway): the static
+    // colliders' own tree is all it needs to walk. Layers are those of the last step, like the poses.
+    struct Leaves : btDbvt::ICollide {
+      RayCollector& ray;
+      explicit Leaves(RayCollector& r) : ray(r) {}
+      void Process(const btDbvtNode* leaf) override {
+        auto* o = static_cast<const btCollisionObject*>(leaf->data);
+        ray.process(o->getBroadphaseHandle());
+      }
+    } leaves(ray);
+    const btVector3 none(0, 0, 0);
+    if (still_.m_root)
+      still_.rayTestInternal(still_.m_root, ToBt(origin), ToBt(origin + dir * length), ray.m_rayDirectionInverse,
+                             ray.m_signs, ray.m_lambda_max, none, none, stillStack_, leaves);
+  } else {
+    broadphase_.rayTest(ToBt(origin), ToBt(origin + dir * length), ray);
+  }
   if (all) {
     std::stable_sort(all->begin(), all->end(),
                      [](const RayHit& x, const RayHit& y) { return x.distance < y.distance; });

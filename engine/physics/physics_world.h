@@ -44,6 +44,7 @@ struct Collider::Native {
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btCollisionObject> object;  // static colliders and triggers have their own
   bool inWorld = false;
+  btDbvtNode* still = nullptr;  // a static collider's leaf in the world's tree of still colliders
   bool warned = false;
   int index = -1;                     // in the world's colliders_
   std::vector<uint64_t> contactKeys;  // the pairs in the world's contacts_ it is a side of
@@ -167,6 +168,11 @@ class PhysicsWorld {
   void SyncPose(Rigidbody::Native& b);
   void WriteBack();
   void FindContacts();
+  void RebuildSettledTree();
+  // The tree of still colliders follows a static collider's box as the broadphase holds it.
+  void StillPlaced(Collider::Native& n);
+  void StillGone(Collider::Native& n);
+  void CountMoving(const Collider::Native& n, int change);
   void Touch(Collider::Native* a, Collider::Native* b, const btPersistentManifold* m, bool close);
   PhysicsEvent& Queue(std::vector<PhysicsEvent>& out, const Contact& c, uint64_t key, bool enter);
   void ResetPairs();
@@ -198,6 +204,15 @@ class PhysicsWorld {
   uint32_t nextId_ = 0;
   uint32_t stamp_ = 0;
   uint32_t serial_ = 0;
+  int settledLeaves_ = 0;  // proxies in the broadphase's settled tree when it was last built
+  // Static colliders (no body) in a tree of their own, and how many colliders on bodies each layer holds:
+  // a ray whose layers hold none of the latter (a runner looking for the ground below it) walks this tree
+  // alone and never the crowd of moving bodies around it.
+  btDbvt still_;
+  btAlignedObjectArray<const btDbvtNode*> stillStack_;
+  int stillLeaves_ = 0;  // leaves in still_ when it was last built from the top
+  int movingPerLayer_[32] = {};
+  uint32_t movingLayers_ = 0;
   bool pendingColliders_ = false;
   bool attachDirty_ = false;
   bool orderDirty_ = false;

@@ -498,6 +498,57 @@ TEST_F(PhysicsTest, RaycastsHonourMasksTriggersAndDistance) {
   EXPECT_FALSE(Physics::Raycast(origin, {0, 1, 0}));
 }
 
+// A ray whose layers hold no body's collider walks the static colliders alone: it still sees them where
+// they were moved, resized, disabled, destroyed and enabled again, and a body that moves onto its layers.
+TEST_F(PhysicsTest, RaysAtStaticLayersFollowStaticCollidersAndBodiesJoiningThem) {
+  std::vector<GameObject*> walls;
+  for (int i = 0; i < 12; ++i) {
+    walls.push_back(Box("S" + std::to_string(i), {5.0f + 2 * i, 0, 0}, Kind::Static));
+    walls.back()->layer = 1;
+  }
+  GameObject* body = Box("K", {3, 0, 0}, Kind::Kinematic);
+  body->layer = 2;
+  Step(2);
+  auto nearest = [](float* distance = nullptr) -> std::string {
+    RayHit hit;
+    if (!Physics::Raycast({0, 0, 0}, {1, 0, 0}, hit, Physics::kInfinity, 1 << 1)) return "";
+    if (distance) *distance = hit.distance;
+    return hit.collider->gameObject()->name;
+  };
+  EXPECT_EQ(nearest(), "S0");
+  EXPECT_EQ(Physics::RaycastAll({0, 0, 0}, {1, 0, 0}, Physics::kInfinity, 1 << 1).size(), 12u);
+
+  walls[0]->transform()->SetPosition({0, 0, 40});  // moved off the ray
+  Step();
+  EXPECT_EQ(nearest(), "S1");
+  walls[1]->Find<BoxCollider>()->SetEnabled(false);
+  Destroy(walls[2]);
+  Step();
+  EXPECT_EQ(nearest(), "S3");
+  walls[1]->Find<BoxCollider>()->SetEnabled(true);
+  walls[1]->Find<BoxCollider>()->size = vec3(3);
+  Step();
+  float distance = 0;
+  EXPECT_EQ(nearest(&distance), "S1");
+  EXPECT_NEAR(distance, 7 - 1.5f, 1e-3f);
+  EXPECT_EQ(Physics::RaycastAll({0, 0, 0}, {1, 0, 0}, Physics::kInfinity, 1 << 1).size(), 10u);
+
+  // The body in front is seen once it is on a layer the ray looks at, and no longer once it left.
+  body->layer = 1;
+  Step();
+  EXPECT_EQ(nearest(), "K");
+  body->layer = 2;
+  Step();
+  EXPECT_EQ(nearest(), "S1");
+  Destroy(body);
+  Step();
+  walls[3]->layer = 2;  // a static collider changing layer is seen by the rays for its new layer
+  Step();
+  RayHit hit;
+  ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {1, 0, 0}, hit, Physics::kInfinity, 1 << 2));
+  EXPECT_EQ(hit.collider->gameObject()->name, "S3");
+}
+
 TEST_F(PhysicsTest, ShapesScaleWithTheTransform) {
   struct Case {
     const char* what;
