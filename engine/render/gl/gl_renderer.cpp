@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <future>
 #include <unordered_set>
 
 #include "engine/core/clock.h"
@@ -206,6 +207,9 @@ GLuint MakeMaterialTexture(const SpriteImage& image) {
 
 GLint Uniform(GLuint program, const char* name) { return glGetUniformLocation(program, name); }
 
+// The plain interface picture is a tiny white square; shapes need room for their edges.
+int SpriteSize(size_t index) { return index == 0 ? 4 : 128; }
+
 }  // namespace
 
 struct GlRenderer::Impl {
@@ -236,13 +240,17 @@ struct GlRenderer::Impl {
   struct MeshProgram {
     GLuint id = 0;
     GLint uToLight = -1, uLight = -1, uTiling = -1, uTexture = -1, uOpaque = -1;
+    bool failed = false;  // it did not build, which was logged
   };
-  std::array<MeshProgram, 2> meshPrograms{};  // plain, with a picture
+  // Plain, and with a picture. The plain one is built with the renderer; the other, like the sky's
+  // program, when first needed (a start-up's first frame often has no picture and no sky).
+  std::array<MeshProgram, 2> meshPrograms{};
   // Mesh and sky pictures by DrawList::textures() index, 0 until made; index 0 is the white one.
   std::vector<GLuint> materialTextures;
   GLuint whiteTexture = 0;
   GLuint skyProgram = 0, skyVao = 0, skySampler = 0;
   GLint skyTexture = -1, skySky = -1, skyHaze = -1;
+  bool skyFailed = false;
   std::array<Mesh, kPrimitiveMeshCount> meshes{};
   // One camera's instances, written once per camera into one buffer; its vectors keep their room
   // from frame to frame.
@@ -358,9 +366,43 @@ struct GlRenderer::Impl {
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances.data());
   }
 
+  // Builds mesh program `which` (1: with a picture); false with the reason in `error`.
+  bool MakeMeshProgram(int which, std::string& error) {
+    const std::string fragment =
+        std::string("#version 330 core\n") + (which ? "#define PICTURE 1\n" : "") + kFragmentShader;
+    MeshProgram& p = meshPrograms[static_cast<size_t>(which)];
+    p.id = Link(kVertexShader, fragment.c_str(), "scene", error);
+    if (!p.id) return false;
+    p.uToLight = Uniform(p.id, "uToLight");
+    p.uLight = Uniform(p.id, "uLight");
+    p.uTiling = Uniform(p.id, "uTiling");
+    p.uTexture = Uniform(p.id, "uTexture");
+    p.uOpaque = Uniform(p.id, "uOpaque");
+    return true;
+  }
+
+  // The sky's program, built on first use; false when it cannot be (logged once: no sky picture then).
+  bool EnsureSkyProgram() {
+    if (skyProgram) return true;
+    if (skyFailed) return false;
+    std::string error;
+    skyProgram = Link(kSkyVertexShader, kSkyFragmentShader, "sky", error);
+    if (!skyProgram) {
+      skyFailed = true;
+      Log::Error("Renderer: " + error + "; the sky shows its plain colour");
+      return false;
+    }
+    skyTexture = Uniform(skyProgram, "uTexture");
+    skySky = Uniform(skyProgram, "uSky");
+    skyHaze = Uniform(skyProgram, "uHaze");
+    return true;
+  }
+
   // What the last draw left set, so a run like the one before sets nothing.
   struct State {
-    int program = -1;  // index into meshPrograms
+    vec3 toLight{0};     // the pass's, for a program built during it
+    bool opaque = true;  // the pass's
+    int program = -1;    // index into meshPrograms
     int frontFace = GL_CW;
     bool cull = true;
     int texture = -1;
@@ -368,20 +410,36 @@ struct GlRenderer::Impl {
     int lit = -1;       // of the program in use
   };
 
-  // Sets what every item of a pass shares on both mesh programs.
+  static void SetPassOn(const MeshProgram& p, const State& state) {
+    glUseProgram(p.id);
+    glUniform3f(p.uToLight, state.toLight.x, state.toLight.y, state.toLight.z);
+    glUniform1i(p.uTexture, 0);
+    glUniform1i(p.uOpaque, state.opaque ? 1 : 0);
+  }
+
+  // Sets what every item of a pass shares on the mesh programs built so far.
   void SetPass(const vec3& toLight, bool opaque, State& state) {
-    for (const MeshProgram& p : meshPrograms) {
-      glUseProgram(p.id);
-      glUniform3f(p.uToLight, toLight.x, toLight.y, toLight.z);
-      glUniform1i(p.uTexture, 0);
-      glUniform1i(p.uOpaque, opaque ? 1 : 0);
-    }
+    state.toLight = toLight;
+    state.opaque = opaque;
+    for (const MeshProgram& p : meshPrograms)
+      if (p.id) SetPassOn(p, state);
     state.program = -1;
   }
 
   void Draw(const Run& run, State& state, const std::vector<std::string>& textureNames) {
     const int which = run.texture > 0 ? 1 : 0;
-    const MeshProgram& program = meshPrograms[which];
+    MeshProgram& program = meshPrograms[which];
+    if (!program.id) {
+      if (program.failed) return;
+      std::string error;
+      if (!MakeMeshProgram(which, error)) {
+        program.failed = true;
+        Log::Error("Renderer: " + error + "; items with a picture are not drawn");
+        return;
+      }
+      SetPassOn(program, state);
+      state.program = -1;
+    }
     if (which != state.program) {
       state.program = which;
       glUseProgram(program.id);
@@ -448,23 +506,7 @@ bool GlRenderer::Init(std::string& error) {
   }
   impl_ = std::make_unique<Impl>();
   Impl& g = *impl_;
-  for (int picture = 0; picture < 2; ++picture) {
-    const std::string fragment =
-        std::string("#version 330 core\n") + (picture ? "#define PICTURE 1\n" : "") + kFragmentShader;
-    Impl::MeshProgram& p = g.meshPrograms[picture];
-    p.id = Link(kVertexShader, fragment.c_str(), "scene", error);
-    if (!p.id) return false;
-    p.uToLight = Uniform(p.id, "uToLight");
-    p.uLight = Uniform(p.id, "uLight");
-    p.uTiling = Uniform(p.id, "uTiling");
-    p.uTexture = Uniform(p.id, "uTexture");
-    p.uOpaque = Uniform(p.id, "uOpaque");
-  }
-  g.skyProgram = Link(kSkyVertexShader, kSkyFragmentShader, "sky", error);
-  if (!g.skyProgram) return false;
-  g.skyTexture = Uniform(g.skyProgram, "uTexture");
-  g.skySky = Uniform(g.skyProgram, "uSky");
-  g.skyHaze = Uniform(g.skyProgram, "uHaze");
+  if (!g.MakeMeshProgram(0, error)) return false;
   glGenVertexArrays(1, &g.skyVao);
   // The sky stretches one picture over the screen: no repeats, no mipmaps.
   glGenSamplers(1, &g.skySampler);
@@ -554,8 +596,10 @@ bool GlRenderer::Init(std::string& error) {
   return true;
 }
 
-// One opaque and one blended draw, so the driver builds its shader compiler and pipelines here, inside
-// the set-up, and not in the first frame.
+// One draw in the state of the opaque pass with the plain program, which nearly every frame has, so
+// the driver builds its shader compiler and that pipeline inside the set-up. The software driver builds
+// a pipeline for each program, depth and blend state: one for a state no pass uses would be waste, and
+// the rarer ones (blended items, pictures, the sky) are built when first drawn.
 void GlRenderer::WarmUp() {
   Impl& g = *impl_;
   glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
@@ -565,14 +609,13 @@ void GlRenderer::WarmUp() {
   glBindTexture(GL_TEXTURE_2D, g.whiteTexture);
   glBindVertexArray(g.meshes[0].vao);
   glEnable(GL_DEPTH_TEST);
-  for (bool blend : {false, true}) {
-    blend ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
-    // The instance buffer holds zeros: everything lands on one point, nothing is drawn, but the
-    // pipeline is built.
-    glDrawElementsInstanced(GL_TRIANGLES, g.meshes[0].count, GL_UNSIGNED_INT, nullptr, 1);
-  }
-  glFinish();
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
+  // The instance buffer holds zeros: everything lands on one point, nothing is drawn, but the pipeline
+  // is built.
+  glDrawElementsInstanced(GL_TRIANGLES, g.meshes[0].count, GL_UNSIGNED_INT, nullptr, 1);
+  glFinish();
   glBindVertexArray(0);
   glUseProgram(0);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -615,6 +658,7 @@ void GlRenderer::Render() {
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glDepthMask(GL_TRUE);
   UploadUi();
+  MakeMissingSprites();
 
   stats_.cameras = static_cast<int>(list_.cameras.size());
   stats_.opaque = stats_.transparent = stats_.overlays = stats_.ui = stats_.worldUi = stats_.uiBatches = 0;
@@ -647,6 +691,29 @@ void GlRenderer::UploadUi() {
   glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
+void GlRenderer::MakeMissingSprites() {
+  Impl& g = *impl_;
+  const std::vector<std::string>& names = list_.sprites();
+  if (g.spriteTextures.size() < names.size()) g.spriteTextures.resize(names.size(), 0);
+  std::vector<size_t> missing;
+  for (const std::vector<UiBatch>* batches : {&list_.screenBatches, &list_.worldBatches})
+    for (const UiBatch& b : *batches) {
+      if (b.texture < 0 || static_cast<size_t>(b.texture) >= names.size()) continue;
+      const size_t i = static_cast<size_t>(b.texture);
+      if (!g.spriteTextures[i] && std::find(missing.begin(), missing.end(), i) == missing.end()) missing.push_back(i);
+    }
+  if (missing.size() < 2) return;  // a lone one is made where it is first bound
+  std::vector<std::future<SpriteImage>> images;
+  images.reserve(missing.size());
+  for (size_t i : missing)
+    images.push_back(std::async(std::launch::async, [&names, i] { return BuildSprite(names[i], SpriteSize(i)); }));
+  for (size_t k = 0; k < missing.size(); ++k) {
+    SpriteImage image = images[k].get();
+    g.spriteTextures[missing[k]] = MakeTexture(GL_RGBA, image.size, image.size, image.rgba.data());
+  }
+  glBindTexture(GL_TEXTURE_2D, 0);
+}
+
 void GlRenderer::BindUiTexture(int texture) {
   Impl& g = *impl_;
   if (texture == g.boundUiTexture) return;
@@ -662,8 +729,7 @@ void GlRenderer::BindUiTexture(int texture) {
     size_t i = static_cast<size_t>(texture);
     if (g.spriteTextures.size() <= i) g.spriteTextures.resize(list_.sprites().size(), 0);
     if (!g.spriteTextures[i]) {
-      // The plain picture is a tiny white square; shapes need room for their edges.
-      SpriteImage image = BuildSprite(list_.sprites()[i], i == 0 ? 4 : 128);
+      SpriteImage image = BuildSprite(list_.sprites()[i], SpriteSize(i));
       g.spriteTextures[i] = MakeTexture(GL_RGBA, image.size, image.size, image.rgba.data());
     }
     id = g.spriteTextures[i];
@@ -747,6 +813,7 @@ void GlRenderer::DrawCamera(const Camera& camera) {
 
 void GlRenderer::DrawSky(int texture) {
   Impl& g = *impl_;
+  if (!g.EnsureSkyProgram()) return;
   glDisable(GL_DEPTH_TEST);
   glDepthMask(GL_FALSE);
   glDisable(GL_CULL_FACE);
@@ -823,19 +890,18 @@ CapturedImage GlRenderer::Capture() const {
   image.width = g.width;
   image.height = g.height;
   image.rgba.resize(static_cast<size_t>(g.width) * g.height * 4);
-  std::vector<uint8_t> rows(image.rgba.size());
   glBindFramebuffer(GL_READ_FRAMEBUFFER, g.fbo);
   glReadBuffer(GL_COLOR_ATTACHMENT0);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, g.width, g.height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+  glReadPixels(0, 0, g.width, g.height, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-  // GL's rows start at the bottom; a picture's at the top. The frame is opaque whatever the blending
-  // left in alpha.
+  // GL's rows start at the bottom; a picture's at the top: rows swap in place. The frame is opaque
+  // whatever the blending left in alpha.
   const size_t stride = static_cast<size_t>(g.width) * 4;
-  for (int y = 0; y < g.height; ++y) {
-    std::copy_n(&rows[(g.height - 1 - y) * stride], stride, &image.rgba[y * stride]);
-    for (size_t x = 3; x < stride; x += 4) image.rgba[y * stride + x] = 255;
-  }
+  uint8_t* pixels = image.rgba.data();
+  for (int top = 0, bottom = g.height - 1; top < bottom; ++top, --bottom)
+    std::swap_ranges(pixels + top * stride, pixels + (top + 1) * stride, pixels + bottom * stride);
+  for (size_t a = 3; a < image.rgba.size(); a += 4) pixels[a] = 255;
   return image;
 }
 
