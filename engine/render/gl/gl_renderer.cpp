@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <future>
+#include <thread>
 #include <unordered_set>
 
 #include "engine/core/clock.h"
@@ -703,14 +704,19 @@ void GlRenderer::MakeMissingSprites() {
       if (!g.spriteTextures[i] && std::find(missing.begin(), missing.end(), i) == missing.end()) missing.push_back(i);
     }
   if (missing.size() < 2) return;  // a lone one is made where it is first bound
-  std::vector<std::future<SpriteImage>> images;
-  images.reserve(missing.size());
-  for (size_t i : missing)
-    images.push_back(std::async(std::launch::async, [&names, i] { return BuildSprite(names[i], SpriteSize(i)); }));
-  for (size_t k = 0; k < missing.size(); ++k) {
-    SpriteImage image = images[k].get();
-    g.spriteTextures[missing[k]] = MakeTexture(GL_RGBA, image.size, image.size, image.rgba.data());
-  }
+  // A few helpers share them out, each taking every n-th; this thread draws its share too.
+  const size_t helpers = std::min<size_t>(missing.size(), std::max(2u, std::thread::hardware_concurrency())) - 1;
+  std::vector<SpriteImage> images(missing.size());
+  auto drawShare = [&](size_t first) {
+    for (size_t k = first; k < missing.size(); k += helpers + 1)
+      images[k] = BuildSprite(names[missing[k]], SpriteSize(missing[k]));
+  };
+  std::vector<std::future<void>> shares;
+  for (size_t h = 1; h <= helpers; ++h) shares.push_back(std::async(std::launch::async, drawShare, h));
+  drawShare(0);
+  for (auto& share : shares) share.get();
+  for (size_t k = 0; k < missing.size(); ++k)
+    g.spriteTextures[missing[k]] = MakeTexture(GL_RGBA, images[k].size, images[k].size, images[k].rgba.data());
   glBindTexture(GL_TEXTURE_2D, 0);
 }
 
