@@ -22,7 +22,6 @@
 #include "engine/engine.h"
 #include "engine/platform/local_platform.h"
 #include "engine/prefs/preferences.h"
-#include "engine/ui/font.h"
 #include "game/foundation/global_data.h"
 #if VESKO_HAS_RENDER
 #include "engine/window/window.h"
@@ -187,8 +186,6 @@ int Run(const Options& o) {
     }
   } forgetPlatform;
   World& world = World::Get();
-  // The font's atlas is rasterised while the window and the scene are made.
-  Font::StartLoading();
 
 #if VESKO_HAS_RENDER
   // Opened before the scene wakes, so Screen has the window's size from the first frame on. A headless

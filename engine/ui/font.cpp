@@ -7,9 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <future>
 #include <memory>
-#include <mutex>
 
 #include "engine/core/log.h"
 
@@ -94,33 +92,9 @@ std::vector<uint32_t> DecodeUtf8(const std::string& utf8) {
   return out;
 }
 
-namespace {
-// The font being loaded on its own thread, until Default() takes it.
-std::mutex g_loadingMutex;
-std::future<std::unique_ptr<Font>> g_loading;
-bool g_taken = false;
-}  // namespace
-
-void Font::StartLoading() {
-  std::lock_guard lock(g_loadingMutex);
-  if (g_taken || g_loading.valid()) return;
-  g_loading = std::async(std::launch::async, [] { return std::unique_ptr<Font>(new Font()); });
-}
-
 Font& Font::Default() {
-  // The font is made on the caller's thread unless one is loading; its warning is logged here either way.
-  static const std::unique_ptr<Font> font = [] {
-    std::future<std::unique_ptr<Font>> loading;
-    {
-      std::lock_guard lock(g_loadingMutex);
-      g_taken = true;
-      loading = std::move(g_loading);
-    }
-    std::unique_ptr<Font> made = loading.valid() ? loading.get() : std::unique_ptr<Font>(new Font());
-    if (!made->warning_.empty()) Log::Warning(made->warning_);
-    return made;
-  }();
-  return *font;
+  static Font font;
+  return font;
 }
 
 Font::Font() {
@@ -129,19 +103,19 @@ Font::Font() {
   auto impl = std::make_unique<Impl>();
   std::ifstream in(path_, std::ios::binary);
   if (!in) {
-    warning_ = "Font: cannot read the font file \"" + path_ + "\"; text uses fixed fallback metrics and draws boxes";
+    Log::Warning("Font: cannot read the font file \"" + path_ + "\"; text uses fixed fallback metrics and draws boxes");
     return;
   }
   impl->file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   int offset = impl->file.empty() ? -1 : stbtt_GetFontOffsetForIndex(impl->file.data(), 0);
   if (offset < 0 || !stbtt_InitFont(&impl->info, impl->file.data(), offset)) {
-    warning_ = "Font: \"" + path_ + "\" is not a TrueType font; text uses fixed fallback metrics and draws boxes";
+    Log::Warning("Font: \"" + path_ + "\" is not a TrueType font; text uses fixed fallback metrics and draws boxes");
     return;
   }
   int ascent = 0, descent = 0, gap = 0;
   stbtt_GetFontVMetrics(&impl->info, &ascent, &descent, &gap);
   if (ascent - descent <= 0) {
-    warning_ = "Font: \"" + path_ + "\" has no usable metrics; text uses fixed fallback metrics and draws boxes";
+    Log::Warning("Font: \"" + path_ + "\" has no usable metrics; text uses fixed fallback metrics and draws boxes");
     return;
   }
   impl->ascent = static_cast<float>(ascent) / static_cast<float>(ascent - descent);
@@ -174,7 +148,7 @@ Font::Font() {
     }
   }
   if (!packedAll) {
-    warning_ = "Font: the glyphs of \"" + path_ + "\" did not fit an atlas; text uses fixed fallback metrics";
+    Log::Warning("Font: the glyphs of \"" + path_ + "\" did not fit an atlas; text uses fixed fallback metrics");
     return;
   }
   impl_ = impl.release();

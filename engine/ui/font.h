@@ -39,10 +39,6 @@ class Font {
   // The one font; loaded on first use from VESKO_FONT_FILE (set by the build to the system's
   // DejaVuSans.ttf), or the environment variable VESKO_FONT when set.
   static Font& Default();
-  // Starts loading the one font and rasterising its atlas on a thread of its own, so a start-up can
-  // open its window meanwhile; the first Default() takes it over (waiting if it is not done) and logs
-  // what loading it had to say. Does nothing once the font exists or is under way.
-  static void StartLoading();
 
   bool loaded() const { return loaded_; }
   const std::string& path() const { return path_; }
@@ -65,7 +61,6 @@ class Font {
  private:
   Font();
   struct Impl;
-  std::string warning_;  // why the font did not load, logged by the caller that takes it
   Impl* impl_ = nullptr;
   bool loaded_ = false;
   std::string path_;

@@ -1,15 +1,9 @@
 // The font and its text layout: UTF-8 decoding and character counts, wrapping, alignment, the glyph
-// atlas, the fixed fallback when the font file is missing, and the font loaded ahead on a thread of its
-// own. Plain CPU work, no GL.
+// atlas, and the fixed fallback when the font file is missing. Plain CPU work, no GL.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <thread>
 
 #include "engine/core/log.h"
 #include "engine/ui/font.h"
@@ -158,70 +152,6 @@ TEST(FontDeathTest, MissingFontFileFallsBackToFixedMetrics) {
         bool ok = !font.loaded() && font.atlas().empty() &&
                   log.Count(engine::LogLevel::Warning, "/nonexistent/vesko-font.ttf") == 1 && l.characterCount == 5 &&
                   l.glyphs.size() == 4 && l.lines == 1 && l.size.x > 0;
-        std::exit(ok ? 0 : 1);
-      },
-      testing::ExitedWithCode(0), "");
-}
-
-// A digest of the atlas and of a line's glyph boxes, to compare fonts loaded in different processes.
-uint64_t Digest(const Font& font) {
-  uint64_t h = 1469598103934665603ULL;
-  auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ULL; };
-  mix(static_cast<uint64_t>(font.atlasWidth()));
-  mix(static_cast<uint64_t>(font.atlasHeight()));
-  for (uint8_t p : font.atlas()) mix(p);
-  for (const auto& g : font.Layout("Race 1: Vesko \xC3\xA9!", {2000, 200}, TextStyle{}).glyphs) {
-    mix(g.codepoint);
-    mix(static_cast<uint64_t>(std::lround(g.box.x * 1000)));
-    mix(static_cast<uint64_t>(std::lround(g.box.width * 1000)));
-    mix(static_cast<uint64_t>(std::lround(g.uvMin.x * 1e6)));
-    mix(static_cast<uint64_t>(std::lround(g.uvMax.y * 1e6)));
-  }
-  return h;
-}
-
-// The font loaded ahead on its own thread is the very font a plain first use loads: the same atlas and
-// the same layout, each in a fresh process (the font is loaded once per process).
-TEST(FontDeathTest, LoadingAheadGivesTheSameFont) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  // Named alike in the parent and the children, which run this test again from its start.
-  const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "vesko-font-ahead-test";
-  std::filesystem::create_directories(dir);
-  auto digestIn = [](const std::filesystem::path& file, bool ahead) {
-    if (ahead) {
-      Font::StartLoading();
-      Font::StartLoading();  // a second call while one is under way changes nothing
-    }
-    engine::LogCapture log;
-    const Font& font = Font::Default();
-    std::ofstream(file) << Digest(font);
-    std::exit(font.loaded() && log.Count(engine::LogLevel::Warning, "Font") == 0 ? 0 : 1);
-  };
-  EXPECT_EXIT(digestIn(dir / "ahead", true), testing::ExitedWithCode(0), "");
-  EXPECT_EXIT(digestIn(dir / "plain", false), testing::ExitedWithCode(0), "");
-  std::string ahead, plain;
-  std::ifstream(dir / "ahead") >> ahead;
-  std::ifstream(dir / "plain") >> plain;
-  std::filesystem::remove_all(dir);
-  EXPECT_FALSE(ahead.empty());
-  EXPECT_EQ(ahead, plain);
-}
-
-// A font loaded ahead that cannot load says so once, when it is first used, on the thread that uses
-// it (where the log is captured), not on the thread that loaded it.
-TEST(FontDeathTest, LoadingAheadReportsAMissingFontAtFirstUse) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        setenv("VESKO_FONT", "/nonexistent/vesko-font-ahead.ttf", 1);
-        Font::StartLoading();
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the loading is over by now
-        engine::LogCapture log;
-        const Font& font = Font::Default();
-        Font::Default();
-        TextLayout l = font.Layout("ab", {1000, 100}, TextStyle{});
-        bool ok = !font.loaded() && log.Count(engine::LogLevel::Warning, "/nonexistent/vesko-font-ahead.ttf") == 1 &&
-                  l.characterCount == 2;
         std::exit(ok ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <future>
-#include <thread>
 #include <unordered_set>
 
 #include "engine/core/clock.h"
@@ -207,9 +205,6 @@ GLuint MakeMaterialTexture(const SpriteImage& image) {
 }
 
 GLint Uniform(GLuint program, const char* name) { return glGetUniformLocation(program, name); }
-
-// The plain interface picture is a tiny white square; shapes need room for their edges.
-int SpriteSize(size_t index) { return index == 0 ? 4 : 128; }
 
 }  // namespace
 
@@ -659,7 +654,6 @@ void GlRenderer::Render() {
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glDepthMask(GL_TRUE);
   UploadUi();
-  MakeMissingSprites();
 
   stats_.cameras = static_cast<int>(list_.cameras.size());
   stats_.opaque = stats_.transparent = stats_.overlays = stats_.ui = stats_.worldUi = stats_.uiBatches = 0;
@@ -692,34 +686,6 @@ void GlRenderer::UploadUi() {
   glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
-void GlRenderer::MakeMissingSprites() {
-  Impl& g = *impl_;
-  const std::vector<std::string>& names = list_.sprites();
-  if (g.spriteTextures.size() < names.size()) g.spriteTextures.resize(names.size(), 0);
-  std::vector<size_t> missing;
-  for (const std::vector<UiBatch>* batches : {&list_.screenBatches, &list_.worldBatches})
-    for (const UiBatch& b : *batches) {
-      if (b.texture < 0 || static_cast<size_t>(b.texture) >= names.size()) continue;
-      const size_t i = static_cast<size_t>(b.texture);
-      if (!g.spriteTextures[i] && std::find(missing.begin(), missing.end(), i) == missing.end()) missing.push_back(i);
-    }
-  if (missing.size() < 2) return;  // a lone one is made where it is first bound
-  // A few helpers share them out, each taking every n-th; this thread draws its share too.
-  const size_t helpers = std::min<size_t>(missing.size(), std::max(2u, std::thread::hardware_concurrency())) - 1;
-  std::vector<SpriteImage> images(missing.size());
-  auto drawShare = [&](size_t first) {
-    for (size_t k = first; k < missing.size(); k += helpers + 1)
-      images[k] = BuildSprite(names[missing[k]], SpriteSize(missing[k]));
-  };
-  std::vector<std::future<void>> shares;
-  for (size_t h = 1; h <= helpers; ++h) shares.push_back(std::async(std::launch::async, drawShare, h));
-  drawShare(0);
-  for (auto& share : shares) share.get();
-  for (size_t k = 0; k < missing.size(); ++k)
-    g.spriteTextures[missing[k]] = MakeTexture(GL_RGBA, images[k].size, images[k].size, images[k].rgba.data());
-  glBindTexture(GL_TEXTURE_2D, 0);
-}
-
 void GlRenderer::BindUiTexture(int texture) {
   Impl& g = *impl_;
   if (texture == g.boundUiTexture) return;
@@ -735,7 +701,8 @@ void GlRenderer::BindUiTexture(int texture) {
     size_t i = static_cast<size_t>(texture);
     if (g.spriteTextures.size() <= i) g.spriteTextures.resize(list_.sprites().size(), 0);
     if (!g.spriteTextures[i]) {
-      SpriteImage image = BuildSprite(list_.sprites()[i], SpriteSize(i));
+      // The plain picture is a tiny white square; shapes need room for their edges.
+      SpriteImage image = BuildSprite(list_.sprites()[i], i == 0 ? 4 : 128);
       g.spriteTextures[i] = MakeTexture(GL_RGBA, image.size, image.size, image.rgba.data());
     }
     id = g.spriteTextures[i];

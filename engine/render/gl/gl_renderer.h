@@ -93,8 +93,6 @@ class GlRenderer {
   void DrawCanvases();
   void UploadUi();
   void BindUiTexture(int texture);
-  // Makes the frame's interface pictures the GPU does not have yet, drawing them side by side.
-  void MakeMissingSprites();
 
   struct Impl;
   std::unique_ptr<Impl> impl_;
