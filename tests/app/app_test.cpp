@@ -249,6 +249,7 @@ TEST(AppTest, BrokenDataLoadedDuringTheRunExitsAsBadData) {
     o.headless = !c.window;
     o.frames = c.window ? -1 : 600;
     o.dataDir = data.string();
+    o.seed = 1;  // a fixed draw: with another, the run may never pick the broken heel holder
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
     int code = app::Run(o);
