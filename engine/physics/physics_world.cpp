@@ -164,6 +164,13 @@ int LayerOf(const GameObject* go) {
 
 // ---- set-up ----
 
+btDefaultCollisionConstructionInfo PhysicsWorld::PoolSizes() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 512;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+  return info;
+}
+
 PhysicsWorld::PhysicsWorld() {
   dispatcher_ = std::make_unique<Dispatcher>(&config_);
   dispatcher_->setNearCallback(&NearCallback);

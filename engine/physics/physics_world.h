@@ -189,7 +189,10 @@ class PhysicsWorld {
   void ComputeRel(Collider::Native& n);
   btTransform OwnPose(const Collider::Native& n) const;
 
-  btDefaultCollisionConfiguration config_;
+  // Bullet's default pools hold 4096 contact manifolds and 4096 pair algorithms, every one of them
+  // touched when the world is made; a race needs far fewer, and past the pools Bullet takes from the heap.
+  static btDefaultCollisionConstructionInfo PoolSizes();
+  btDefaultCollisionConfiguration config_{PoolSizes()};
   std::unique_ptr<btCollisionDispatcher> dispatcher_;
   btDbvtBroadphase broadphase_;
   btSequentialImpulseConstraintSolver solver_;

@@ -599,6 +599,25 @@ TEST_F(PhysicsTest, ShapesScaleWithTheTransform) {
 
 // ---- bodies ----
 
+// More touching pairs than the world keeps room for up front: every one still touches, reports and holds.
+TEST_F(PhysicsTest, MoreContactsThanThePoolsHoldAllReportAndHold) {
+  Floor();
+  constexpr int kSide = 25;  // 625 boxes, each resting on the floor: a contact each, and their pairs
+  std::vector<GameObject*> boxes;
+  for (int i = 0; i < kSide * kSide; ++i)
+    boxes.push_back(Box("B" + std::to_string(i), {(i % kSide - kSide / 2) * 1.5f, 0.5f, (i / kSide - kSide / 2) * 1.5f},
+                        Kind::Dynamic));
+  Step(10);
+  int floorHeard = 0, boxesHeard = 0;
+  for (const std::string& line : TakeLog()) {
+    floorHeard += line.rfind("Floor:CollisionEnter:B", 0) == 0;
+    boxesHeard += line.find(":CollisionEnter:Floor/Floor") != std::string::npos;
+  }
+  EXPECT_EQ(floorHeard, kSide * kSide);
+  EXPECT_EQ(boxesHeard, kSide * kSide);
+  for (GameObject* box : boxes) EXPECT_NEAR(box->transform()->position().y, 0.5f, 0.02f) << box->name;
+}
+
 TEST_F(PhysicsTest, DynamicBoxFallsOntoTheFloorAndItsTransformFollows) {
   Floor();
   GameObject* box = Box("D", {0, 5, 0}, Kind::Dynamic);

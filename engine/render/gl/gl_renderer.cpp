@@ -236,13 +236,17 @@ struct GlRenderer::Impl {
   struct MeshProgram {
     GLuint id = 0;
     GLint uToLight = -1, uLight = -1, uTiling = -1, uTexture = -1, uOpaque = -1;
+    bool failed = false;  // it did not build, which was logged
   };
-  std::array<MeshProgram, 2> meshPrograms{};  // plain, with a picture
+  // Plain, and with a picture. The plain one is built with the renderer; the other, like the sky's
+  // program, when first needed (a start-up's first frame often has no picture and no sky).
+  std::array<MeshProgram, 2> meshPrograms{};
   // Mesh and sky pictures by DrawList::textures() index, 0 until made; index 0 is the white one.
   std::vector<GLuint> materialTextures;
   GLuint whiteTexture = 0;
   GLuint skyProgram = 0, skyVao = 0, skySampler = 0;
   GLint skyTexture = -1, skySky = -1, skyHaze = -1;
+  bool skyFailed = false;
   std::array<Mesh, kPrimitiveMeshCount> meshes{};
   // One camera's instances, written once per camera into one buffer; its vectors keep their room
   // from frame to frame.
@@ -358,9 +362,43 @@ struct GlRenderer::Impl {
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances.data());
   }
 
+  // Builds mesh program `which` (1: with a picture); false with the reason in `error`.
+  bool MakeMeshProgram(int which, std::string& error) {
+    const std::string fragment =
+        std::string("#version 330 core\n") + (which ? "#define PICTURE 1\n" : "") + kFragmentShader;
+    MeshProgram& p = meshPrograms[static_cast<size_t>(which)];
+    p.id = Link(kVertexShader, fragment.c_str(), "scene", error);
+    if (!p.id) return false;
+    p.uToLight = Uniform(p.id, "uToLight");
+    p.uLight = Uniform(p.id, "uLight");
+    p.uTiling = Uniform(p.id, "uTiling");
+    p.uTexture = Uniform(p.id, "uTexture");
+    p.uOpaque = Uniform(p.id, "uOpaque");
+    return true;
+  }
+
+  // The sky's program, built on first use; false when it cannot be (logged once: no sky picture then).
+  bool EnsureSkyProgram() {
+    if (skyProgram) return true;
+    if (skyFailed) return false;
+    std::string error;
+    skyProgram = Link(kSkyVertexShader, kSkyFragmentShader, "sky", error);
+    if (!skyProgram) {
+      skyFailed = true;
+      Log::Error("Renderer: " + error + "; the sky shows its plain colour");
+      return false;
+    }
+    skyTexture = Uniform(skyProgram, "uTexture");
+    skySky = Uniform(skyProgram, "uSky");
+    skyHaze = Uniform(skyProgram, "uHaze");
+    return true;
+  }
+
   // What the last draw left set, so a run like the one before sets nothing.
   struct State {
-    int program = -1;  // index into meshPrograms
+    vec3 toLight{0};     // the pass's, for a program built during it
+    bool opaque = true;  // the pass's
+    int program = -1;    // index into meshPrograms
     int frontFace = GL_CW;
     bool cull = true;
     int texture = -1;
@@ -368,20 +406,36 @@ struct GlRenderer::Impl {
     int lit = -1;       // of the program in use
   };
 
-  // Sets what every item of a pass shares on both mesh programs.
+  static void SetPassOn(const MeshProgram& p, const State& state) {
+    glUseProgram(p.id);
+    glUniform3f(p.uToLight, state.toLight.x, state.toLight.y, state.toLight.z);
+    glUniform1i(p.uTexture, 0);
+    glUniform1i(p.uOpaque, state.opaque ? 1 : 0);
+  }
+
+  // Sets what every item of a pass shares on the mesh programs built so far.
   void SetPass(const vec3& toLight, bool opaque, State& state) {
-    for (const MeshProgram& p : meshPrograms) {
-      glUseProgram(p.id);
-      glUniform3f(p.uToLight, toLight.x, toLight.y, toLight.z);
-      glUniform1i(p.uTexture, 0);
-      glUniform1i(p.uOpaque, opaque ? 1 : 0);
-    }
+    state.toLight = toLight;
+    state.opaque = opaque;
+    for (const MeshProgram& p : meshPrograms)
+      if (p.id) SetPassOn(p, state);
     state.program = -1;
   }
 
   void Draw(const Run& run, State& state, const std::vector<std::string>& textureNames) {
     const int which = run.texture > 0 ? 1 : 0;
-    const MeshProgram& program = meshPrograms[which];
+    MeshProgram& program = meshPrograms[which];
+    if (!program.id) {
+      if (program.failed) return;
+      std::string error;
+      if (!MakeMeshProgram(which, error)) {
+        program.failed = true;
+        Log::Error("Renderer: " + error + "; items with a picture are not drawn");
+        return;
+      }
+      SetPassOn(program, state);
+      state.program = -1;
+    }
     if (which != state.program) {
       state.program = which;
       glUseProgram(program.id);
@@ -448,23 +502,7 @@ bool GlRenderer::Init(std::string& error) {
   }
   impl_ = std::make_unique<Impl>();
   Impl& g = *impl_;
-  for (int picture = 0; picture < 2; ++picture) {
-    const std::string fragment =
-        std::string("#version 330 core\n") + (picture ? "#define PICTURE 1\n" : "") + kFragmentShader;
-    Impl::MeshProgram& p = g.meshPrograms[picture];
-    p.id = Link(kVertexShader, fragment.c_str(), "scene", error);
-    if (!p.id) return false;
-    p.uToLight = Uniform(p.id, "uToLight");
-    p.uLight = Uniform(p.id, "uLight");
-    p.uTiling = Uniform(p.id, "uTiling");
-    p.uTexture = Uniform(p.id, "uTexture");
-    p.uOpaque = Uniform(p.id, "uOpaque");
-  }
-  g.skyProgram = Link(kSkyVertexShader, kSkyFragmentShader, "sky", error);
-  if (!g.skyProgram) return false;
-  g.skyTexture = Uniform(g.skyProgram, "uTexture");
-  g.skySky = Uniform(g.skyProgram, "uSky");
-  g.skyHaze = Uniform(g.skyProgram, "uHaze");
+  if (!g.MakeMeshProgram(0, error)) return false;
   glGenVertexArrays(1, &g.skyVao);
   // The sky stretches one picture over the screen: no repeats, no mipmaps.
   glGenSamplers(1, &g.skySampler);
@@ -554,8 +592,10 @@ bool GlRenderer::Init(std::string& error) {
   return true;
 }
 
-// One opaque and one blended draw, so the driver builds its shader compiler and pipelines here, inside
-// the set-up, and not in the first frame.
+// One draw in the state of the opaque pass with the plain program, which nearly every frame has, so
+// the driver builds its shader compiler and that pipeline inside the set-up. The software driver builds
+// a pipeline for each program, depth and blend state: one for a state no pass uses would be waste, and
+// the rarer ones (blended items, pictures, the sky) are built when first drawn.
 void GlRenderer::WarmUp() {
   Impl& g = *impl_;
   glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
@@ -565,14 +605,13 @@ void GlRenderer::WarmUp() {
   glBindTexture(GL_TEXTURE_2D, g.whiteTexture);
   glBindVertexArray(g.meshes[0].vao);
   glEnable(GL_DEPTH_TEST);
-  for (bool blend : {false, true}) {
-    blend ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
-    // The instance buffer holds zeros: everything lands on one point, nothing is drawn, but the
-    // pipeline is built.
-    glDrawElementsInstanced(GL_TRIANGLES, g.meshes[0].count, GL_UNSIGNED_INT, nullptr, 1);
-  }
-  glFinish();
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
+  // The instance buffer holds zeros: everything lands on one point, nothing is drawn, but the pipeline
+  // is built.
+  glDrawElementsInstanced(GL_TRIANGLES, g.meshes[0].count, GL_UNSIGNED_INT, nullptr, 1);
+  glFinish();
   glBindVertexArray(0);
   glUseProgram(0);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -747,6 +786,7 @@ void GlRenderer::DrawCamera(const Camera& camera) {
 
 void GlRenderer::DrawSky(int texture) {
   Impl& g = *impl_;
+  if (!g.EnsureSkyProgram()) return;
   glDisable(GL_DEPTH_TEST);
   glDepthMask(GL_FALSE);
   glDisable(GL_CULL_FACE);
@@ -823,19 +863,18 @@ CapturedImage GlRenderer::Capture() const {
   image.width = g.width;
   image.height = g.height;
   image.rgba.resize(static_cast<size_t>(g.width) * g.height * 4);
-  std::vector<uint8_t> rows(image.rgba.size());
   glBindFramebuffer(GL_READ_FRAMEBUFFER, g.fbo);
   glReadBuffer(GL_COLOR_ATTACHMENT0);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, g.width, g.height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+  glReadPixels(0, 0, g.width, g.height, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-  // GL's rows start at the bottom; a picture's at the top. The frame is opaque whatever the blending
-  // left in alpha.
+  // GL's rows start at the bottom; a picture's at the top: rows swap in place. The frame is opaque
+  // whatever the blending left in alpha.
   const size_t stride = static_cast<size_t>(g.width) * 4;
-  for (int y = 0; y < g.height; ++y) {
-    std::copy_n(&rows[(g.height - 1 - y) * stride], stride, &image.rgba[y * stride]);
-    for (size_t x = 3; x < stride; x += 4) image.rgba[y * stride + x] = 255;
-  }
+  uint8_t* pixels = image.rgba.data();
+  for (int top = 0, bottom = g.height - 1; top < bottom; ++top, --bottom)
+    std::swap_ranges(pixels + top * stride, pixels + (top + 1) * stride, pixels + bottom * stride);
+  for (size_t a = 3; a < image.rgba.size(); a += 4) pixels[a] = 255;
   return image;
 }
 

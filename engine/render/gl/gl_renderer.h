@@ -33,7 +33,8 @@ struct Lighting {
 class GlRenderer {
  public:
   // Needs a current OpenGL 3.3 core context. nullptr, with a one-line reason in `error`, when the
-  // shaders or the framebuffer cannot be made.
+  // plain and interface shaders or the framebuffer cannot be made; the picture and sky shaders are
+  // built when first drawn (one that fails then is logged once and its items are left out).
   static std::unique_ptr<GlRenderer> Create(std::string& error);
   ~GlRenderer();
   GlRenderer(const GlRenderer&) = delete;

@@ -46,12 +46,16 @@ float Union(float a, float b) { return std::min(a, b); }
 float Cut(float a, float b) { return std::max(a, -b); }
 
 float Star(P p) {
-  std::array<P, 10> v;
-  for (int i = 0; i < 10; ++i) {
-    float r = i % 2 == 0 ? 0.95f : 0.4f;
-    float a = 1.5707963f + static_cast<float>(i) * 0.62831853f;
-    v[i] = {r * std::cos(a), r * std::sin(a)};
-  }
+  // Its corners, worked out once rather than for every pixel.
+  static const std::array<P, 10> v = [] {
+    std::array<P, 10> corners;
+    for (int i = 0; i < 10; ++i) {
+      float r = i % 2 == 0 ? 0.95f : 0.4f;
+      float a = 1.5707963f + static_cast<float>(i) * 0.62831853f;
+      corners[i] = {r * std::cos(a), r * std::sin(a)};
+    }
+    return corners;
+  }();
   return Polygon(p, v.data(), 10);
 }
 float Speaker(P p) {
