@@ -280,6 +280,21 @@ TEST_F(UiE2ETest, ALostLevelOffersReplayAndReviveOfTheSameLevel) {
   }
 }
 
+// A revive is remembered for the rest of the run; the menu still comes back on every later reload.
+TEST_F(UiE2ETest, AfterAReviveLaterReloadsStillShowTheMenu) {
+  Relaunch();
+  ASSERT_NO_FATAL_FAILURE(Launch(0));
+  ASSERT_NO_FATAL_FAILURE(LoseLevel0());
+  ASSERT_TRUE(Tap("UI/GameOver/FailButtons/ReviveButton"));
+  ASSERT_TRUE(WaitForScene(0));
+  EXPECT_TRUE(Tappable(kPlay));
+  ASSERT_NO_FATAL_FAILURE(LoseLevel0());
+  ASSERT_TRUE(Tap("UI/GameOver/FailButtons/ReplayButton"));
+  ASSERT_TRUE(WaitForScene(0));
+  EXPECT_TRUE(Tappable(kPlay)) << "menu after the second reload";
+  EXPECT_TRUE(Shown("UI/Menu"));
+}
+
 // The shop's two scene buttons tapped in one frame: one change, to the first scene asked for, only once
 // the panel is opaque; each further scene's Home button leads back to the menu.
 TEST_F(UiE2ETest, TwoSceneChangingTapsInOneFrameChangeTheSceneOnceAfterTheFullFade) {
