@@ -31,40 +31,13 @@ namespace {
 constexpr const char* kCoins = "VIRTUAL_CURRENCY";
 constexpr const char* kRemoveAd = "com.quorvane.tralox.vesko.removead";
 
-class MonetisationE2ETest : public testing_support::GameSceneTest {
+class MonetisationE2ETest : public testing_support::LocalPlatformSceneTest {
  protected:
-  void SetUp() override {
-    GameSceneTest::SetUp();
-    data = fs::temp_directory_path() / ("vesko-monetisation-" + std::to_string(getpid()));
-    fs::remove_all(data);
-    fs::create_directories(data);
-    UseDataFolder();
-  }
-  void TearDown() override {
-    Preferences::DeleteAll();
-    Preferences::Close();
-    engine::Platform::SetDataFolder({});
-    engine::UseLocalPlatform(engine::LocalProfile{});
-    fs::remove_all(data);
-    GameSceneTest::TearDown();
-  }
-  void UseDataFolder() {
-    Preferences::Open(data);
-    engine::Platform::SetDataFolder(data);
-    engine::UseLocalPlatform(engine::LocalProfile{});
-  }
-  // A new launch of the game on the same data folder.
-  void Relaunch() {
-    Preferences::Close();
-    testing_support::FreshLaunch();
-    UseDataFolder();
-  }
+  MonetisationE2ETest() : LocalPlatformSceneTest("monetisation") {}
   // Scene 0 after its opening fade, with the store connected and the adverts loaded.
   void Launch() {
-    LoadGame();
-    ASSERT_TRUE(StepUntil([] { return !Navigation::Instance->canvas->gameObject()->IsActivated(); }, 120));
-    ASSERT_TRUE(StepUntil([] { return StoreManager::instance->IsInitialized() && AdService::Instance->IsVideoAvailable(); },
-                          120));
+    LaunchScene();
+    ASSERT_TRUE(StepUntil([] { return AdService::Instance->IsVideoAvailable(); }, 120));
   }
   static bool Live(const char* name) { return engine::GameObject::Find(name) != nullptr; }
   static bool BannerUp() { return Live("LocalBanner"); }
@@ -83,7 +56,6 @@ class MonetisationE2ETest : public testing_support::GameSceneTest {
              !Navigation::Instance->canvas->gameObject()->IsActivated() && testing_support::Tappable("UI/Menu/Home/PlayButton");
     }, 400);
   }
-  fs::path data;
 };
 
 TEST_F(MonetisationE2ETest, BoughtCoinsAndTheRemoveAdvertsProductOutlastARelaunch) {

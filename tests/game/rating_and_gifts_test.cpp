@@ -284,8 +284,9 @@ TEST_F(RatingAndGiftsTest, TheInstantCoinHandlersGiveTheirCoinsAndShowTheCoinPop
     EXPECT_TRUE(popUp->IsOpen());
     EXPECT_EQ(popUp->detailsText->text, c.says);
     EXPECT_EQ(Preferences::HasKey(IncentiveService::DAILY_OFFER_TIME), c.isFreeGift);
-    if (c.isFreeGift)
+    if (c.isFreeGift) {
       EXPECT_TRUE(IncentiveService::GetTime(Preferences::GetString(IncentiveService::DAILY_OFFER_TIME, "")).has_value());
+    }
     EXPECT_EQ(Preferences::GetInt(IncentiveService::FIRST_TIME_OFFER, 0), c.isFreeGift ? 1 : 0);
   }
 }

@@ -39,38 +39,10 @@ constexpr const char* kPlayers = "UI/PurchasePage/Players";
 const std::string kPlayer1 = "UI/PurchasePage/Players/PutItemsUnderThisObject/Player1";
 const std::string kPlayer3 = "UI/PurchasePage/Players/PutItemsUnderThisObject/Player3";
 
-class ShopE2ETest : public testing_support::GameSceneTest {
+class ShopE2ETest : public testing_support::LocalPlatformSceneTest {
  protected:
-  void SetUp() override {
-    GameSceneTest::SetUp();
-    data = fs::temp_directory_path() / ("vesko-shop-" + std::to_string(getpid()));
-    fs::remove_all(data);
-    fs::create_directories(data);
-    UseDataFolder();
-  }
-  void TearDown() override {
-    Preferences::DeleteAll();
-    Preferences::Close();
-    engine::Platform::SetDataFolder({});
-    engine::UseLocalPlatform(engine::LocalProfile{});
-    fs::remove_all(data);
-    GameSceneTest::TearDown();
-  }
-  void UseDataFolder() {
-    Preferences::Open(data);
-    engine::Platform::SetDataFolder(data);
-    engine::UseLocalPlatform(engine::LocalProfile{});
-  }
-  void Relaunch() {
-    Preferences::Close();
-    testing_support::FreshLaunch();
-    UseDataFolder();
-  }
-  void Launch() {
-    LoadGame();
-    ASSERT_TRUE(StepUntil([] { return !Navigation::Instance->canvas->gameObject()->IsActivated(); }, 120));
-    ASSERT_TRUE(StepUntil([] { return StoreManager::instance->IsInitialized(); }, 120));
-  }
+  ShopE2ETest() : LocalPlatformSceneTest("shop") {}
+  void Launch() { LaunchScene(); }
   // From the menu: the shop panel, then its LOOKS button, until the page's lists rest.
   void OpenShopPage() {
     ASSERT_TRUE(Tap("UI/Menu/ShopButton"));
@@ -80,7 +52,6 @@ class ShopE2ETest : public testing_support::GameSceneTest {
   }
   static bool CoinBoxOpen() { return IncentivePopUp::Instance->IsOpen() && FindPath("IncentivePopUp/Canvas/CoinBox")->IsActive(); }
   static std::string Sprite(const std::string& path) { return FindPath(path)->Find<engine::Image>()->sprite; }
-  fs::path data;
 };
 
 TEST_F(ShopE2ETest, BuyAPlayerKeepItOverARelaunchFailOneTooDearAndRaceWithTheNewLook) {

@@ -1,10 +1,16 @@
 #include "tests/support/game_scene.h"
 
+#include <unistd.h>
+
 #include "engine/core/random.h"
 #include "engine/data/resources.h"
 #include "engine/data/scenes.h"
 #include "engine/engine.h"
+#include "engine/platform/local_platform.h"
 #include "engine/platform/scripted_platform.h"
+#include "engine/prefs/preferences.h"
+#include "game/monetisation/store_manager.h"
+#include "game/ui/navigation.h"
 
 namespace testing_support {
 
@@ -55,6 +61,41 @@ void GameSceneTest::TearDown() { Shutdown(); }
 void GameSceneTest::LoadGame() {
   engine::World::Get().LoadSceneNow(0);
   Step(1);
+}
+
+void LocalPlatformSceneTest::SetUp() {
+  GameSceneTest::SetUp();
+  data = std::filesystem::temp_directory_path() / ("vesko-" + folderName_ + "-" + std::to_string(getpid()));
+  std::filesystem::remove_all(data);
+  std::filesystem::create_directories(data);
+  UseDataFolder();
+}
+
+void LocalPlatformSceneTest::TearDown() {
+  engine::Preferences::DeleteAll();
+  engine::Preferences::Close();
+  engine::Platform::SetDataFolder({});
+  engine::UseLocalPlatform(engine::LocalProfile{});
+  std::filesystem::remove_all(data);
+  GameSceneTest::TearDown();
+}
+
+void LocalPlatformSceneTest::UseDataFolder() {
+  engine::Preferences::Open(data);
+  engine::Platform::SetDataFolder(data);
+  engine::UseLocalPlatform(engine::LocalProfile{});
+}
+
+void LocalPlatformSceneTest::Relaunch() {
+  engine::Preferences::Close();
+  FreshLaunch();
+  UseDataFolder();
+}
+
+void LocalPlatformSceneTest::LaunchScene() {
+  LoadGame();
+  ASSERT_TRUE(StepUntil([] { return !Navigation::Instance->canvas->gameObject()->IsActivated(); }, 120));
+  ASSERT_TRUE(StepUntil([] { return StoreManager::instance->IsInitialized(); }, 120));
 }
 
 }  // namespace testing_support

@@ -2,6 +2,9 @@
 // Starts the real game scene headless, as a fresh launch of the game would, and steps its frames.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
 #include "engine/core/clock.h"
 #include "engine/core/date_time.h"
 #include "engine/core/log.h"
@@ -33,6 +36,24 @@ class GameSceneTest : public ::testing::Test {
   // Loads scene 0 and runs its first frame (every start-up step).
   void LoadGame();
   engine::LogCapture log;
+};
+
+// Scene 0 on the local platform stand-ins, with preferences and the stand-ins' files in a data folder of
+// the test's own, as a desktop run keeps them.
+class LocalPlatformSceneTest : public GameSceneTest {
+ protected:
+  explicit LocalPlatformSceneTest(std::string folderName) : folderName_(std::move(folderName)) {}
+  void SetUp() override;
+  void TearDown() override;
+  // A new launch of the game on the same data folder.
+  void Relaunch();
+  // Scene 0 once its opening fade no longer covers the buttons and the store is connected.
+  void LaunchScene();
+  std::filesystem::path data;
+
+ private:
+  void UseDataFolder();
+  std::string folderName_;
 };
 
 }  // namespace testing_support
