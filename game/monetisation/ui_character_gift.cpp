@@ -12,11 +12,6 @@
 
 namespace {
 
-void ShowCoinGroup(bool show) {
-  if (ScoreManager* score = ScoreManager::Instance.TryGet())
-    if (score->rubyParent) score->rubyParent->Activate(show);
-}
-
 const engine::WaitSeconds kLanding{0.17f};
 
 }  // namespace
@@ -72,7 +67,7 @@ void UICharacterGift::Restore() {
 
 void UICharacterGift::OnEnabled() {
   Instance = this;
-  ShowCoinGroup(false);
+  ScoreManager::ShowCoinGroup(false);
   Restore();
   if (!MissingPart()) StartRoutine(ShowGiftBox());
 }
@@ -80,7 +75,7 @@ void UICharacterGift::OnEnabled() {
 void UICharacterGift::OnDisabled() {
   if (Instance.TryGet() == this) Instance.Reset();
   // Hidden by any means, also mid-opening: the race's coins come back.
-  ShowCoinGroup(true);
+  ScoreManager::ShowCoinGroup(true);
 }
 
 engine::Routine UICharacterGift::ShowGiftBox() {
@@ -120,5 +115,5 @@ engine::Routine UICharacterGift::StartToOpen() {
 void UICharacterGift::Back() {
   if (!isToClose) return;
   if (SoundManager* sound = SoundManager::Instance.TryGet()) sound->PlaySound(sound->button);
-  ShowCoinGroup(true);
+  ScoreManager::ShowCoinGroup(true);
 }

@@ -14,11 +14,6 @@
 
 namespace {
 
-void ShowCoinGroup(bool show) {
-  if (ScoreManager* score = ScoreManager::Instance.TryGet())
-    if (score->rubyParent) score->rubyParent->Activate(show);
-}
-
 const engine::WaitSeconds kLanding{0.17f};
 
 }  // namespace
@@ -54,7 +49,7 @@ void UIFreeGift::OnFirstFrame() {
 
 void UIFreeGift::OnEnabled() {
   Instance = this;
-  ShowCoinGroup(false);
+  ScoreManager::ShowCoinGroup(false);
   // A showing after an interrupted opening starts as a fresh one.
   isToClose = true;
   opened_ = false;
@@ -66,7 +61,7 @@ void UIFreeGift::OnEnabled() {
 
 void UIFreeGift::OnDisabled() {
   if (Instance.TryGet() == this) Instance.Reset();
-  ShowCoinGroup(true);
+  ScoreManager::ShowCoinGroup(true);
 }
 
 engine::Routine UIFreeGift::ShowGiftBox() {

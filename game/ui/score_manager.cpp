@@ -58,3 +58,8 @@ engine::Routine ScoreManager::CelebrateBestScore() {
 }
 
 engine::Routine ScoreManager::HideCelebration() { co_yield nullptr; }
+
+void ScoreManager::ShowCoinGroup(bool show) {
+  if (ScoreManager* score = Instance.TryGet())
+    if (score->rubyParent) score->rubyParent->Activate(show);
+}

@@ -13,6 +13,8 @@ class ScoreManager : public engine::Component {
   engine::Ref<engine::GameObject> celebration;
   // The in-game coin group; the gift screens hide it while they show.
   engine::Ref<engine::GameObject> rubyParent;
+  // Shows or hides the live score keeper's coin group (the gift screens hide it while they are up).
+  static void ShowCoinGroup(bool show);
   engine::Ref<engine::Text> UIGamePlayRuby;
   // Lives for the whole run; only ResetScore clears it.
   static inline int score = 0;
