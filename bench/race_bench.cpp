@@ -30,6 +30,7 @@
 #include <cmath>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -397,12 +398,12 @@ void BM_RaceCrowdFloor(benchmark::State& state) {
   engine::World::Get().Reset();
 }
 
-// Each count's race and floors side by side, so they run close together in time.
-void RaceCounts(benchmark::internal::Benchmark* b) {
-  for (int runners : {5, 17, 65, 257, 1001}) b->Arg(runners);
-  b->Unit(benchmark::kMicrosecond);
-}
-BENCHMARK(BM_RaceFrame)->Apply(RaceCounts);
-BENCHMARK(BM_RaceBulletFloor)->Apply(RaceCounts);
-BENCHMARK(BM_RaceCrowdFloor)->Apply(RaceCounts);
+// Each count's race and floors registered one after the other, so they run close together in time.
+const bool kRegistered = [] {
+  for (int runners : {5, 17, 65, 257, 1001})
+    for (auto [name, run] : {std::pair{"BM_RaceFrame", &BM_RaceFrame}, std::pair{"BM_RaceBulletFloor", &BM_RaceBulletFloor},
+                             std::pair{"BM_RaceCrowdFloor", &BM_RaceCrowdFloor}})
+      benchmark::RegisterBenchmark(name, run)->Arg(runners)->Unit(benchmark::kMicrosecond);
+  return true;
+}();
 }  // namespace
