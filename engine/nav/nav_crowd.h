@@ -21,8 +21,9 @@ struct Crowd {
   static constexpr int kInitialCapacity = 256;
   // Detour sizes its neighbour grid's cells from this (three times it). Each agent's neighbour search stops
   // at 32 agents, which a dense crowd fills from the first cells it reads: fewer, larger cells fill it
-  // sooner. With fewer agents than that in reach it finds the same ones. (Agents are put on the mesh at
-  // mesh points, so the wider placement search Detour also derives from it finds the same polygons.)
+  // sooner. A crowd of 32 agents or fewer finds the same neighbours whatever the cells. (Agents are put
+  // on the mesh at mesh points, so the wider placement search Detour also derives from it finds the same
+  // polygons.)
   static constexpr float kCrowdMaxRadius = 4.0f;
 
   dtNavMesh* mesh = nullptr;
