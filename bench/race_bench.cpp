@@ -61,8 +61,6 @@ constexpr int kRaceFrames = 60;
 constexpr float kPitch = 1.5f;
 constexpr int kColumns = 5;  // x -3 to 3, as the scene's own row
 constexpr float kFrontRow = 3.0f;
-// The level's first stretch of ground, the piece laid again behind it.
-constexpr float kGroundFrom = -8.0f, kGroundLength = 20.0f;
 
 // Row i of the lattice: z kFrontRow, then kPitch further back each row, the scene's row at z 0 skipped.
 float RowZ(int i) {
@@ -83,7 +81,7 @@ std::vector<engine::vec3> RoadPlaces(int count) {
   return out;
 }
 
-// Lays copies of the level's first stretch of ground behind it, as many as the last row of `runners`
+// Lays copies of the level's first stretch of ground (its first child named Ground) behind it, as many as the last row of `runners`
 // needs with a runner's length to spare, and builds the race's mesh on the longer road. (A fresh launch
 // keeps no mesh, so each start builds it again: a road no longer than the count needs keeps that short.)
 void LayLongRoad(int runners) {
@@ -99,10 +97,12 @@ void LayLongRoad(int runners) {
   if (!ground) throw std::runtime_error("the level has no ground");
   const int rows = (std::max(runners - 5, 0) + kColumns - 1) / kColumns;
   const float lastRow = rows > 0 ? RowZ(rows - 1) : 0;
+  // A unit box scaled to the stretch (20 units along z), laid again and again one length further back.
   const vec3 first = ground->transform()->position();
+  const float length = ground->transform()->lossyScale().z;
   int laid = 0;
-  for (float from = kGroundFrom; from > lastRow - 1; from -= kGroundLength, ++laid)
-    Spawn(ground, first - vec3(0, 0, kGroundFrom - from + kGroundLength), quat(1, 0, 0, 0), level->transform());
+  for (float back = first.z - length / 2; back > lastRow - 1; back -= length)
+    Spawn(ground, first - vec3(0, 0, length * static_cast<float>(++laid)), quat(1, 0, 0, 0), level->transform());
   if (laid > 0) level->Find<NavMeshBaker>()->BuildNavMesh();
 }
 
