@@ -1,8 +1,8 @@
 // Race frames of level 0 with every runner on the road and racing, from the five runners the scene brings
 // to 1,001, and beside each count its two floors, measured in the same run:
 //  - BM_RaceBulletFloor: a bare Bullet world holding the race's bodies (the level's colliders where they
-//    stand, each runner's capsule where it starts), the runners swept forward at their own speeds in the
-//    race's fixed steps, and each step's touching pairs read back;
+//    stand and asleep, as the engine keeps them, each runner's capsule where it starts), the runners swept
+//    forward at their own speeds in the race's fixed steps, and each step's touching pairs read back;
 //  - BM_RaceCrowdFloor: a bare Detour crowd on the race's own mesh with the race's agents (the same
 //    parameters, avoidance settings, starts and targets), updated once a frame.
 // The race frame divided by the sum of its floors says what the engine adds on top of the two libraries;
@@ -15,13 +15,13 @@
 // builds the race's navigation mesh again from the level with them (the game's level and its data stay
 // as they are). The extra runners stand on one lattice 1.5 units apart across and along the road (the
 // pitch that 17 runners had on the old road), two rows ahead of the scene's row at z 0 and the rest
-// behind, nearest first.
-// Both floors are built from the race's objects and mesh after it starts, so they hold the same bodies
-// and the same mesh.
+// behind, nearest first. Both floors are built from the race's objects and mesh after it starts, so they
+// hold the same bodies and the same mesh. (Detour's steering looks along an agent's whole corridor on a
+// straight road, so a runner far back costs the crowd, and its floor, more than one near the finish.)
 //
-// Every measured frame is a racing one: no runner reaches the gap's edge (or the road's far end) within
-// kWarmFrames + kRaceFrames, and the race (and each floor) starts over from the same places after that
-// many frames, untimed. The "racing" counter says how many runners were still racing at the end.
+// Every measured frame is a racing one: no runner reaches the gap's edge within kWarmFrames + kRaceFrames,
+// and the race (and each floor) starts over from the same places after that many frames, untimed. The
+// "racing" counter says how many runners were still racing at the end of a measured stretch.
 #include <benchmark/benchmark.h>
 
 #include <btBulletDynamicsCommon.h>
