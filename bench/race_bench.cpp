@@ -1,16 +1,27 @@
 // Race frames of level 0 with every runner on the road and racing, from the five runners the scene brings
 // to 1,001, and beside each count its two floors, measured in the same run:
 //  - BM_RaceBulletFloor: a bare Bullet world holding the race's bodies (the level's colliders where they
-//    stand, each runner's capsule where it starts), the runners swept forward at their own speeds in the
-//    race's fixed steps, and each step's touching pairs read back;
-//  - BM_RaceCrowdFloor: a bare Detour crowd on the level's own mesh with the race's agents (the same
+//    stand and asleep, as the engine keeps them, each runner's capsule where it starts), the runners swept
+//    forward at their own speeds in the race's fixed steps, and each step's touching pairs read back;
+//  - BM_RaceCrowdFloor: a bare Detour crowd on the race's own mesh with the race's agents (the same
 //    parameters, avoidance settings, starts and targets), updated once a frame.
 // The race frame divided by the sum of its floors says what the engine adds on top of the two libraries;
 // scripts/race_figures prints that ratio and the cost per added runner from a JSON run.
 //
-// Every measured frame is a racing one: the runners are placed along the two stretches of road (before the
-// first gap and after it) where none reaches the gap's edge or the finish line within kRaceFrames, and the
-// race (and each floor) starts over from the same places after that many frames, untimed.
+// One density at every count. Level 0's road before its first gap is 20 units long: a thousand runners
+// would stand on it (or on it and the stretch after the gap) a capsule apart, and then what grows with
+// the count is the crowding, not the runners. So the benchmark lays copies of the level's own first
+// stretch of ground end to end behind the start line, under the level, as many as the count needs, and
+// builds the race's navigation mesh again from the level with them (the game's level and its data stay
+// as they are). The extra runners stand on one lattice 1.5 units apart across and along the road (the
+// pitch that 17 runners had on the old road), two rows ahead of the scene's row at z 0 and the rest
+// behind, nearest first. Both floors are built from the race's objects and mesh after it starts, so they
+// hold the same bodies and the same mesh. (Detour's steering looks along an agent's whole corridor on a
+// straight road, so a runner far back costs the crowd, and its floor, more than one near the finish.)
+//
+// Every measured frame is a racing one: no runner reaches the gap's edge within kWarmFrames + kRaceFrames,
+// and the race (and each floor) starts over from the same places after that many frames, untimed. The
+// "racing" counter says how many runners were still racing at the end of a measured stretch.
 #include <benchmark/benchmark.h>
 
 #include <btBulletDynamicsCommon.h>
@@ -18,6 +29,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -26,11 +39,13 @@
 #include "engine/data/scenes.h"
 #include "engine/engine.h"
 #include "engine/nav/nav_crowd.h"
+#include "engine/nav/nav_mesh.h"
 #include "engine/physics/physics_world.h"
 #include "engine/prefs/preferences.h"
 #include "game/foundation/global_data.h"
 #include "game/gameplay/controller.h"
 #include "game/gameplay/game_controller.h"
+#include "game/gameplay/level_controller.h"
 #include "game/gameplay/player_view.h"
 
 namespace {
@@ -42,41 +57,65 @@ constexpr int kRaceFrames = 60;
 
 // Level 0's road: x within +-4, ground from z -8 to 12, a gap to 16, ground again to the finish at 45.
 // A bot runs at most 5.1 units a second, so in (kWarmFrames + kRaceFrames) / 60 s = 1.5 s at most 7.7
-// units: the stretches below end that far short of the gap and of the finish line.
-struct Stretch {
-  float from, to;
-};
-constexpr Stretch kStretches[] = {{-7.4f, -0.8f}, {0.8f, 4.2f}, {16.6f, 37.0f}};  // z=0 holds the scene's five
-constexpr float kRoadHalfWidth = 3.3f;
-constexpr float kWidestPitch = 1.5f;
+// units: the front row stands that far short of the gap.
+constexpr float kPitch = 1.5f;
+constexpr int kColumns = 5;  // x -3 to 3, as the scene's own row
+constexpr float kFrontRow = 3.0f;
 
-// Where `count` extra bots start: one lattice over the stretches, as wide a pitch as lets them all fit
-// (up to kWidestPitch), filled from the start line's side outwards.
+// Row i of the lattice: z kFrontRow, then kPitch further back each row, the scene's row at z 0 skipped.
+float RowZ(int i) {
+  const int ahead = static_cast<int>(kFrontRow / kPitch);  // rows in front of the scene's
+  return i < ahead ? kPitch * static_cast<float>(ahead - i) : -kPitch * static_cast<float>(i - ahead + 1);
+}
+
+// Where `count` extra bots start: rows of kColumns, the nearest the start line first.
 std::vector<engine::vec3> RoadPlaces(int count) {
   std::vector<engine::vec3> out;
-  if (count <= 0) return out;
-  for (float pitch = kWidestPitch; out.size() < static_cast<size_t>(count); pitch *= 0.97f) {
-    out.clear();
-    const int columns = static_cast<int>(2 * kRoadHalfWidth / pitch) + 1;
-    const float across = pitch * static_cast<float>(columns - 1);
-    for (const Stretch& s : kStretches)
-      for (float z = s.from; z <= s.to + 1e-4f; z += pitch)
-        for (int c = 0; c < columns; ++c) out.emplace_back(-across / 2 + pitch * static_cast<float>(c), 0, z);
-  }
-  // The nearest the scene's row at z 0 first, so few bots stay close to the start.
+  const int rows = (std::max(count, 0) + kColumns - 1) / kColumns;
+  for (int i = 0; i < rows; ++i)
+    for (int c = 0; c < kColumns; ++c)
+      out.emplace_back(kPitch * static_cast<float>(c - kColumns / 2), 0, RowZ(i));
   std::stable_sort(out.begin(), out.end(),
                    [](const engine::vec3& a, const engine::vec3& b) { return std::fabs(a.z) < std::fabs(b.z); });
-  out.resize(count);
+  out.resize(static_cast<size_t>(std::max(count, 0)));
   return out;
 }
 
-// Scene 0 on level 0 with `runners` runners in all (the scene brings the player's and four bots), racing.
+// Lays copies of the level's first stretch of ground (its first child named Ground) behind it, as many as the last row of `runners`
+// needs with a runner's length to spare, and builds the race's mesh on the longer road. (A fresh launch
+// keeps no mesh, so each start builds it again: a road no longer than the count needs keeps that short.)
+void LayLongRoad(int runners) {
+  using namespace engine;
+  GameObject* level = Controller::self->levelController->currentLevel.TryGet();
+  if (!level) throw std::runtime_error("no level loaded");
+  GameObject* ground = nullptr;
+  for (Transform* child : level->transform()->children())
+    if (child->gameObject()->name == "Ground") {
+      ground = child->gameObject();
+      break;
+    }
+  if (!ground) throw std::runtime_error("the level has no ground");
+  const int rows = (std::max(runners - 5, 0) + kColumns - 1) / kColumns;
+  const float lastRow = rows > 0 ? RowZ(rows - 1) : 0;
+  // A unit box scaled to the stretch (20 units along z), laid again and again one length further back.
+  const vec3 first = ground->transform()->position();
+  const float length = ground->transform()->lossyScale().z;
+  int laid = 0;
+  for (float back = first.z - length / 2; back > lastRow - 1; back -= length)
+    Spawn(ground, first - vec3(0, 0, length * static_cast<float>(++laid)), quat(1, 0, 0, 0), level->transform());
+  if (laid > 0) level->Find<NavMeshBaker>()->BuildNavMesh();
+}
+
+// Scene 0 on level 0, on the long road, with `runners` runners in all (the scene brings the player's and
+// four bots), racing.
 void StartRace(int runners) {
   using namespace engine;
   Launch();
   Log::SetMinimumLevel(LogLevel::Error);
   InstallScenes();
   World::Get().LoadSceneNow(0);
+  World::Get().Frame(kFrame);  // the level is spawned and its mesh built
+  LayLongRoad(runners);
   GameObject* runner = Resources::Load("Prefabs/Runner");
   for (const vec3& at : RoadPlaces(runners - 5)) Spawn(runner, at, quat(1, 0, 0, 0));
   World::Get().Frame(kFrame);
@@ -184,6 +223,10 @@ struct BulletFloor {
           o->setCollisionShape(shape);
           o->setWorldTransform(pose);
           o->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | response);
+          // Asleep, a static object is never refreshed by a step and stays in the broadphase's tree of
+          // still proxies, as unfattened as it was placed (awake, each step would move it back among the
+          // moving ones, and its fattened box would pair with every runner standing on it).
+          o->setActivationState(ISLAND_SLEEPING);
           world.addCollisionObject(o.get(), btBroadphaseProxy::StaticFilter,
                                    btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
           statics.push_back(std::move(o));
@@ -355,12 +398,12 @@ void BM_RaceCrowdFloor(benchmark::State& state) {
   engine::World::Get().Reset();
 }
 
-// Each count's race and floors side by side, so they run close together in time.
-void RaceCounts(benchmark::internal::Benchmark* b) {
-  for (int runners : {5, 17, 65, 257, 1001}) b->Arg(runners);
-  b->Unit(benchmark::kMicrosecond);
-}
-BENCHMARK(BM_RaceFrame)->Apply(RaceCounts);
-BENCHMARK(BM_RaceBulletFloor)->Apply(RaceCounts);
-BENCHMARK(BM_RaceCrowdFloor)->Apply(RaceCounts);
+// Each count's race and floors registered one after the other, so they run close together in time.
+const bool kRegistered = [] {
+  for (int runners : {5, 17, 65, 257, 1001})
+    for (auto [name, run] : {std::pair{"BM_RaceFrame", &BM_RaceFrame}, std::pair{"BM_RaceBulletFloor", &BM_RaceBulletFloor},
+                             std::pair{"BM_RaceCrowdFloor", &BM_RaceCrowdFloor}})
+      benchmark::RegisterBenchmark(name, run)->Arg(runners)->Unit(benchmark::kMicrosecond);
+  return true;
+}();
 }  // namespace

@@ -19,7 +19,12 @@ struct Crowd {
   // The crowd corridor holds 256 polygons; a longer path is handed over in pieces.
   static constexpr int kMaxCorridorPolys = 250;
   static constexpr int kInitialCapacity = 256;
-  static constexpr float kCrowdMaxRadius = 2.0f;
+  // Detour sizes its neighbour grid's cells from this (three times it). Each agent's neighbour search stops
+  // at 32 agents, which a dense crowd fills from the first cells it reads: fewer, larger cells fill it
+  // sooner. A crowd of 32 agents or fewer finds the same neighbours whatever the cells. (Agents are put
+  // on the mesh at mesh points, so the wider placement search Detour also derives from it finds the same
+  // polygons.)
+  static constexpr float kCrowdMaxRadius = 4.0f;
 
   dtNavMesh* mesh = nullptr;
   dtNavMeshQuery* query = nullptr;

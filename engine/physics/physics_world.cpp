@@ -24,6 +24,8 @@ constexpr float kContactOffset = 0.01f;
 constexpr float kKeepOffset = 0.02f;
 constexpr float kMinExtent = 1e-3f;  // degenerate shapes confuse the contact solver
 constexpr float kBoxMargin = 0.04f;
+// Rays longer than this are cut at the far corner of the world's bounds.
+constexpr float kLongRay = 1.0e4f;
 
 btVector3 ToBt(const vec3& v) { return {v.x, v.y, v.z}; }
 btQuaternion ToBt(const quat& q) { return {q.x, q.y, q.z, q.w}; }
@@ -608,6 +610,8 @@ void PhysicsWorld::Rebuild(Rigidbody::Native& b) {
     b.body->setCollisionShape(&compound);
   }
   UpdateMass(b);
+  btVector3 centre;
+  b.body->getCollisionShape()->getBoundingSphere(centre, b.reach);
   b.poseDirty = true;
   if (b.inWorld)
     broadphase_.getOverlappingPairCache()->cleanProxyFromPairs(b.body->getBroadphaseHandle(), dispatcher_.get());
@@ -721,12 +725,8 @@ void PhysicsWorld::SyncPose(Rigidbody::Native& b) {
   btTransform x(ToBt(q * b.comRot), ToBt(p + q * b.com));
   btRigidBody& body = *b.body;
   bool sweep = b.kinematic && b.inWorld && !b.poseDirty && moving;
-  if (b.kinematic && b.inWorld && !b.poseDirty && !moving && !b.solids.empty()) {
-    btVector3 centre;
-    btScalar radius = 0;
-    body.getCollisionShape()->getBoundingSphere(centre, radius);
-    sweep = (x.getOrigin() - body.getWorldTransform().getOrigin()).length() <= radius;
-  }
+  if (b.kinematic && b.inWorld && !b.poseDirty && !moving && !b.solids.empty())
+    sweep = (x.getOrigin() - body.getWorldTransform().getOrigin()).length() <= b.reach;
   body.setWorldTransform(x);
   // The step derives a kinematic body's velocity from the pose before: a teleport leaves none.
   if (!sweep) body.setInterpolationWorldTransform(x);
@@ -1443,15 +1443,19 @@ bool PhysicsWorld::RayQuery(const vec3& origin, const vec3& direction, float max
   const float len = glm::length(direction);
   if (!Finite(origin) || !std::isfinite(len) || len < 1e-12f || !(maxDistance > 0)) return false;
   const vec3 dir = direction / len;
-  // An endless ray ends just past the far corner of everything there is.
-  btVector3 lo, hi;
-  broadphase_.getBroadphaseAabb(lo, hi);
-  float reach = 0;
-  for (int i = 0; i < 8; ++i) {
-    vec3 corner(i & 1 ? hi.x() : lo.x(), i & 2 ? hi.y() : lo.y(), i & 4 ? hi.z() : lo.z());
-    reach = std::max(reach, glm::length(corner - origin));
+  // An endless ray ends just past the far corner of everything there is. (Nothing lies beyond that corner,
+  // so a ray of some length, such as a runner's look for the ground, finds the same hits without it.)
+  float length = maxDistance;
+  if (!(maxDistance <= kLongRay)) {
+    btVector3 lo, hi;
+    broadphase_.getBroadphaseAabb(lo, hi);
+    float reach = 0;
+    for (int i = 0; i < 8; ++i) {
+      vec3 corner(i & 1 ? hi.x() : lo.x(), i & 2 ? hi.y() : lo.y(), i & 4 ? hi.z() : lo.z());
+      reach = std::max(reach, glm::length(corner - origin));
+    }
+    length = std::min(maxDistance, reach + 1);
   }
-  const float length = std::min(maxDistance, reach + 1);
   RayCollector ray(ToBt(origin), ToBt(dir), length);
   ray.mask = static_cast<uint32_t>(layerMask);
   ray.hitTriggers = triggers == TriggerHits::Include ||

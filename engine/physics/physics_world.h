@@ -63,6 +63,7 @@ struct Rigidbody::Native {
   bool inWorld = false;
   bool shapeDirty = true;
   bool poseDirty = true;
+  float reach = 0;  // the shape's bounding radius, as last built: a move within it is a sweep
   uint64_t seen = ~0ull;
   int depth = 0;
   // Settings as applied to Bullet.
