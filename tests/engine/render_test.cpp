@@ -207,6 +207,37 @@ TEST(ScreenCaptureTest, WritePngNamesWhatStoppedIt) {
   }
 }
 
+// The file holds exactly the frame's colours, whatever its size: a lone pixel, fewer rows than one band
+// takes, and a full frame of flat colour beside noise, deflated in bands.
+TEST(ScreenCaptureTest, WritePngKeepsEveryPixel) {
+  const std::pair<int, int> sizes[] = {{1, 1}, {5, 3}, {540, 960}, {333, 257}};
+  uint32_t seed = 12345;
+  for (auto [width, height] : sizes) {
+    CapturedImage image;
+    image.width = width;
+    image.height = height;
+    image.rgba.resize(static_cast<size_t>(width) * height * 4);
+    for (size_t i = 0; i < image.rgba.size(); ++i) {
+      const size_t pixel = i / 4;
+      seed = seed * 1664525u + 1013904223u;
+      // The upper half flat, the lower half noise; alpha is not kept.
+      const bool flat = pixel < image.rgba.size() / 8;
+      image.rgba[i] = i % 4 == 3 ? 255 : flat ? static_cast<uint8_t>(40 * (i % 4)) : static_cast<uint8_t>(seed >> 24);
+    }
+    const fs::path png = OutputDir() / ("exact-" + std::to_string(width) + "x" + std::to_string(height) + ".png");
+    std::string error;
+    ASSERT_TRUE(engine::gl::WritePng(png.string(), image, error)) << error;
+    int w = 0, h = 0, channels = 0;
+    unsigned char* pixels = stbi_load(png.string().c_str(), &w, &h, &channels, 4);
+    ASSERT_TRUE(pixels) << png << ": " << stbi_failure_reason();
+    EXPECT_EQ(w, width);
+    EXPECT_EQ(h, height);
+    EXPECT_EQ(channels, 3) << "a frame is stored without alpha";
+    EXPECT_TRUE(std::equal(image.rgba.begin(), image.rgba.end(), pixels)) << png;
+    stbi_image_free(pixels);
+  }
+}
+
 // ---- the race ----
 
 // Like items drawn together with one call each run give the very picture that drawing each on its own
