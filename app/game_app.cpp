@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "engine/audio/audio.h"
@@ -301,6 +302,9 @@ int Run(const Options& o) {
   }
 
 #if VESKO_HAS_RENDER
+  // The last frame's part that needs no GL is made while the window may still be opening.
+  std::optional<gl::GlRenderer::PreparedFrame> prepared;
+  if (o.headless && !o.screenshot.empty() && !BadDataInPlay::Any()) prepared = gl::GlRenderer::Prepare();
   if (wantWindow && !takeWindow()) return windowFailed();
 #endif
 
@@ -320,7 +324,11 @@ int Run(const Options& o) {
   std::thread writer;
 #if VESKO_HAS_RENDER
   if (!o.screenshot.empty() && window) {
-    if (o.headless) window->renderer().Render();  // the last frame (with --frames 0, the scene as loaded)
+    // The last frame (with --frames 0, the scene as loaded).
+    if (o.headless && prepared)
+      window->renderer().Render(std::move(*prepared));
+    else if (o.headless)
+      window->renderer().Render();
     writer = std::thread([&o, &screenshotError, frame = window->renderer().Capture()] {
       gl::WritePng(o.screenshot, frame, screenshotError);
     });

@@ -50,6 +50,7 @@ namespace fs = std::filesystem;
 using engine::Color;
 using engine::vec3;
 using engine::gl::CapturedImage;
+using engine::gl::GlRenderer;
 using engine::gl::Lighting;
 
 namespace {
@@ -384,6 +385,41 @@ class RenderSceneTest : public testing_support::GameSceneTest {
     return go;
   }
 };
+
+// A frame made ahead without GL (as a headless run makes its last one while its window opens) draws
+// the same picture as one gathered and drawn at once: the game's first scene with its interface, and a
+// textured solid in front of its camera.
+TEST_F(RenderSceneTest, AFramePreparedAheadDrawsTheSamePicture) {
+  OPEN_WINDOW_OR_SKIP(window);
+  LoadGame();
+  engine::Camera* main = engine::Camera::main();
+  ASSERT_TRUE(main);
+  engine::Transform* eye = main->transform();
+  engine::GameObject* cube =
+      Mesh("Checked", "cube", eye->position() + eye->forward() * 6.0f, vec3(2), {0.9f, 0.6f, 0.3f, 1});
+  cube->Find<engine::MeshDrawer>()->material().SetTexture("_BaseMap", "checker");
+  testing_support::Step(1);
+  window->renderer().Render();
+  const CapturedImage drawn = window->renderer().Capture();
+
+  GlRenderer::PreparedFrame frame = GlRenderer::Prepare();
+  auto made = [](const std::vector<engine::gl::SpriteImage>& images) {
+    return std::count_if(images.begin(), images.end(), [](const auto& i) { return i.size > 0; });
+  };
+  EXPECT_GT(made(frame.sprites), 1) << "the interface's pictures are made ahead";
+  EXPECT_EQ(made(frame.materials), 1) << "and the cube's";
+  std::string error;
+  std::unique_ptr<GlRenderer> fresh = GlRenderer::Create(error);
+  ASSERT_TRUE(fresh) << error;
+  fresh->Render(std::move(frame));
+  const CapturedImage ahead = fresh->Capture();
+  ASSERT_EQ(ahead.width, drawn.width);
+  ASSERT_EQ(ahead.height, drawn.height);
+  EXPECT_TRUE(ahead.rgba == drawn.rgba) << "the same picture";
+  EXPECT_GT(fresh->stats().ui, 0);
+  EXPECT_EQ(fresh->stats().ui, window->renderer().stats().ui);
+  EXPECT_EQ(fresh->stats().opaque, window->renderer().stats().opaque);
+}
 
 TEST_F(RenderSceneTest, TransparentQuadsBlendBackToFrontAndMirroredSolidsShowTheirOutside) {
   OPEN_WINDOW_OR_SKIP(window);
