@@ -342,7 +342,10 @@ int Run(const Options& o) {
   std::string first = Log::FirstError();
   world.Reset();
 #if VESKO_HAS_RENDER
-  window.reset();
+  if (o.processEndsAfterRun && window && window->offscreen())
+    Window::LeaveToExit(std::move(window));
+  else
+    window.reset();
 #endif
   Preferences::Close();
   if (writer.joinable()) writer.join();

@@ -35,6 +35,9 @@ class Window : public InputSource {
   // renderer cannot be had.
   static std::unique_ptr<Window> Open(const WindowOptions& options, std::string& error);
   ~Window() override;
+  // Leaves `window` open for the process's exit to give back, which it does faster than closing the
+  // context and the window one by one: only for a process that ends right after.
+  static void LeaveToExit(std::unique_ptr<Window> window);
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
