@@ -1025,6 +1025,36 @@ TEST_F(RenderInterfaceTest, EnvironmentSkyReachesTheMainCameraAndTheSky) {
 
 // ---- the window's events ----
 
+// An offscreen window opened on a thread of its own gives Screen the asked size at once and is handed
+// over drawing on this thread, once.
+TEST(WindowTest, AWindowOpenedOnAThreadOfItsOwnIsHandedOverDrawing) {
+  {
+    OPEN_WINDOW_OR_SKIP(probe);
+  }
+  engine::WindowOptions o;
+  o.offscreen = true;
+  o.width = 320;
+  o.height = 200;
+  {
+    engine::WindowOpening opening(o);
+    EXPECT_EQ(engine::Screen::width, 320);
+    EXPECT_EQ(engine::Screen::height, 200);
+    opening.WaitForContext();
+    EXPECT_FALSE(opening.failed());
+    std::string error;
+    std::unique_ptr<engine::Window> window = opening.Take(error);
+    ASSERT_TRUE(window) << error;
+    window->renderer().Render();
+    CapturedImage frame = window->renderer().Capture();
+    EXPECT_EQ(frame.width, 320);
+    EXPECT_EQ(frame.height, 200);
+    EXPECT_FALSE(opening.Take(error)) << "handed over once";
+    EXPECT_FALSE(error.empty());
+  }
+  engine::Screen::width = engine::Screen::kDefaultWidth;
+  engine::Screen::height = engine::Screen::kDefaultHeight;
+}
+
 TEST(WindowTest, PumpTurnsSdlEventsIntoInputAndScreenSizes) {
   engine::Input::Reset();
   OPEN_WINDOW_OR_SKIP(window);
