@@ -100,8 +100,8 @@ class WindowOpening {
   // The opening has ended and failed (so a caller can stop early); never waits.
   bool failed() const { return failed_; }
   // Waits until the driver is loaded and the context made (or the opening failed), so that work begun
-  // after overlaps only the renderer's set-up: begun earlier, it contends with the loading of the
-  // driver's libraries and slows both.
+  // after overlaps only the renderer's set-up: begun earlier, it slowed the driver's loading by more
+  // than it saved in paired runs.
   void WaitForContext();
   // Waits for the window; nullptr, with the reason Window::Open would give in `error`, when it could not
   // be opened. Once only.
