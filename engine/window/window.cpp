@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <system_error>
 
 
 #include "engine/core/application.h"
@@ -145,7 +146,7 @@ WindowOpening::WindowOpening(const WindowOptions& options) {
     failed_ = true;
     return;
   }
-  thread_ = std::thread([this, options] {
+  auto open = [this, options] {
     Window& w = *window_;
     bool ok = w.MakeSurface(options, error_);
     if (!ok) failed_ = true;
@@ -158,7 +159,12 @@ WindowOpening::WindowOpening(const WindowOptions& options) {
     // The context moves to the thread that takes the window (or closes it).
     if (w.context_) SDL_GL_MakeCurrent(Sdl(w.window_), nullptr);
     if (!ok) failed_ = true;
-  });
+  };
+  try {
+    thread_ = std::thread(open);
+  } catch (const std::system_error&) {
+    open();  // no thread to be had: opened here
+  }
 }
 
 WindowOpening::~WindowOpening() {

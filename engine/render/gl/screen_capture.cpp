@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -93,7 +94,9 @@ void DeflateBand(const CapturedImage& image, Band& band) {
 
 // The PNG file of `image`'s colours: one IDAT chunk per band, the bands deflated side by side.
 bool EncodePng(const CapturedImage& image, std::string& png) {
-  const int bands = std::clamp(image.height / 64, 1, std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4));
+  // Four bands at most: more made no difference to a frame's time.
+  const int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
+  const int bands = std::clamp(image.height / 64, 1, threads);
   std::vector<Band> parts(static_cast<size_t>(bands));
   for (int b = 0; b < bands; ++b) {
     parts[b].firstRow = image.height * b / bands;
@@ -101,7 +104,13 @@ bool EncodePng(const CapturedImage& image, std::string& png) {
     parts[b].last = b == bands - 1;
   }
   std::vector<std::thread> helpers;
-  for (int b = 1; b < bands; ++b) helpers.emplace_back(DeflateBand, std::cref(image), std::ref(parts[b]));
+  for (int b = 1; b < bands; ++b) {
+    try {
+      helpers.emplace_back(DeflateBand, std::cref(image), std::ref(parts[b]));
+    } catch (const std::system_error&) {
+      DeflateBand(image, parts[b]);  // no thread to be had: done here
+    }
+  }
   DeflateBand(image, parts[0]);
   for (std::thread& t : helpers) t.join();
 
