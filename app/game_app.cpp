@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "engine/audio/audio.h"
@@ -188,29 +189,57 @@ int Run(const Options& o) {
   World& world = World::Get();
 
 #if VESKO_HAS_RENDER
-  // Opened before the scene wakes, so Screen has the window's size from the first frame on. A headless
-  // run draws only what its screenshot needs, the last frame, through the offscreen driver; without a
-  // screenshot it needs no GL at all.
+  // A window run opens its window before the scene wakes, so Screen has the window's size from the
+  // first frame on. A headless run draws only what its screenshot needs, the last frame, through the
+  // offscreen driver: its window opens on a thread of its own, and once the context exists the scene
+  // loads and the frames before the last run (they draw nothing) beside the renderer's set-up; the
+  // window is taken before that frame. Without a screenshot a headless run needs no GL at all.
   std::unique_ptr<Window> window;
-  if (!o.headless || !o.screenshot.empty()) {
+  std::unique_ptr<WindowOpening> opening;
+  std::string windowError;
+  const bool wantWindow = !o.headless || !o.screenshot.empty();
+  // Takes the window being opened; false when it could not be (the reason in windowError).
+  auto takeWindow = [&] {
+    if (opening) {
+      window = opening->Take(windowError);
+      opening.reset();
+    }
+    return window != nullptr;
+  };
+  auto windowFailed = [&] {
+    if (o.headless)
+      std::fprintf(stderr, "vesko: --screenshot needs an OpenGL context, and none could be made: %s\n",
+                   windowError.c_str());
+    else
+      std::fprintf(stderr, "vesko: %s\n", windowError.c_str());
+    world.Reset();
+    Preferences::Close();
+    return kRunErrors;
+  };
+  if (wantWindow) {
     WindowOptions wo;
     wo.offscreen = o.headless;
-    std::string why;
-    window = Window::Open(wo, why);
-    if (!window) {
-      if (o.headless)
-        std::fprintf(stderr, "vesko: --screenshot needs an OpenGL context, and none could be made: %s\n", why.c_str());
-      else
-        std::fprintf(stderr, "vesko: %s\n", why.c_str());
-      Preferences::Close();
-      return kRunErrors;
+    if (o.headless) {
+      opening = std::make_unique<WindowOpening>(wo);
+      opening->WaitForContext();
+      // No video or no context: the run ends before the scene loads, as when the window opens first.
+      if (opening->failed() && !takeWindow()) return windowFailed();
+    } else {
+      window = Window::Open(wo, windowError);
+      if (!window) return windowFailed();
+      window->renderer().DrawEveryFrame();
     }
-    if (!o.headless) window->renderer().DrawEveryFrame();
     // Shares capture the frame the renderer drew last, before it is shown.
-    Window* drawn = window.get();
-    UseLocalPlatform(profile, [drawn] { return gl::ToPicture(drawn->renderer().Capture()); });
+    UseLocalPlatform(profile, [&] { return takeWindow() ? gl::ToPicture(window->renderer().Capture()) : Picture{}; });
   }
 #endif
+  auto windowLost = [&] {
+#if VESKO_HAS_RENDER
+    return opening && opening->failed();
+#else
+    return false;
+#endif
+  };
 
   // Headless runs keep the local clock in step with game frames so rate limits behave as in play.
   if (o.headless) {
@@ -223,6 +252,9 @@ int Run(const Options& o) {
     if (world.SceneCount() == 0) throw DataError(Resources::DisplayName(SceneFile(0)) + ": no scene file");
     world.LoadSceneNow(0);
   } catch (const std::exception& e) {
+#if VESKO_HAS_RENDER
+    if (wantWindow && !takeWindow()) return windowFailed();  // as when the window opened first
+#endif
     std::fprintf(stderr, "vesko: %s\n", e.what());
     Preferences::Close();
     return kBadData;
@@ -232,7 +264,8 @@ int Run(const Options& o) {
   std::signal(SIGTERM, OnSignal);
   int frames = 0;
   if (o.headless) {
-    while (!g_stop && !Application::quitRequested && !BadDataInPlay::Any() && (o.frames < 0 || frames < o.frames)) {
+    while (!g_stop && !Application::quitRequested && !BadDataInPlay::Any() && !windowLost() &&
+           (o.frames < 0 || frames < o.frames)) {
       world.Frame(kFrameTime);
       ++frames;
     }
@@ -268,6 +301,13 @@ int Run(const Options& o) {
 #endif
   }
 
+#if VESKO_HAS_RENDER
+  // The last frame's part that needs no GL is made while the window may still be opening.
+  std::optional<gl::GlRenderer::PreparedFrame> prepared;
+  if (o.headless && !o.screenshot.empty() && !BadDataInPlay::Any()) prepared = gl::GlRenderer::Prepare();
+  if (wantWindow && !takeWindow()) return windowFailed();
+#endif
+
   // Broken data loaded during the run ends it like broken data at start: the window closes, and the
   // reason is the last line.
   if (BadDataInPlay::Any()) {
@@ -284,7 +324,11 @@ int Run(const Options& o) {
   std::thread writer;
 #if VESKO_HAS_RENDER
   if (!o.screenshot.empty() && window) {
-    if (o.headless) window->renderer().Render();  // the last frame (with --frames 0, the scene as loaded)
+    // The last frame (with --frames 0, the scene as loaded).
+    if (o.headless && prepared)
+      window->renderer().Render(std::move(*prepared));
+    else if (o.headless)
+      window->renderer().Render();
     writer = std::thread([&o, &screenshotError, frame = window->renderer().Capture()] {
       gl::WritePng(o.screenshot, frame, screenshotError);
     });
@@ -298,7 +342,10 @@ int Run(const Options& o) {
   std::string first = Log::FirstError();
   world.Reset();
 #if VESKO_HAS_RENDER
-  window.reset();
+  if (o.processEndsAfterRun && window && window->offscreen())
+    Window::LeaveToExit(std::move(window));
+  else
+    window.reset();
 #endif
   Preferences::Close();
   if (writer.joinable()) writer.join();

@@ -15,6 +15,9 @@ struct Options {
   std::optional<uint32_t> seed;
   std::string screenshot;
   std::string platform;
+  // Not an option: the process ends when the run returns (the executable), so an offscreen window is
+  // left to the exit, which gives back the driver's context and window faster than closing them does.
+  bool processEndsAfterRun = false;
 };
 
 // Fills `options` from the command line; false with a one-line reason in `error` for a bad option.

@@ -10,5 +10,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vesko: %s\n", error.c_str());
     return app::kBadOption;
   }
+  options.processEndsAfterRun = true;
   return app::Run(options);
 }

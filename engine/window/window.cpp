@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <system_error>
 
 
 #include "engine/core/application.h"
@@ -70,6 +71,15 @@ int ToButton(Uint8 b) {
 }  // namespace
 
 std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& error) {
+  std::unique_ptr<Window> w = Begin(options, error);
+  if (!w || !w->MakeSurface(options, error)) return nullptr;  // the destructor gives back what was had
+  w->UpdateScreenSize();
+  if (!w->MakeRenderer(error)) return nullptr;
+  w->Finish();
+  return w;
+}
+
+std::unique_ptr<Window> Window::Begin(const WindowOptions& options, std::string& error) {
   // The offscreen driver wins over whatever the environment names; a real window follows the
   // environment's choice.
   if (options.offscreen)
@@ -84,27 +94,22 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
   SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
   std::unique_ptr<Window> w(new Window());
   w->offscreen_ = options.offscreen;
-  if (!w->StartDriver(options, error)) return nullptr;  // the destructor gives back what was had
-  w->UpdateScreenSize();
-  w->renderer_ = gl::GlRenderer::Create(error);
-  if (!w->renderer_) return nullptr;
-  w->renderer_->FinishEachFrame(w->offscreen_);
-  if (!w->offscreen_) Input::AddSource(w.get());
-  return w;
-}
-
-bool Window::StartDriver(const WindowOptions& options, std::string& error) {
   gl::DriverAllocations driver;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    videoStarted_ = false;
+    w->videoStarted_ = false;
     error = "cannot start SDL video: " + SdlError();
-    return false;
+    return nullptr;
   }
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // the renderer draws into its own framebuffer with depth
+  return w;
+}
+
+bool Window::MakeSurface(const WindowOptions& options, std::string& error) {
+  gl::DriverAllocations driver;
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.offscreen) flags |= SDL_WINDOW_HIDDEN;
   window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -122,6 +127,75 @@ bool Window::StartDriver(const WindowOptions& options, std::string& error) {
   return true;
 }
 
+bool Window::MakeRenderer(std::string& error) {
+  renderer_ = gl::GlRenderer::Create(error);
+  if (!renderer_) return false;
+  renderer_->FinishEachFrame(offscreen_);
+  return true;
+}
+
+void Window::Finish() {
+  if (!offscreen_) Input::AddSource(this);
+}
+
+WindowOpening::WindowOpening(const WindowOptions& options) {
+  Screen::width = std::max(1, options.width);
+  Screen::height = std::max(1, options.height);
+  window_ = Window::Begin(options, error_);
+  if (!window_) {
+    failed_ = true;
+    return;
+  }
+  auto open = [this, options] {
+    Window& w = *window_;
+    bool ok = w.MakeSurface(options, error_);
+    if (!ok) failed_ = true;
+    {
+      std::lock_guard lock(mutex_);
+      pastContext_ = true;
+    }
+    contextMade_.notify_all();
+    ok = ok && w.MakeRenderer(error_);
+    // The context moves to the thread that takes the window (or closes it).
+    if (w.context_) SDL_GL_MakeCurrent(Sdl(w.window_), nullptr);
+    if (!ok) failed_ = true;
+  };
+  try {
+    thread_ = std::thread(open);
+  } catch (const std::system_error&) {
+    open();  // no thread to be had: opened here
+  }
+}
+
+WindowOpening::~WindowOpening() {
+  Join();
+  window_.reset();
+}
+
+void WindowOpening::WaitForContext() {
+  if (!thread_.joinable()) return;
+  std::unique_lock lock(mutex_);
+  contextMade_.wait(lock, [this] { return pastContext_; });
+}
+
+void WindowOpening::Join() {
+  if (thread_.joinable()) thread_.join();
+}
+
+std::unique_ptr<Window> WindowOpening::Take(std::string& error) {
+  Join();
+  if (failed_ || taken_) {
+    window_.reset();  // what was had is given back here, on the thread that started SDL's video
+    error = taken_ ? "the window was taken already" : error_;
+    return nullptr;
+  }
+  taken_ = true;
+  SDL_GL_MakeCurrent(Sdl(window_->window_), static_cast<SDL_GLContext>(window_->context_));
+  window_->UpdateScreenSize();
+  window_->Finish();
+  return std::move(window_);
+}
+
 Window::~Window() {
   Input::RemoveSource(this);
   if (context_) {
@@ -132,6 +206,12 @@ Window::~Window() {
   if (window_) SDL_DestroyWindow(Sdl(window_));
   if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
+
+namespace {
+Window* volatile g_leftToExit = nullptr;  // where the leak check sees it: given back, not lost
+}  // namespace
+
+void Window::LeaveToExit(std::unique_ptr<Window> window) { g_leftToExit = window.release(); }
 
 void Window::UpdateScreenSize() {
   SDL_GL_GetDrawableSize(Sdl(window_), &drawableWidth_, &drawableHeight_);

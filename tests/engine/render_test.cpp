@@ -50,6 +50,7 @@ namespace fs = std::filesystem;
 using engine::Color;
 using engine::vec3;
 using engine::gl::CapturedImage;
+using engine::gl::GlRenderer;
 using engine::gl::Lighting;
 
 namespace {
@@ -207,6 +208,37 @@ TEST(ScreenCaptureTest, WritePngNamesWhatStoppedIt) {
   }
 }
 
+// The file holds exactly the frame's colours, whatever its size: a lone pixel, fewer rows than one band
+// takes, and a full frame of flat colour beside noise, deflated in bands.
+TEST(ScreenCaptureTest, WritePngKeepsEveryPixel) {
+  const std::pair<int, int> sizes[] = {{1, 1}, {5, 3}, {540, 960}, {333, 257}};
+  uint32_t seed = 12345;
+  for (auto [width, height] : sizes) {
+    CapturedImage image;
+    image.width = width;
+    image.height = height;
+    image.rgba.resize(static_cast<size_t>(width) * height * 4);
+    for (size_t i = 0; i < image.rgba.size(); ++i) {
+      const size_t pixel = i / 4;
+      seed = seed * 1664525u + 1013904223u;
+      // The upper half flat, the lower half noise; alpha is not kept.
+      const bool flat = pixel < image.rgba.size() / 8;
+      image.rgba[i] = i % 4 == 3 ? 255 : flat ? static_cast<uint8_t>(40 * (i % 4)) : static_cast<uint8_t>(seed >> 24);
+    }
+    const fs::path png = OutputDir() / ("exact-" + std::to_string(width) + "x" + std::to_string(height) + ".png");
+    std::string error;
+    ASSERT_TRUE(engine::gl::WritePng(png.string(), image, error)) << error;
+    int w = 0, h = 0, channels = 0;
+    unsigned char* pixels = stbi_load(png.string().c_str(), &w, &h, &channels, 4);
+    ASSERT_TRUE(pixels) << png << ": " << stbi_failure_reason();
+    EXPECT_EQ(w, width);
+    EXPECT_EQ(h, height);
+    EXPECT_EQ(channels, 3) << "a frame is stored without alpha";
+    EXPECT_TRUE(std::equal(image.rgba.begin(), image.rgba.end(), pixels)) << png;
+    stbi_image_free(pixels);
+  }
+}
+
 // ---- the race ----
 
 // Like items drawn together with one call each run give the very picture that drawing each on its own
@@ -353,6 +385,41 @@ class RenderSceneTest : public testing_support::GameSceneTest {
     return go;
   }
 };
+
+// A frame made ahead without GL (as a headless run makes its last one while its window opens) draws
+// the same picture as one gathered and drawn at once: the game's first scene with its interface, and a
+// textured solid in front of its camera.
+TEST_F(RenderSceneTest, AFramePreparedAheadDrawsTheSamePicture) {
+  OPEN_WINDOW_OR_SKIP(window);
+  LoadGame();
+  engine::Camera* main = engine::Camera::main();
+  ASSERT_TRUE(main);
+  engine::Transform* eye = main->transform();
+  engine::GameObject* cube =
+      Mesh("Checked", "cube", eye->position() + eye->forward() * 6.0f, vec3(2), {0.9f, 0.6f, 0.3f, 1});
+  cube->Find<engine::MeshDrawer>()->material().SetTexture("_BaseMap", "checker");
+  testing_support::Step(1);
+  window->renderer().Render();
+  const CapturedImage drawn = window->renderer().Capture();
+
+  GlRenderer::PreparedFrame frame = GlRenderer::Prepare();
+  auto made = [](const std::vector<engine::gl::SpriteImage>& images) {
+    return std::count_if(images.begin(), images.end(), [](const auto& i) { return i.size > 0; });
+  };
+  EXPECT_GT(made(frame.sprites), 1) << "the interface's pictures are made ahead";
+  EXPECT_EQ(made(frame.materials), 1) << "and the cube's";
+  std::string error;
+  std::unique_ptr<GlRenderer> fresh = GlRenderer::Create(error);
+  ASSERT_TRUE(fresh) << error;
+  fresh->Render(std::move(frame));
+  const CapturedImage ahead = fresh->Capture();
+  ASSERT_EQ(ahead.width, drawn.width);
+  ASSERT_EQ(ahead.height, drawn.height);
+  EXPECT_TRUE(ahead.rgba == drawn.rgba) << "the same picture";
+  EXPECT_GT(fresh->stats().ui, 0);
+  EXPECT_EQ(fresh->stats().ui, window->renderer().stats().ui);
+  EXPECT_EQ(fresh->stats().opaque, window->renderer().stats().opaque);
+}
 
 TEST_F(RenderSceneTest, TransparentQuadsBlendBackToFrontAndMirroredSolidsShowTheirOutside) {
   OPEN_WINDOW_OR_SKIP(window);
@@ -957,6 +1024,36 @@ TEST_F(RenderInterfaceTest, EnvironmentSkyReachesTheMainCameraAndTheSky) {
 }
 
 // ---- the window's events ----
+
+// An offscreen window opened on a thread of its own gives Screen the asked size at once and is handed
+// over drawing on this thread, once.
+TEST(WindowTest, AWindowOpenedOnAThreadOfItsOwnIsHandedOverDrawing) {
+  {
+    OPEN_WINDOW_OR_SKIP(probe);
+  }
+  engine::WindowOptions o;
+  o.offscreen = true;
+  o.width = 320;
+  o.height = 200;
+  {
+    engine::WindowOpening opening(o);
+    EXPECT_EQ(engine::Screen::width, 320);
+    EXPECT_EQ(engine::Screen::height, 200);
+    opening.WaitForContext();
+    EXPECT_FALSE(opening.failed());
+    std::string error;
+    std::unique_ptr<engine::Window> window = opening.Take(error);
+    ASSERT_TRUE(window) << error;
+    window->renderer().Render();
+    CapturedImage frame = window->renderer().Capture();
+    EXPECT_EQ(frame.width, 320);
+    EXPECT_EQ(frame.height, 200);
+    EXPECT_FALSE(opening.Take(error)) << "handed over once";
+    EXPECT_FALSE(error.empty());
+  }
+  engine::Screen::width = engine::Screen::kDefaultWidth;
+  engine::Screen::height = engine::Screen::kDefaultHeight;
+}
 
 TEST(WindowTest, PumpTurnsSdlEventsIntoInputAndScreenSizes) {
   engine::Input::Reset();

@@ -206,6 +206,9 @@ GLuint MakeMaterialTexture(const SpriteImage& image) {
 
 GLint Uniform(GLuint program, const char* name) { return glGetUniformLocation(program, name); }
 
+// The plain interface picture is a tiny white square; shapes need room for their edges.
+int UiSpriteSize(size_t index) { return index == 0 ? 4 : 128; }
+
 }  // namespace
 
 struct GlRenderer::Impl {
@@ -265,6 +268,8 @@ struct GlRenderer::Impl {
   GLint uiMatrix = -1, uiRight = -1, uiUp = -1, uiTexture = -1, uiCoverage = -1;
   size_t uiCapacity = 0;
   std::vector<GLuint> spriteTextures;  // by sprite index, 0 until made
+  // Pictures made ahead by Prepare, taken when their textures are made.
+  std::vector<SpriteImage> readySprites, readyMaterials;
   GLuint fontTexture = 0;
   int boundUiTexture = -2;
 
@@ -297,8 +302,14 @@ struct GlRenderer::Impl {
     if (i <= 0) return whiteTexture;
     if (materialTextures.size() < names.size()) materialTextures.resize(names.size(), 0);
     GLuint& t = materialTextures[static_cast<size_t>(i)];
-    if (!t) t = MakeMaterialTexture(BuildSprite(names[static_cast<size_t>(i)], 128));
+    if (!t) t = MakeMaterialTexture(Take(readyMaterials, static_cast<size_t>(i), names[static_cast<size_t>(i)], 128));
     return t;
+  }
+
+  // Picture `i` as made ahead, or made now.
+  static SpriteImage Take(std::vector<SpriteImage>& ready, size_t i, const std::string& name, int size) {
+    if (i < ready.size() && ready[i].size == size) return std::move(ready[i]);
+    return BuildSprite(name, size);
   }
 
   // Points mesh `m`'s per-instance attributes at instance `first` of the instance buffer.
@@ -644,9 +655,52 @@ void GlRenderer::DrawEveryFrame() {
 }
 
 void GlRenderer::Render() {
-  Impl& g = *impl_;
   EnsureTarget(Screen::width, Screen::height);
   list_.Gather();
+  DrawGathered();
+}
+
+GlRenderer::PreparedFrame GlRenderer::Prepare() {
+  PreparedFrame frame;
+  frame.width = Screen::width;
+  frame.height = Screen::height;
+  frame.list.Gather();
+  const DrawList& list = frame.list;
+  frame.sprites.resize(list.sprites().size());
+  for (const std::vector<UiBatch>* batches : {&list.screenBatches, &list.worldBatches})
+    for (const UiBatch& b : *batches) {
+      const size_t i = static_cast<size_t>(b.texture);
+      if (b.texture >= 0 && i < frame.sprites.size() && frame.sprites[i].size == 0)
+        frame.sprites[i] = BuildSprite(list.sprites()[i], UiSpriteSize(i));
+    }
+  frame.materials.resize(list.textures().size());
+  auto material = [&](size_t i) {
+    if (i > 0 && i < frame.materials.size() && frame.materials[i].size == 0)
+      frame.materials[i] = BuildSprite(list.textures()[i], 128);
+  };
+  for (const DrawItem& item : list.items) material(item.texture);
+  material(static_cast<size_t>(std::max(0, list.skyTexture)));
+  return frame;
+}
+
+void GlRenderer::Render(PreparedFrame frame) {
+  EnsureTarget(Screen::width, Screen::height);
+  // Pictures are kept by the indices of the renderer's own list: one that has drawn keeps its list.
+  if (frame.width != Screen::width || frame.height != Screen::height || stats_.frames > 0) {
+    list_.Gather();
+  } else {
+    list_ = std::move(frame.list);
+    impl_->readySprites = std::move(frame.sprites);
+    impl_->readyMaterials = std::move(frame.materials);
+  }
+  DrawGathered();
+  // What this frame did not use is not kept.
+  impl_->readySprites.clear();
+  impl_->readyMaterials.clear();
+}
+
+void GlRenderer::DrawGathered() {
+  Impl& g = *impl_;
 
   glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
   glViewport(0, 0, g.width, g.height);
@@ -701,8 +755,7 @@ void GlRenderer::BindUiTexture(int texture) {
     size_t i = static_cast<size_t>(texture);
     if (g.spriteTextures.size() <= i) g.spriteTextures.resize(list_.sprites().size(), 0);
     if (!g.spriteTextures[i]) {
-      // The plain picture is a tiny white square; shapes need room for their edges.
-      SpriteImage image = BuildSprite(list_.sprites()[i], i == 0 ? 4 : 128);
+      SpriteImage image = Impl::Take(g.readySprites, i, list_.sprites()[i], UiSpriteSize(i));
       g.spriteTextures[i] = MakeTexture(GL_RGBA, image.size, image.size, image.rgba.data());
     }
     id = g.spriteTextures[i];

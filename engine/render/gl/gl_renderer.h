@@ -15,6 +15,7 @@
 
 #include "engine/render/gl/draw_list.h"
 #include "engine/render/gl/screen_capture.h"
+#include "engine/render/gl/sprites.h"
 
 namespace engine {
 class Camera;
@@ -46,6 +47,19 @@ class GlRenderer {
 
   // Draws the current scene.
   void Render();
+
+  // The part of a frame that needs no GL: the scene gathered and the pictures its interface and its
+  // items show, made where no renderer exists yet (while its window opens on another thread).
+  struct PreparedFrame {
+    DrawList list;
+    int width = 0, height = 0;            // the Screen it was gathered for
+    std::vector<SpriteImage> sprites;     // by sprite index; size 0 where not made
+    std::vector<SpriteImage> materials;   // by texture index, the same
+  };
+  static PreparedFrame Prepare();
+  // Draws `frame`, made by Prepare since the scene last changed: the same picture as Render. The scene
+  // is gathered afresh when the frame was for another screen size or this renderer has drawn before.
+  void Render(PreparedFrame frame);
   // Copies the last frame to the bound window's framebuffer of `width` x `height` pixels.
   void Present(int width, int height);
   // The last frame drawn; empty before the first.
@@ -87,6 +101,8 @@ class GlRenderer {
   GlRenderer() = default;
   bool Init(std::string& error);
   void EnsureTarget(int width, int height);
+  // Render's drawing, of list_ as gathered.
+  void DrawGathered();
   void WarmUp();
   void DrawCamera(const Camera& camera);
   void DrawSky(int texture);
