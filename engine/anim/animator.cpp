@@ -30,6 +30,7 @@ constexpr int kMaxPassesPerAdvance = 64;
 
 struct LiveAnimators {
   std::vector<Animator*> list;
+  std::vector<Ref<Animator>> pass;  // storage for AdvanceAll's list, kept between frames
 };
 
 std::vector<Animator*>& Live() { return World::Get().LaunchState<LiveAnimators>().list; }
@@ -401,9 +402,14 @@ void Animator::ApplyCurves(float clipTime) {
     r.departures = departures;
     r.CheckBindings(transform());
   }
+  Transform* const self = transform();
   for (size_t k = 0; k < curves.size(); ++k) {
     const AnimationCurve& curve = curves[k];
-    Transform* t = CurveTarget(st.clip, k, curve.path);
+    // The usual case inline: a target found before and still good.
+    const AnimatorRuntime::Binding& known = r.bindings[st.clip][k];
+    Transform* t = curve.path.empty()                      ? self
+                   : known.target && (!r.strayed || known.ref) ? known.target
+                                                           : CurveTarget(st.clip, k, curve.path);
     if (!t) continue;
     size_t i;
     float blend;
@@ -551,13 +557,18 @@ bool AnyRendererShown(const GameObject* root) {
 }  // namespace
 
 void Animator::AdvanceAll() {
-  std::vector<Ref<Animator>> live(Live().begin(), Live().end());
+  // The animators of the pass are the ones listed when it began (an event may list or drop others). The
+  // list's storage is borrowed from the module's record and handed back, so a pass allocates nothing.
+  std::vector<Ref<Animator>> live = std::move(World::Get().LaunchState<LiveAnimators>().pass);
+  live.assign(Live().begin(), Live().end());
   for (const Ref<Animator>& ref : live) {
     Animator* a = ref.TryGet();
     if (!a || !a->IsEnabledAndActive()) continue;
     if (!a->alwaysAnimate && !AnyRendererShown(a->gameObject())) continue;
     World::Guard(a, "Animator", [a] { a->Advance(FrameClock().frameTime * a->speed); });
   }
+  live.clear();
+  World::Get().LaunchState<LiveAnimators>().pass = std::move(live);
 }
 
 }  // namespace engine

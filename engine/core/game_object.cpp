@@ -264,6 +264,15 @@ const mat4& Transform::WorldMatrix() const {
   return world_;
 }
 
+const mat4& Transform::InverseWorldMatrix() const {
+  const mat4& world = WorldMatrix();
+  if (inverseEpoch_ == worldEpoch_ && inverseVersion_ == worldVersion_) return inverse_;
+  inverse_ = glm::inverse(world);
+  inverseEpoch_ = worldEpoch_;
+  inverseVersion_ = worldVersion_;
+  return inverse_;
+}
+
 mat4 Transform::localToWorldMatrix() const { return WorldMatrix(); }
 
 vec3 Transform::position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
@@ -294,7 +303,7 @@ void Transform::SetPositionAndRotation(const vec3& p, const quat& q) {
 
 vec3 Transform::TransformPoint(const vec3& p) const { return vec3(WorldMatrix() * vec4(p, 1)); }
 vec3 Transform::InverseTransformPoint(const vec3& p) const {
-  return vec3(glm::inverse(WorldMatrix()) * vec4(p, 1));
+  return vec3(InverseWorldMatrix() * vec4(p, 1));
 }
 
 void Transform::Translate(const vec3& delta) { SetPosition(position() + delta); }

@@ -141,7 +141,7 @@ class Transform : public Component {
   vec3 up() const { return rotation() * vec3(0, 1, 0); }
 
   mat4 localToWorldMatrix() const;
-  mat4 worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+  mat4 worldToLocalMatrix() const { return InverseWorldMatrix(); }
   vec3 TransformPoint(const vec3& p) const;
   vec3 InverseTransformPoint(const vec3& p) const;
   vec3 TransformDirection(const vec3& d) const { return rotation() * d; }
@@ -168,6 +168,7 @@ class Transform : public Component {
   // move on for those, so every memoised world placement is dropped.
   static void HierarchyChanged() { ++hierarchyEpoch_; }
   const mat4& WorldMatrix() const;
+  const mat4& InverseWorldMatrix() const;
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
   vec3 localPosition_{0};
@@ -180,7 +181,9 @@ class Transform : public Component {
   static inline uint64_t hierarchyEpoch_ = 1;
   mutable uint64_t worldEpoch_ = 0, worldVersion_ = 0;
   mutable uint64_t rotationEpoch_ = 0, rotationVersion_ = 0;
+  mutable uint64_t inverseEpoch_ = 0, inverseVersion_ = 0;  // the same for inverse_
   mutable mat4 world_{1};
+  mutable mat4 inverse_{1};  // glm::inverse(world_), for placing children by world position
   mutable quat worldRotation_{1, 0, 0, 0};
 };
 

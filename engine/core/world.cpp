@@ -44,11 +44,6 @@ std::vector<Ref<Component>> Batch(const std::vector<Ref<GameObject>>& objects) {
 }
 }  // namespace
 
-World& World::Get() {
-  static World* world = new World();  // never destroyed: statics may hold handles into it at exit
-  return *world;
-}
-
 Clock& FrameClock() { return World::Get().clock(); }
 
 void World::LeaveCallback() {

@@ -29,7 +29,11 @@ class World {
  public:
   static constexpr int kKeepAliveScene = 1;
 
-  static World& Get();
+  // Inline: the engine asks for the world many times a frame.
+  static World& Get() {
+    static World* world = new World();  // never destroyed: statics may hold handles into it at exit
+    return *world;
+  }
   // Frame timing (FrameClock() is the short way to it).
   Clock& clock() { return clock_; }
 
