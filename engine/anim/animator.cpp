@@ -64,6 +64,23 @@ void Locate(const std::vector<float>& times, float t, size_t& i, float& blend) {
   blend = (t - times[i]) / (times[i + 1] - times[i]);
 }
 
+// The same, trying first the key found last time (`hint`) and the one after it: from one frame to the
+// next a curve mostly stays between the same two keys, or moves on by one.
+void LocateFrom(const std::vector<float>& times, float t, uint32_t& hint, size_t& i, float& blend) {
+  const size_t n = times.size();
+  auto holds = [&](size_t k) { return k < n && times[k] <= t && (k + 1 == n || t < times[k + 1]); };
+  if (holds(hint)) {
+    i = hint;
+  } else if (holds(size_t{hint} + 1)) {
+    i = ++hint;
+  } else {
+    Locate(times, t, i, blend);
+    hint = static_cast<uint32_t>(i);
+    return;
+  }
+  blend = i + 1 >= n ? 0 : (t - times[i]) / (times[i + 1] - times[i]);
+}
+
 // glm::slerp from key i to key j (i or i + 1) with the arc worked out at load: the same arithmetic in the
 // same order, so the same result.
 quat BlendRotation(const AnimationCurve& c, size_t i, size_t j, float a) {
@@ -147,6 +164,7 @@ struct AnimatorRuntime {
   struct Binding {
     Transform* target = nullptr;
     Ref<Transform> ref;
+    uint32_t key = 0;  // the key the curve was at last time, where the next search starts
   };
   std::vector<std::vector<Binding>> bindings;
   uint64_t departures = 0;
@@ -406,14 +424,14 @@ void Animator::ApplyCurves(float clipTime) {
   for (size_t k = 0; k < curves.size(); ++k) {
     const AnimationCurve& curve = curves[k];
     // The usual case inline: a target found before and still good.
-    const AnimatorRuntime::Binding& known = r.bindings[st.clip][k];
+    AnimatorRuntime::Binding& known = r.bindings[st.clip][k];
     Transform* t = curve.path.empty()                      ? self
                    : known.target && (!r.strayed || known.ref) ? known.target
                                                            : CurveTarget(st.clip, k, curve.path);
     if (!t) continue;
     size_t i;
     float blend;
-    Locate(curve.times, clipTime, i, blend);
+    LocateFrom(curve.times, clipTime, known.key, i, blend);
     size_t j = std::min(i + 1, curve.times.size() - 1);
     switch (curve.property) {
       case AnimationCurve::Property::LocalPosition:
@@ -510,9 +528,10 @@ void Animator::Advance(float seconds) {
   if (r.state < 0) EnterState(c->defaultState);
 
   // Transitions: the first that holds is taken, and consumes the triggers it tests.
-  const float normalized = CurrentNormalizedTime();
-  for (const AnimatorTransition& t : c->transitions) {
-    if (t.from >= 0 ? t.from != r.state : t.to == r.state) continue;
+  const int playing = c->states[r.state].clip;  // as CurrentNormalizedTime, without asking for c again
+  const float normalized = playing < 0 ? (r.fresh ? 0.0f : 1.0f) : r.time / c->clips[playing].length;
+  for (const int index : c->leaving[r.state]) {
+    const AnimatorTransition& t = c->transitions[index];
     if (t.hasExitTime && normalized < t.exitTime) continue;
     bool holds = std::all_of(t.conditions.begin(), t.conditions.end(), [&](const AnimatorCondition& cond) {
       switch (cond.test) {

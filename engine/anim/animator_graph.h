@@ -120,6 +120,9 @@ class AnimatorGraph {
   std::vector<AnimatorState> states;
   std::vector<AnimationClip> clips;
   std::vector<AnimatorTransition> transitions;  // any-state ones first, then by file order
+  // Per state, the transitions that may leave it, in the order they are tried (indices into transitions):
+  // an advance tries these alone rather than every transition of the controller.
+  std::vector<std::vector<int>> leaving;
   int defaultState = 0;
 
   int FindState(const std::string& name) const;

@@ -201,6 +201,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   }
   parent_ = newParent;
   if (parent_) parent_->children_.push_back(this);
+  GameObject::ActivityChanged();
   if (worldPositionStays) {
     SetPosition(worldPos);
     SetRotation(worldRot);
@@ -221,6 +222,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
       t->gameObject()->sceneId_ = scene;
       for (Transform* c : t->children_) stack.push_back(c);
     }
+    GameObject::ActivityChanged();
   }
   bool nowActive = go->IsActive();
   if (!wasActive && nowActive)
@@ -334,16 +336,24 @@ GameObject* GameObject::Create(const std::string& name) {
 
 bool GameObject::IsTemplate() const { return sceneId_ == 0; }
 
+// Asked for every component the frame runs; the walk up is done again only after something that may
+// change the answer (see ActivityChanged).
 bool GameObject::IsActive() const {
-  for (const GameObject* g = this; g; g = g->transform_->parent_ ? g->transform_->parent_->gameObject_ : nullptr)
-    if (!g->activeSelf_) return false;
-  return sceneId_ != 0;
+  if (activeAt_ == Transform::activityEpoch_) return active_;
+  bool active = sceneId_ != 0;
+  for (const GameObject* g = this; active && g;
+       g = g->transform_->parent_ ? g->transform_->parent_->gameObject_ : nullptr)
+    if (!g->activeSelf_) active = false;
+  active_ = active;
+  activeAt_ = Transform::activityEpoch_;
+  return active;
 }
 
 void GameObject::Activate(bool value) {
   if (activeSelf_ == value) return;
   bool was = IsActive();
   activeSelf_ = value;
+  ActivityChanged();
   bool now = IsActive();
   if (!was && now)
     World::Get().Activate(this);
@@ -450,6 +460,7 @@ void KeepAlive(GameObject* object) {
     const_cast<GameObject*>(t->gameObject())->sceneId_ = World::kKeepAliveScene;
     for (Transform* c : t->children()) stack.push_back(c);
   }
+  GameObject::ActivityChanged();
 }
 
 void KeepAlive(Component* component) {

@@ -166,7 +166,13 @@ class Transform : public Component {
   void CountDeparture();
   // A parent link changed without SetParent (copies being placed, objects being freed): Version() may not
   // move on for those, so every memoised world placement is dropped.
-  static void HierarchyChanged() { ++hierarchyEpoch_; }
+  static void HierarchyChanged() {
+    ++hierarchyEpoch_;
+    ++activityEpoch_;
+  }
+  // Bumped by everything that may change which objects are active in the hierarchy (an activation, a
+  // parent link, a scene): GameObject::IsActive keeps its answer until it moves on.
+  static inline uint64_t activityEpoch_ = 1;
   const mat4& WorldMatrix() const;
   const mat4& InverseWorldMatrix() const;
   Transform* parent_ = nullptr;
@@ -243,6 +249,10 @@ class GameObject : public Object {
   bool destroyQueued_ = false;
   int sceneId_ = 0;     // 0 for templates, World::kKeepAliveScene for keep-alive objects
   int worldIndex_ = -1; // slot in the world's object list
+  // IsActive's last answer, good while Transform::activityEpoch_ is still activeAt_ (0: never asked).
+  mutable uint64_t activeAt_ = 0;
+  mutable bool active_ = false;
+  static void ActivityChanged() { ++Transform::activityEpoch_; }
 };
 
 // Object-level operations.

@@ -178,6 +178,7 @@ void World::Adopt(GameObject* root, int sceneId) {
   for (const auto& ref : Subtree(root)) {
     GameObject* go = ref.TryGet();
     go->sceneId_ = sceneId;
+    GameObject::ActivityChanged();
     go->worldIndex_ = static_cast<int>(objects_.size());
     objects_.emplace_back(go);
     for (const auto& c : go->components())
@@ -193,6 +194,7 @@ GameObject* World::CloneHierarchy(GameObject* root) {
     dst->tag = src->tag;
     dst->layer = src->layer;
     dst->activeSelf_ = src->activeSelf_;
+    GameObject::ActivityChanged();
     Transform* st = src->transform();
     Transform* dt = dst->transform();
     dt->localPosition_ = st->localPosition_;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <set>
 #include <stdexcept>
 #include <vector>
@@ -112,6 +113,41 @@ TEST_F(CoreTransformTest, VersionChangesWheneverTheWorldPlacementMayHave) {
   seen = child->Version();
   child->SetParent(nullptr, false);
   EXPECT_NE(child->Version(), seen);
+}
+
+TEST_F(CoreTransformTest, ActivityFollowsEveryChangeAboveAnObject) {
+  // Each step asks first, so that an answer kept from before the change would show.
+  GameObject* top = GameObject::Create("Top");
+  GameObject* mid = GameObject::Create("Mid");
+  GameObject* leaf = GameObject::Create("Leaf");
+  mid->transform()->SetParent(top->transform());
+  leaf->transform()->SetParent(mid->transform());
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    bool leafActive;
+  };
+  const Step steps[] = {
+      {"all on", [] {}, true},
+      {"the top off", [&] { top->Activate(false); }, false},
+      {"the top on", [&] { top->Activate(true); }, true},
+      {"the parent off", [&] { mid->Activate(false); }, false},
+      {"moved from under the parent", [&] { leaf->transform()->SetParent(top->transform()); }, true},
+      {"moved under the inactive parent", [&] { leaf->transform()->SetParent(mid->transform()); }, false},
+      {"moved to the root", [&] { leaf->transform()->SetParent(nullptr); }, true},
+      {"copied under the inactive parent", [&] { leaf = Spawn(leaf, mid->transform()); }, false},
+      {"the parent on", [&] { mid->Activate(true); }, true},
+      {"the top off again", [&] { top->Activate(false); }, false},
+      {"the parent moved out from under the top", [&] { mid->transform()->SetParent(nullptr); }, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    (void)leaf->IsActive();
+    step.change();
+    EXPECT_EQ(leaf->IsActive(), step.leafActive);
+  }
+  EXPECT_EQ(leaf->name, "Leaf(Clone)");
+  EXPECT_TRUE(GameObject::Find("Leaf")->IsActive());  // the original, left at the root
 }
 
 // ---- dates ----
