@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <set>
 
@@ -64,18 +65,16 @@ void Locate(const std::vector<float>& times, float t, size_t& i, float& blend) {
   blend = (t - times[i]) / (times[i + 1] - times[i]);
 }
 
-// The same, trying first the key found last time (`hint`) and the one after it: from one frame to the
+// The same, trying first the key found last time (`i` on entry) and the one after it: from one frame to the
 // next a curve mostly stays between the same two keys, or moves on by one.
-void LocateFrom(const std::vector<float>& times, float t, uint32_t& hint, size_t& i, float& blend) {
+void LocateFrom(const std::vector<float>& times, float t, size_t& i, float& blend) {
   const size_t n = times.size();
   auto holds = [&](size_t k) { return k < n && times[k] <= t && (k + 1 == n || t < times[k + 1]); };
-  if (holds(hint)) {
-    i = hint;
-  } else if (holds(size_t{hint} + 1)) {
-    i = ++hint;
+  if (holds(i)) {
+  } else if (holds(i + 1)) {
+    ++i;
   } else {
     Locate(times, t, i, blend);
-    hint = static_cast<uint32_t>(i);
     return;
   }
   blend = i + 1 >= n ? 0 : (t - times[i]) / (times[i + 1] - times[i]);
@@ -90,6 +89,31 @@ quat BlendRotation(const AnimationCurve& c, size_t i, size_t j, float a) {
   const quat z = arc.flip ? -c.rotations[j] : c.rotations[j];
   if (arc.linear) return quat(glm::mix(x.w, z.w, a), glm::mix(x.x, z.x, a), glm::mix(x.y, z.y, a), glm::mix(x.z, z.z, a));
   return (std::sin((1.0f - a) * arc.angle) * x + std::sin(a * arc.angle) * z) / arc.sine;
+}
+
+// The clip's curves at `clipTime`, sampled again only when the time differs from the last one asked for.
+const std::vector<CurveSample>& Sample(const AnimationClip& clip, float clipTime) {
+  AnimationClip::Sampled& memo = clip.sampled;
+  const uint32_t bits = std::bit_cast<uint32_t>(clipTime);
+  if (memo.valid && memo.timeBits == bits && memo.curves.size() == clip.curves.size()) return memo.curves;
+  memo.curves.resize(clip.curves.size());
+  for (size_t k = 0; k < clip.curves.size(); ++k) {
+    const AnimationCurve& curve = clip.curves[k];
+    CurveSample& s = memo.curves[k];
+    LocateFrom(curve.times, clipTime, s.i, s.blend);
+    s.j = std::min(s.i + 1, curve.times.size() - 1);
+    switch (curve.property) {
+      case AnimationCurve::Property::LocalPosition:
+      case AnimationCurve::Property::LocalScale:
+        s.vector = math::Lerp(curve.vectors[s.i], curve.vectors[s.j], s.blend);
+        break;
+      case AnimationCurve::Property::LocalRotation: s.rotation = BlendRotation(curve, s.i, s.j, s.blend); break;
+      default: break;
+    }
+  }
+  memo.valid = true;
+  memo.timeBits = bits;
+  return memo.curves;
 }
 
 std::string ObjectName(const Component* c) { return c->gameObject() ? c->gameObject()->name : std::string("?"); }
@@ -164,7 +188,6 @@ struct AnimatorRuntime {
   struct Binding {
     Transform* target = nullptr;
     Ref<Transform> ref;
-    uint32_t key = 0;  // the key the curve was at last time, where the next search starts
   };
   std::vector<std::vector<Binding>> bindings;
   uint64_t departures = 0;
@@ -421,28 +444,23 @@ void Animator::ApplyCurves(float clipTime) {
     r.CheckBindings(transform());
   }
   Transform* const self = transform();
+  const AnimationClip& clip = c->clips[st.clip];
   for (size_t k = 0; k < curves.size(); ++k) {
     const AnimationCurve& curve = curves[k];
     // The usual case inline: a target found before and still good.
-    AnimatorRuntime::Binding& known = r.bindings[st.clip][k];
+    const AnimatorRuntime::Binding& known = r.bindings[st.clip][k];
     Transform* t = curve.path.empty()                      ? self
                    : known.target && (!r.strayed || known.ref) ? known.target
                                                            : CurveTarget(st.clip, k, curve.path);
     if (!t) continue;
-    size_t i;
-    float blend;
-    LocateFrom(curve.times, clipTime, known.key, i, blend);
-    size_t j = std::min(i + 1, curve.times.size() - 1);
+    // Asked again for each curve: what an earlier curve woke may have sampled the clip at another time.
+    const CurveSample& sample = Sample(clip, clipTime)[k];
+    const size_t i = sample.i, j = sample.j;
+    const float blend = sample.blend;
     switch (curve.property) {
-      case AnimationCurve::Property::LocalPosition:
-        t->SetLocalPosition(math::Lerp(curve.vectors[i], curve.vectors[j], blend));
-        break;
-      case AnimationCurve::Property::LocalScale:
-        t->SetLocalScale(math::Lerp(curve.vectors[i], curve.vectors[j], blend));
-        break;
-      case AnimationCurve::Property::LocalRotation:
-        t->SetLocalRotation(BlendRotation(curve, i, j, blend));
-        break;
+      case AnimationCurve::Property::LocalPosition: t->SetLocalPosition(sample.vector); break;
+      case AnimationCurve::Property::LocalScale: t->SetLocalScale(sample.vector); break;
+      case AnimationCurve::Property::LocalRotation: t->SetLocalRotation(sample.rotation); break;
       case AnimationCurve::Property::Active: {
         bool on = curve.numbers[i] > 0.5f;  // held until the next key
         if (t->gameObject()->IsActivated() != on) {

@@ -80,8 +80,6 @@ void Component::SetEnabled(bool value) {
     World::Get().DisableComponent(this);
 }
 
-bool Component::IsEnabledAndActive() const { return enabled_ && onEnabled_ && gameObject_->IsActive(); }
-
 void Component::Report(LogLevel level, const std::string& problem) const {
   Log::Write(level, Type().name + " on '" + GetName() + "': " + problem);
 }
@@ -115,8 +113,6 @@ const TypeInfo& Transform::StaticType() {
   return *type;
 }
 const TypeInfo& Transform::Type() const { return StaticType(); }
-
-void Transform::Touch() { ++version_; }
 
 void Transform::CountDeparture() {
   for (Transform* t = this; t; t = t->parent_) ++t->departuresBelow_;
@@ -242,19 +238,6 @@ void Transform::AppendDetachedChild(Transform* child) {
   HierarchyChanged();
 }
 
-void Transform::SetLocalPosition(const vec3& v) {
-  localPosition_ = v;
-  Touch();
-}
-void Transform::SetLocalRotation(const quat& q) {
-  localRotation_ = glm::normalize(q);
-  Touch();
-}
-void Transform::SetLocalScale(const vec3& v) {
-  localScale_ = v;
-  Touch();
-}
-
 const mat4& Transform::WorldMatrix() const {
   const uint64_t version = Version();
   if (worldEpoch_ == hierarchyEpoch_ && worldVersion_ == version) return world_;
@@ -336,10 +319,8 @@ GameObject* GameObject::Create(const std::string& name) {
 
 bool GameObject::IsTemplate() const { return sceneId_ == 0; }
 
-// Asked for every component the frame runs; the walk up is done again only after something that may
-// change the answer (see ActivityChanged).
-bool GameObject::IsActive() const {
-  if (activeAt_ == Transform::activityEpoch_) return active_;
+// The walk up is done again only after something that may change the answer (see ActivityChanged).
+bool GameObject::WorkOutActive() const {
   bool active = sceneId_ != 0;
   for (const GameObject* g = this; active && g;
        g = g->transform_->parent_ ? g->transform_->parent_->gameObject_ : nullptr)

@@ -122,9 +122,19 @@ class Transform : public Component {
   const quat& localRotation() const { return localRotation_; }
   const vec3& localScale() const { return localScale_; }
   vec3 localEulerAngles() const { return math::EulerAngles(localRotation_); }
-  void SetLocalPosition(const vec3& v);
-  void SetLocalRotation(const quat& q);
-  void SetLocalScale(const vec3& v);
+  // Inline: animators set these on every bone every frame.
+  void SetLocalPosition(const vec3& v) {
+    localPosition_ = v;
+    Touch();
+  }
+  void SetLocalRotation(const quat& q) {
+    localRotation_ = glm::normalize(q);
+    Touch();
+  }
+  void SetLocalScale(const vec3& v) {
+    localScale_ = v;
+    Touch();
+  }
   void SetLocalEulerAngles(const vec3& degrees) { SetLocalRotation(math::Euler(degrees)); }
 
   vec3 position() const;
@@ -161,7 +171,7 @@ class Transform : public Component {
   friend class GameObject;
   friend class World;
   friend Object* SpawnObject(Object*, Transform*, const vec3*, const quat*);
-  void Touch();
+  void Touch() { ++version_; }
   // This transform and its ancestors lost a descendant.
   void CountDeparture();
   // A parent link changed without SetParent (copies being placed, objects being freed): Version() may not
@@ -206,7 +216,8 @@ class GameObject : public Object {
   const std::string& GetName() const override { return name; }
   Transform* transform() const { return transform_; }
   bool IsActivated() const { return activeSelf_; }
-  bool IsActive() const;
+  // Inline while the answer kept is good: the schedule asks for every component it runs.
+  bool IsActive() const { return activeAt_ == Transform::activityEpoch_ ? active_ : WorkOutActive(); }
   void Activate(bool value);
   bool HasTag(const std::string& t) const { return tag == t; }
   bool IsTemplate() const;
@@ -253,6 +264,7 @@ class GameObject : public Object {
   mutable uint64_t activeAt_ = 0;
   mutable bool active_ = false;
   static void ActivityChanged() { ++Transform::activityEpoch_; }
+  bool WorkOutActive() const;
 };
 
 // Object-level operations.
@@ -328,6 +340,8 @@ T* GameObject::FindInParents() const {
     if (auto* c = t->gameObject()->Find<T>()) return c;
   return nullptr;
 }
+
+inline bool Component::IsEnabledAndActive() const { return enabled_ && onEnabled_ && gameObject_->IsActive(); }
 
 template <class T>
 T* Component::Find() const {
