@@ -238,12 +238,15 @@ void Transform::AppendDetachedChild(Transform* child) {
   HierarchyChanged();
 }
 
-const mat4& Transform::WorldMatrix() const {
-  const uint64_t version = Version();
+const mat4& Transform::WorldMatrix() const { return WorldMatrixAt(Version()); }
+
+// `version` is Version(): the parent's is that less this transform's own count, so a chain of stale
+// matrices is worked out without walking up again from each of them.
+const mat4& Transform::WorldMatrixAt(uint64_t version) const {
   if (worldEpoch_ == hierarchyEpoch_ && worldVersion_ == version) return world_;
   mat4 local = glm::translate(mat4(1), localPosition_) * glm::mat4_cast(localRotation_) *
                   glm::scale(mat4(1), localScale_);
-  world_ = parent_ ? parent_->WorldMatrix() * local : local;
+  world_ = parent_ ? parent_->WorldMatrixAt(version - version_) * local : local;
   worldEpoch_ = hierarchyEpoch_;
   worldVersion_ = version;
   return world_;
@@ -262,11 +265,13 @@ mat4 Transform::localToWorldMatrix() const { return WorldMatrix(); }
 
 vec3 Transform::position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
 
-quat Transform::rotation() const {
+quat Transform::rotation() const { return parent_ ? RotationAt(Version()) : localRotation_; }
+
+// As WorldMatrixAt.
+quat Transform::RotationAt(uint64_t version) const {
   if (!parent_) return localRotation_;
-  const uint64_t version = Version();
   if (rotationEpoch_ == hierarchyEpoch_ && rotationVersion_ == version) return worldRotation_;
-  worldRotation_ = parent_->rotation() * localRotation_;
+  worldRotation_ = parent_->RotationAt(version - version_) * localRotation_;
   rotationEpoch_ = hierarchyEpoch_;
   rotationVersion_ = version;
   return worldRotation_;

@@ -184,6 +184,8 @@ class Transform : public Component {
   // parent link, a scene): GameObject::IsActive keeps its answer until it moves on.
   static inline uint64_t activityEpoch_ = 1;
   const mat4& WorldMatrix() const;
+  const mat4& WorldMatrixAt(uint64_t version) const;
+  quat RotationAt(uint64_t version) const;
   const mat4& InverseWorldMatrix() const;
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;

@@ -46,8 +46,7 @@ std::vector<Ref<Component>> Batch(const std::vector<Ref<GameObject>>& objects) {
 
 Clock& FrameClock() { return World::Get().clock(); }
 
-void World::LeaveCallback() {
-  if (--callbackDepth_ > 0 || inFrame_ || destroys_.empty()) return;
+void World::FlushAfterCallback() {
   ++callbackDepth_;  // destroys asked for by the callbacks of these destroys join this flush
   FlushDestroys();
   --callbackDepth_;
@@ -289,8 +288,11 @@ void World::Compact() {
       }
     listDirty_ = false;
   }
-  routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](const auto& s) { return s->done; }),
-                  routines_.end());
+  if (routinesEnded_ > 0) {
+    routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](const auto& s) { return s->done; }),
+                    routines_.end());
+    routinesEnded_ = 0;
+  }
 }
 
 template <class F>
@@ -642,6 +644,7 @@ void World::Finish(const std::shared_ptr<RoutineState>& state) {
   if (state->done) return;
   bool natural = !state->stopRequested;
   state->done = true;
+  ++routinesEnded_;
   if (!state->running && state->handle) {
     state->handle.destroy();
     state->handle = {};
