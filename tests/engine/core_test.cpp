@@ -115,6 +115,42 @@ TEST_F(CoreTransformTest, VersionChangesWheneverTheWorldPlacementMayHave) {
   EXPECT_NE(child->Version(), seen);
 }
 
+TEST_F(CoreTransformTest, KeptWorldPlacementsFollowEveryMoveAlongTheChain) {
+  // Asked between moves, so that a placement kept from before a move would show.
+  Transform* top = GameObject::Create("Top")->transform();
+  Transform* mid = GameObject::Create("Mid")->transform();
+  Transform* leaf = GameObject::Create("Leaf")->transform();
+  mid->SetParent(top, false);
+  leaf->SetParent(mid, false);
+  mid->SetLocalPosition({0, 1, 0});
+  leaf->SetLocalPosition({0, 0, 2});
+  struct Step {
+    const char* what;
+    std::function<void()> move;
+    vec3 leafAt;
+    vec3 leafForward;
+  };
+  const Step steps[] = {
+      {"as built", [] {}, {0, 1, 2}, {0, 0, 1}},
+      {"the top moved", [&] { top->SetPosition({5, 0, 0}); }, {5, 1, 2}, {0, 0, 1}},
+      {"the middle turned", [&] { mid->SetLocalEulerAngles({0, 90, 0}); }, {7, 1, 0}, {1, 0, 0}},
+      {"the top turned back", [&] { top->SetLocalEulerAngles({0, -90, 0}); }, {5, 1, 2}, {0, 0, 1}},
+      {"the leaf placed by its world position", [&] { leaf->SetPosition({5, 1, 4}); }, {5, 1, 4}, {0, 0, 1}},
+      {"the middle moved", [&] { mid->SetLocalPosition({0, 3, 0}); }, {5, 3, 4}, {0, 0, 1}},
+      {"the leaf placed by its world position again", [&] { leaf->SetPosition({6, 3, 4}); }, {6, 3, 4}, {0, 0, 1}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    (void)leaf->position();
+    (void)leaf->rotation();
+    (void)mid->InverseTransformPoint({0, 0, 0});
+    step.move();
+    ExpectNear(leaf->position(), step.leafAt);
+    ExpectNear(leaf->forward(), step.leafForward);
+    ExpectNear(mid->InverseTransformPoint(leaf->position()), leaf->localPosition());
+  }
+}
+
 TEST_F(CoreTransformTest, ActivityFollowsEveryChangeAboveAnObject) {
   // Each step asks first, so that an answer kept from before the change would show.
   GameObject* top = GameObject::Create("Top");
