@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <set>
 
@@ -30,6 +31,7 @@ constexpr int kMaxPassesPerAdvance = 64;
 
 struct LiveAnimators {
   std::vector<Animator*> list;
+  std::vector<Ref<Animator>> pass;  // storage for AdvanceAll's list, kept between frames
 };
 
 std::vector<Animator*>& Live() { return World::Get().LaunchState<LiveAnimators>().list; }
@@ -63,6 +65,21 @@ void Locate(const std::vector<float>& times, float t, size_t& i, float& blend) {
   blend = (t - times[i]) / (times[i + 1] - times[i]);
 }
 
+// The same, trying first the key found last time (`i` on entry) and the one after it: from one frame to the
+// next a curve mostly stays between the same two keys, or moves on by one.
+void LocateFrom(const std::vector<float>& times, float t, size_t& i, float& blend) {
+  const size_t n = times.size();
+  auto holds = [&](size_t k) { return k < n && times[k] <= t && (k + 1 == n || t < times[k + 1]); };
+  if (holds(i)) {
+  } else if (holds(i + 1)) {
+    ++i;
+  } else {
+    Locate(times, t, i, blend);
+    return;
+  }
+  blend = i + 1 >= n ? 0 : (t - times[i]) / (times[i + 1] - times[i]);
+}
+
 // glm::slerp from key i to key j (i or i + 1) with the arc worked out at load: the same arithmetic in the
 // same order, so the same result.
 quat BlendRotation(const AnimationCurve& c, size_t i, size_t j, float a) {
@@ -72,6 +89,31 @@ quat BlendRotation(const AnimationCurve& c, size_t i, size_t j, float a) {
   const quat z = arc.flip ? -c.rotations[j] : c.rotations[j];
   if (arc.linear) return quat(glm::mix(x.w, z.w, a), glm::mix(x.x, z.x, a), glm::mix(x.y, z.y, a), glm::mix(x.z, z.z, a));
   return (std::sin((1.0f - a) * arc.angle) * x + std::sin(a * arc.angle) * z) / arc.sine;
+}
+
+// The clip's curves at `clipTime`, sampled again only when the time differs from the last one asked for.
+const std::vector<CurveSample>& Sample(const AnimationClip& clip, float clipTime) {
+  AnimationClip::Sampled& memo = clip.sampled;
+  const uint32_t bits = std::bit_cast<uint32_t>(clipTime);
+  if (memo.valid && memo.timeBits == bits && memo.curves.size() == clip.curves.size()) return memo.curves;
+  memo.curves.resize(clip.curves.size());
+  for (size_t k = 0; k < clip.curves.size(); ++k) {
+    const AnimationCurve& curve = clip.curves[k];
+    CurveSample& s = memo.curves[k];
+    LocateFrom(curve.times, clipTime, s.i, s.blend);
+    s.j = std::min(s.i + 1, curve.times.size() - 1);
+    switch (curve.property) {
+      case AnimationCurve::Property::LocalPosition:
+      case AnimationCurve::Property::LocalScale:
+        s.vector = math::Lerp(curve.vectors[s.i], curve.vectors[s.j], s.blend);
+        break;
+      case AnimationCurve::Property::LocalRotation: s.rotation = BlendRotation(curve, s.i, s.j, s.blend); break;
+      default: break;
+    }
+  }
+  memo.valid = true;
+  memo.timeBits = bits;
+  return memo.curves;
 }
 
 std::string ObjectName(const Component* c) { return c->gameObject() ? c->gameObject()->name : std::string("?"); }
@@ -401,24 +443,24 @@ void Animator::ApplyCurves(float clipTime) {
     r.departures = departures;
     r.CheckBindings(transform());
   }
+  Transform* const self = transform();
+  const AnimationClip& clip = c->clips[st.clip];
   for (size_t k = 0; k < curves.size(); ++k) {
     const AnimationCurve& curve = curves[k];
-    Transform* t = CurveTarget(st.clip, k, curve.path);
+    // The usual case inline: a target found before and still good.
+    const AnimatorRuntime::Binding& known = r.bindings[st.clip][k];
+    Transform* t = curve.path.empty()                      ? self
+                   : known.target && (!r.strayed || known.ref) ? known.target
+                                                           : CurveTarget(st.clip, k, curve.path);
     if (!t) continue;
-    size_t i;
-    float blend;
-    Locate(curve.times, clipTime, i, blend);
-    size_t j = std::min(i + 1, curve.times.size() - 1);
+    // Asked again for each curve: what an earlier curve woke may have sampled the clip at another time.
+    const CurveSample& sample = Sample(clip, clipTime)[k];
+    const size_t i = sample.i, j = sample.j;
+    const float blend = sample.blend;
     switch (curve.property) {
-      case AnimationCurve::Property::LocalPosition:
-        t->SetLocalPosition(math::Lerp(curve.vectors[i], curve.vectors[j], blend));
-        break;
-      case AnimationCurve::Property::LocalScale:
-        t->SetLocalScale(math::Lerp(curve.vectors[i], curve.vectors[j], blend));
-        break;
-      case AnimationCurve::Property::LocalRotation:
-        t->SetLocalRotation(BlendRotation(curve, i, j, blend));
-        break;
+      case AnimationCurve::Property::LocalPosition: t->SetLocalPosition(sample.vector); break;
+      case AnimationCurve::Property::LocalScale: t->SetLocalScale(sample.vector); break;
+      case AnimationCurve::Property::LocalRotation: t->SetLocalRotation(sample.rotation); break;
       case AnimationCurve::Property::Active: {
         bool on = curve.numbers[i] > 0.5f;  // held until the next key
         if (t->gameObject()->IsActivated() != on) {
@@ -504,9 +546,10 @@ void Animator::Advance(float seconds) {
   if (r.state < 0) EnterState(c->defaultState);
 
   // Transitions: the first that holds is taken, and consumes the triggers it tests.
-  const float normalized = CurrentNormalizedTime();
-  for (const AnimatorTransition& t : c->transitions) {
-    if (t.from >= 0 ? t.from != r.state : t.to == r.state) continue;
+  const int playing = c->states[r.state].clip;  // as CurrentNormalizedTime, without asking for c again
+  const float normalized = playing < 0 ? (r.fresh ? 0.0f : 1.0f) : r.time / c->clips[playing].length;
+  for (const int index : c->leaving[r.state]) {
+    const AnimatorTransition& t = c->transitions[index];
     if (t.hasExitTime && normalized < t.exitTime) continue;
     bool holds = std::all_of(t.conditions.begin(), t.conditions.end(), [&](const AnimatorCondition& cond) {
       switch (cond.test) {
@@ -551,13 +594,18 @@ bool AnyRendererShown(const GameObject* root) {
 }  // namespace
 
 void Animator::AdvanceAll() {
-  std::vector<Ref<Animator>> live(Live().begin(), Live().end());
+  // The animators of the pass are the ones listed when it began (an event may list or drop others). The
+  // list's storage is borrowed from the module's record and handed back, so a pass allocates nothing.
+  std::vector<Ref<Animator>> live = std::move(World::Get().LaunchState<LiveAnimators>().pass);
+  live.assign(Live().begin(), Live().end());
   for (const Ref<Animator>& ref : live) {
     Animator* a = ref.TryGet();
     if (!a || !a->IsEnabledAndActive()) continue;
     if (!a->alwaysAnimate && !AnyRendererShown(a->gameObject())) continue;
     World::Guard(a, "Animator", [a] { a->Advance(FrameClock().frameTime * a->speed); });
   }
+  live.clear();
+  World::Get().LaunchState<LiveAnimators>().pass = std::move(live);
 }
 
 }  // namespace engine

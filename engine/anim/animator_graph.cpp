@@ -41,6 +41,13 @@ class Reader {
       if (c->defaultState < 0) Fail("defaultState", "no state \"" + name + "\"");
     }
     if (doc.contains("transitions")) ReadTransitions(*c, List(doc["transitions"], "transitions"));
+    c->leaving.resize(c->states.size());
+    for (size_t s = 0; s < c->states.size(); ++s)
+      for (size_t i = 0; i < c->transitions.size(); ++i) {
+        const AnimatorTransition& t = c->transitions[i];
+        if (t.from >= 0 ? t.from == static_cast<int>(s) : t.to != static_cast<int>(s))
+          c->leaving[s].push_back(static_cast<int>(i));
+      }
     return c;
   }
 

@@ -28,6 +28,7 @@
 // "field": "name". Values between keys are linear; before the first key and after the last they hold.
 // Events: "time" in clip seconds, "method" called by name on the animator's object (GameObject::Send),
 // "arg" optional: a whole number (int), another number (float), text or bool.
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -92,11 +93,29 @@ struct AnimationEvent {
   MessageArg arg;
 };
 
+// Where a curve stands at one clip time: the keys either side, the blend between them, and the blended
+// value of a position, scale or rotation curve.
+struct CurveSample {
+  size_t i = 0, j = 0;
+  float blend = 0;
+  vec3 vector{0};
+  quat rotation{1, 0, 0, 0};
+};
+
 struct AnimationClip {
   std::string name;
   float length = 1;
   std::vector<AnimationCurve> curves;
   std::vector<AnimationEvent> events;  // by time
+  // The curves sampled at the clip time last asked for (bit for bit): the animators that play this clip in
+  // step (runners started together) share one sampling a frame. The samples depend on nothing but the
+  // curves, which never change once read, and the time.
+  struct Sampled {
+    bool valid = false;
+    uint32_t timeBits = 0;
+    std::vector<CurveSample> curves;
+  };
+  mutable Sampled sampled;
 };
 
 struct AnimatorState {
@@ -120,6 +139,9 @@ class AnimatorGraph {
   std::vector<AnimatorState> states;
   std::vector<AnimationClip> clips;
   std::vector<AnimatorTransition> transitions;  // any-state ones first, then by file order
+  // Per state, the transitions that may leave it, in the order they are tried (indices into transitions):
+  // an advance tries these alone rather than every transition of the controller.
+  std::vector<std::vector<int>> leaving;
   int defaultState = 0;
 
   int FindState(const std::string& name) const;

@@ -80,8 +80,6 @@ void Component::SetEnabled(bool value) {
     World::Get().DisableComponent(this);
 }
 
-bool Component::IsEnabledAndActive() const { return enabled_ && onEnabled_ && gameObject_->IsActive(); }
-
 void Component::Report(LogLevel level, const std::string& problem) const {
   Log::Write(level, Type().name + " on '" + GetName() + "': " + problem);
 }
@@ -115,8 +113,6 @@ const TypeInfo& Transform::StaticType() {
   return *type;
 }
 const TypeInfo& Transform::Type() const { return StaticType(); }
-
-void Transform::Touch() { ++version_; }
 
 void Transform::CountDeparture() {
   for (Transform* t = this; t; t = t->parent_) ++t->departuresBelow_;
@@ -201,6 +197,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   }
   parent_ = newParent;
   if (parent_) parent_->children_.push_back(this);
+  GameObject::ActivityChanged();
   if (worldPositionStays) {
     SetPosition(worldPos);
     SetRotation(worldRot);
@@ -221,6 +218,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
       t->gameObject()->sceneId_ = scene;
       for (Transform* c : t->children_) stack.push_back(c);
     }
+    GameObject::ActivityChanged();
   }
   bool nowActive = go->IsActive();
   if (!wasActive && nowActive)
@@ -240,39 +238,40 @@ void Transform::AppendDetachedChild(Transform* child) {
   HierarchyChanged();
 }
 
-void Transform::SetLocalPosition(const vec3& v) {
-  localPosition_ = v;
-  Touch();
-}
-void Transform::SetLocalRotation(const quat& q) {
-  localRotation_ = glm::normalize(q);
-  Touch();
-}
-void Transform::SetLocalScale(const vec3& v) {
-  localScale_ = v;
-  Touch();
-}
+const mat4& Transform::WorldMatrix() const { return WorldMatrixAt(Version()); }
 
-const mat4& Transform::WorldMatrix() const {
-  const uint64_t version = Version();
+// `version` is Version(): the parent's is that less this transform's own count, so a chain of stale
+// matrices is worked out without walking up again from each of them.
+const mat4& Transform::WorldMatrixAt(uint64_t version) const {
   if (worldEpoch_ == hierarchyEpoch_ && worldVersion_ == version) return world_;
   mat4 local = glm::translate(mat4(1), localPosition_) * glm::mat4_cast(localRotation_) *
                   glm::scale(mat4(1), localScale_);
-  world_ = parent_ ? parent_->WorldMatrix() * local : local;
+  world_ = parent_ ? parent_->WorldMatrixAt(version - version_) * local : local;
   worldEpoch_ = hierarchyEpoch_;
   worldVersion_ = version;
   return world_;
+}
+
+const mat4& Transform::InverseWorldMatrix() const {
+  const mat4& world = WorldMatrix();
+  if (inverseEpoch_ == worldEpoch_ && inverseVersion_ == worldVersion_) return inverse_;
+  inverse_ = glm::inverse(world);
+  inverseEpoch_ = worldEpoch_;
+  inverseVersion_ = worldVersion_;
+  return inverse_;
 }
 
 mat4 Transform::localToWorldMatrix() const { return WorldMatrix(); }
 
 vec3 Transform::position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
 
-quat Transform::rotation() const {
+quat Transform::rotation() const { return parent_ ? RotationAt(Version()) : localRotation_; }
+
+// As WorldMatrixAt.
+quat Transform::RotationAt(uint64_t version) const {
   if (!parent_) return localRotation_;
-  const uint64_t version = Version();
   if (rotationEpoch_ == hierarchyEpoch_ && rotationVersion_ == version) return worldRotation_;
-  worldRotation_ = parent_->rotation() * localRotation_;
+  worldRotation_ = parent_->RotationAt(version - version_) * localRotation_;
   rotationEpoch_ = hierarchyEpoch_;
   rotationVersion_ = version;
   return worldRotation_;
@@ -294,7 +293,7 @@ void Transform::SetPositionAndRotation(const vec3& p, const quat& q) {
 
 vec3 Transform::TransformPoint(const vec3& p) const { return vec3(WorldMatrix() * vec4(p, 1)); }
 vec3 Transform::InverseTransformPoint(const vec3& p) const {
-  return vec3(glm::inverse(WorldMatrix()) * vec4(p, 1));
+  return vec3(InverseWorldMatrix() * vec4(p, 1));
 }
 
 void Transform::Translate(const vec3& delta) { SetPosition(position() + delta); }
@@ -325,16 +324,22 @@ GameObject* GameObject::Create(const std::string& name) {
 
 bool GameObject::IsTemplate() const { return sceneId_ == 0; }
 
-bool GameObject::IsActive() const {
-  for (const GameObject* g = this; g; g = g->transform_->parent_ ? g->transform_->parent_->gameObject_ : nullptr)
-    if (!g->activeSelf_) return false;
-  return sceneId_ != 0;
+// The walk up is done again only after something that may change the answer (see ActivityChanged).
+bool GameObject::WorkOutActive() const {
+  bool active = sceneId_ != 0;
+  for (const GameObject* g = this; active && g;
+       g = g->transform_->parent_ ? g->transform_->parent_->gameObject_ : nullptr)
+    if (!g->activeSelf_) active = false;
+  active_ = active;
+  activeAt_ = Transform::activityEpoch_;
+  return active;
 }
 
 void GameObject::Activate(bool value) {
   if (activeSelf_ == value) return;
   bool was = IsActive();
   activeSelf_ = value;
+  ActivityChanged();
   bool now = IsActive();
   if (!was && now)
     World::Get().Activate(this);
@@ -441,6 +446,7 @@ void KeepAlive(GameObject* object) {
     const_cast<GameObject*>(t->gameObject())->sceneId_ = World::kKeepAliveScene;
     for (Transform* c : t->children()) stack.push_back(c);
   }
+  GameObject::ActivityChanged();
 }
 
 void KeepAlive(Component* component) {

@@ -122,9 +122,19 @@ class Transform : public Component {
   const quat& localRotation() const { return localRotation_; }
   const vec3& localScale() const { return localScale_; }
   vec3 localEulerAngles() const { return math::EulerAngles(localRotation_); }
-  void SetLocalPosition(const vec3& v);
-  void SetLocalRotation(const quat& q);
-  void SetLocalScale(const vec3& v);
+  // Inline: animators set these on every bone every frame.
+  void SetLocalPosition(const vec3& v) {
+    localPosition_ = v;
+    Touch();
+  }
+  void SetLocalRotation(const quat& q) {
+    localRotation_ = glm::normalize(q);
+    Touch();
+  }
+  void SetLocalScale(const vec3& v) {
+    localScale_ = v;
+    Touch();
+  }
   void SetLocalEulerAngles(const vec3& degrees) { SetLocalRotation(math::Euler(degrees)); }
 
   vec3 position() const;
@@ -141,7 +151,7 @@ class Transform : public Component {
   vec3 up() const { return rotation() * vec3(0, 1, 0); }
 
   mat4 localToWorldMatrix() const;
-  mat4 worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+  mat4 worldToLocalMatrix() const { return InverseWorldMatrix(); }
   vec3 TransformPoint(const vec3& p) const;
   vec3 InverseTransformPoint(const vec3& p) const;
   vec3 TransformDirection(const vec3& d) const { return rotation() * d; }
@@ -161,13 +171,22 @@ class Transform : public Component {
   friend class GameObject;
   friend class World;
   friend Object* SpawnObject(Object*, Transform*, const vec3*, const quat*);
-  void Touch();
+  void Touch() { ++version_; }
   // This transform and its ancestors lost a descendant.
   void CountDeparture();
   // A parent link changed without SetParent (copies being placed, objects being freed): Version() may not
   // move on for those, so every memoised world placement is dropped.
-  static void HierarchyChanged() { ++hierarchyEpoch_; }
+  static void HierarchyChanged() {
+    ++hierarchyEpoch_;
+    ++activityEpoch_;
+  }
+  // Bumped by everything that may change which objects are active in the hierarchy (an activation, a
+  // parent link, a scene): GameObject::IsActive keeps its answer until it moves on.
+  static inline uint64_t activityEpoch_ = 1;
   const mat4& WorldMatrix() const;
+  const mat4& WorldMatrixAt(uint64_t version) const;
+  quat RotationAt(uint64_t version) const;
+  const mat4& InverseWorldMatrix() const;
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
   vec3 localPosition_{0};
@@ -180,7 +199,9 @@ class Transform : public Component {
   static inline uint64_t hierarchyEpoch_ = 1;
   mutable uint64_t worldEpoch_ = 0, worldVersion_ = 0;
   mutable uint64_t rotationEpoch_ = 0, rotationVersion_ = 0;
+  mutable uint64_t inverseEpoch_ = 0, inverseVersion_ = 0;  // the same for inverse_
   mutable mat4 world_{1};
+  mutable mat4 inverse_{1};  // glm::inverse(world_), for placing children by world position
   mutable quat worldRotation_{1, 0, 0, 0};
 };
 
@@ -197,7 +218,8 @@ class GameObject : public Object {
   const std::string& GetName() const override { return name; }
   Transform* transform() const { return transform_; }
   bool IsActivated() const { return activeSelf_; }
-  bool IsActive() const;
+  // Inline while the answer kept is good: the schedule asks for every component it runs.
+  bool IsActive() const { return activeAt_ == Transform::activityEpoch_ ? active_ : WorkOutActive(); }
   void Activate(bool value);
   bool HasTag(const std::string& t) const { return tag == t; }
   bool IsTemplate() const;
@@ -240,6 +262,11 @@ class GameObject : public Object {
   bool destroyQueued_ = false;
   int sceneId_ = 0;     // 0 for templates, World::kKeepAliveScene for keep-alive objects
   int worldIndex_ = -1; // slot in the world's object list
+  // IsActive's last answer, good while Transform::activityEpoch_ is still activeAt_ (0: never asked).
+  mutable uint64_t activeAt_ = 0;
+  mutable bool active_ = false;
+  static void ActivityChanged() { ++Transform::activityEpoch_; }
+  bool WorkOutActive() const;
 };
 
 // Object-level operations.
@@ -315,6 +342,8 @@ T* GameObject::FindInParents() const {
     if (auto* c = t->gameObject()->Find<T>()) return c;
   return nullptr;
 }
+
+inline bool Component::IsEnabledAndActive() const { return enabled_ && onEnabled_ && gameObject_->IsActive(); }
 
 template <class T>
 T* Component::Find() const {

@@ -434,6 +434,8 @@ constexpr uint8_t FrameCallbacksOf() {
 
 template <class C, class Base>
 TypeInfo& MakeType(const char* name, void (*configure)(TypeBuilder<C>&)) {
+  // Type lookups (TypeInfo::IsA) follow the registered bases, so they must be the class's own.
+  static_assert(std::is_base_of_v<Base, C>, "a component registers under a class it derives from");
   auto* t = new TypeInfo();
   t->name = name;
   t->base = &Base::StaticType();

@@ -44,15 +44,9 @@ std::vector<Ref<Component>> Batch(const std::vector<Ref<GameObject>>& objects) {
 }
 }  // namespace
 
-World& World::Get() {
-  static World* world = new World();  // never destroyed: statics may hold handles into it at exit
-  return *world;
-}
-
 Clock& FrameClock() { return World::Get().clock(); }
 
-void World::LeaveCallback() {
-  if (--callbackDepth_ > 0 || inFrame_ || destroys_.empty()) return;
+void World::FlushAfterCallback() {
   ++callbackDepth_;  // destroys asked for by the callbacks of these destroys join this flush
   FlushDestroys();
   --callbackDepth_;
@@ -183,6 +177,7 @@ void World::Adopt(GameObject* root, int sceneId) {
   for (const auto& ref : Subtree(root)) {
     GameObject* go = ref.TryGet();
     go->sceneId_ = sceneId;
+    GameObject::ActivityChanged();
     go->worldIndex_ = static_cast<int>(objects_.size());
     objects_.emplace_back(go);
     for (const auto& c : go->components())
@@ -198,6 +193,7 @@ GameObject* World::CloneHierarchy(GameObject* root) {
     dst->tag = src->tag;
     dst->layer = src->layer;
     dst->activeSelf_ = src->activeSelf_;
+    GameObject::ActivityChanged();
     Transform* st = src->transform();
     Transform* dt = dst->transform();
     dt->localPosition_ = st->localPosition_;
@@ -292,8 +288,11 @@ void World::Compact() {
       }
     listDirty_ = false;
   }
-  routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](const auto& s) { return s->done; }),
-                  routines_.end());
+  if (routinesEnded_ > 0) {
+    routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](const auto& s) { return s->done; }),
+                    routines_.end());
+    routinesEnded_ = 0;
+  }
 }
 
 template <class F>
@@ -645,6 +644,7 @@ void World::Finish(const std::shared_ptr<RoutineState>& state) {
   if (state->done) return;
   bool natural = !state->stopRequested;
   state->done = true;
+  ++routinesEnded_;
   if (!state->running && state->handle) {
     state->handle.destroy();
     state->handle = {};

@@ -29,7 +29,11 @@ class World {
  public:
   static constexpr int kKeepAliveScene = 1;
 
-  static World& Get();
+  // Inline: the engine asks for the world many times a frame.
+  static World& Get() {
+    static World* world = new World();  // never destroyed: statics may hold handles into it at exit
+    return *world;
+  }
   // Frame timing (FrameClock() is the short way to it).
   Clock& clock() { return clock_; }
 
@@ -168,7 +172,12 @@ class World {
     CallbackScope& operator=(const CallbackScope&) = delete;
     World& world;
   };
-  void LeaveCallback();
+  // Inline up to the rare case: every component callback passes here.
+  void LeaveCallback() {
+    if (--callbackDepth_ > 0 || inFrame_ || destroys_.empty()) return;
+    FlushAfterCallback();
+  }
+  void FlushAfterCallback();
   Clock clock_;
   int callbackDepth_ = 0;
 
@@ -180,6 +189,7 @@ class World {
   bool listDirty_ = false;
   std::vector<Ref<Component>> pendingStart_;
   std::vector<std::shared_ptr<RoutineState>> routines_;
+  int routinesEnded_ = 0;  // routines that ended since the last tidy (they leave routines_ there)
   struct PendingDestroy {
     Ref<Object> object;
     double at;

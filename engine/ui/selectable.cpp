@@ -205,17 +205,23 @@ VESKO_REGISTER(Selectable, "Selectable", [](auto& t) {
   t.Field("disabledColor", &Selectable::disabledColor);
 })
 
+// Asked for every control after every frame: the walk up compares registered types, with no list
+// made and no cast tried on each component.
 bool Selectable::IsInteractable() const {
   if (!interactable) return false;
+  const TypeInfo& group = PanelGroup::StaticType();
   for (const Transform* t = transform(); t; t = t->parent())
-    for (const PanelGroup* g : t->gameObject()->FindAll<PanelGroup>())
-      if (g->enabled() && !g->interactable) return false;
+    for (const auto& c : t->gameObject()->components())
+      if (c->Type().IsA(group)) {
+        const auto* g = static_cast<const PanelGroup*>(c.get());
+        if (g->enabled() && !g->interactable) return false;
+      }
   return true;
 }
 
 Graphic* Selectable::Target() const {
   if (Graphic* g = targetGraphic.TryGet()) return g;
-  return Find<Graphic>();
+  return static_cast<Graphic*>(gameObject()->Find(Graphic::StaticType()));
 }
 
 void Selectable::ApplyTint() {

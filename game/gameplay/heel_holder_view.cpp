@@ -26,7 +26,8 @@ void HeelHolderView::AddHeel(int height) {
   }
   for (int i = 0; i < height; ++i) {
     engine::GameObject* piece = engine::Spawn(prefab.Get());
-    piece->transform()->SetParent(root.Get());
+    // Placed by its local values just below, so the world placement it had need not be worked out.
+    piece->transform()->SetParent(root.Get(), false);
     this->height = kPieceStep;
     piece->transform()->SetLocalPosition({0, lastY, 0});
     piece->transform()->SetLocalRotation(engine::quat(1, 0, 0, 0));

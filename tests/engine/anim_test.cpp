@@ -312,6 +312,44 @@ TEST_F(AnimTest, CurvesPoseTheRigAtAndBetweenKeys) {
   EXPECT_NEAR(spine->localPosition().x, 5, 1e-4f) << "a clip that does not loop holds its end";
 }
 
+// Animators on one controller share the sampling of a clip at one time; each still poses its own rig at
+// its own time, whichever order they are advanced in and however their times meet and part.
+TEST_F(AnimTest, AnimatorsOnOneControllerPoseTheirRigsAtTheirOwnTimes) {
+  Animator* slow = Make("Animators/Curves", "Slow");
+  Animator* twin = Make("Animators/Curves", "Twin");  // in step with slow
+  Animator* fast = Make("Animators/Curves", "Fast");
+  fast->speed = 3;
+  struct Case {
+    float slowTime, fastTime;
+    vec3 slowSpine, fastSpine;  // the position curve: (0,0,0) at 0, (2,4,0) at 1, back at 2, looping
+  };
+  const Case cases[] = {
+      {0.25f, 0.75f, {0.5f, 1, 0}, {1.5f, 3, 0}},
+      {0.5f, 1.5f, {1, 2, 0}, {1, 2, 0}},      // different times, the same pose
+      {0.75f, 0.25f, {1.5f, 3, 0}, {0.5f, 1, 0}},  // fast looped round
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("slow at " + std::to_string(c.slowTime));
+    World::Get().Frame(0.25);
+    for (auto [a, spine] : {std::pair{slow, c.slowSpine}, std::pair{twin, c.slowSpine}, std::pair{fast, c.fastSpine}}) {
+      SCOPED_TRACE(a->gameObject()->name);
+      EXPECT_NEAR(Bone(a, "Hips/Spine")->localPosition().x, spine.x, 1e-4f);
+      EXPECT_NEAR(Bone(a, "Hips/Spine")->localPosition().y, spine.y, 1e-4f);
+    }
+    EXPECT_NEAR(AngleBetween(Bone(slow, "Hips")->localRotation(), math::Euler({0, std::min(c.slowTime, 1.0f) * 90, 0})),
+                0, 0.05f);
+    EXPECT_NEAR(AngleBetween(Bone(fast, "Hips")->localRotation(), math::Euler({0, std::min(c.fastTime, 1.0f) * 90, 0})),
+                0, 0.05f);
+    EXPECT_EQ(Bone(twin, "Hips")->localRotation(), Bone(slow, "Hips")->localRotation());
+  }
+  // Advanced by hand, out of step and back: each pose is the one of its own time.
+  fast->Advance(0.25f);  // fast at 0.5
+  slow->Advance(0.25f);  // slow at 1.0
+  EXPECT_NEAR(Bone(fast, "Hips/Spine")->localPosition().x, 1, 1e-4f);
+  EXPECT_NEAR(Bone(slow, "Hips/Spine")->localPosition().x, 2, 1e-4f);
+  EXPECT_NEAR(Bone(twin, "Hips/Spine")->localPosition().x, 1.5f, 1e-4f) << "not advanced: left as it was";
+}
+
 // Rotation keys are blended exactly as glm::slerp blends them, whatever the arc between two keys: over
 // half a turn (taken the short way), tiny (blended linearly) or anything between.
 TEST_F(AnimTest, RotationCurvesBlendKeysAsSlerpDoes) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <set>
 #include <stdexcept>
 #include <vector>
@@ -112,6 +113,77 @@ TEST_F(CoreTransformTest, VersionChangesWheneverTheWorldPlacementMayHave) {
   seen = child->Version();
   child->SetParent(nullptr, false);
   EXPECT_NE(child->Version(), seen);
+}
+
+TEST_F(CoreTransformTest, KeptWorldPlacementsFollowEveryMoveAlongTheChain) {
+  // Asked between moves, so that a placement kept from before a move would show.
+  Transform* top = GameObject::Create("Top")->transform();
+  Transform* mid = GameObject::Create("Mid")->transform();
+  Transform* leaf = GameObject::Create("Leaf")->transform();
+  mid->SetParent(top, false);
+  leaf->SetParent(mid, false);
+  mid->SetLocalPosition({0, 1, 0});
+  leaf->SetLocalPosition({0, 0, 2});
+  struct Step {
+    const char* what;
+    std::function<void()> move;
+    vec3 leafAt;
+    vec3 leafForward;
+  };
+  const Step steps[] = {
+      {"as built", [] {}, {0, 1, 2}, {0, 0, 1}},
+      {"the top moved", [&] { top->SetPosition({5, 0, 0}); }, {5, 1, 2}, {0, 0, 1}},
+      {"the middle turned", [&] { mid->SetLocalEulerAngles({0, 90, 0}); }, {7, 1, 0}, {1, 0, 0}},
+      {"the top turned back", [&] { top->SetLocalEulerAngles({0, -90, 0}); }, {5, 1, 2}, {0, 0, 1}},
+      {"the leaf placed by its world position", [&] { leaf->SetPosition({5, 1, 4}); }, {5, 1, 4}, {0, 0, 1}},
+      {"the middle moved", [&] { mid->SetLocalPosition({0, 3, 0}); }, {5, 3, 4}, {0, 0, 1}},
+      {"the leaf placed by its world position again", [&] { leaf->SetPosition({6, 3, 4}); }, {6, 3, 4}, {0, 0, 1}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    (void)leaf->position();
+    (void)leaf->rotation();
+    (void)mid->InverseTransformPoint({0, 0, 0});
+    step.move();
+    ExpectNear(leaf->position(), step.leafAt);
+    ExpectNear(leaf->forward(), step.leafForward);
+    ExpectNear(mid->InverseTransformPoint(leaf->position()), leaf->localPosition());
+  }
+}
+
+TEST_F(CoreTransformTest, ActivityFollowsEveryChangeAboveAnObject) {
+  // Each step asks first, so that an answer kept from before the change would show.
+  GameObject* top = GameObject::Create("Top");
+  GameObject* mid = GameObject::Create("Mid");
+  GameObject* leaf = GameObject::Create("Leaf");
+  mid->transform()->SetParent(top->transform());
+  leaf->transform()->SetParent(mid->transform());
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    bool leafActive;
+  };
+  const Step steps[] = {
+      {"all on", [] {}, true},
+      {"the top off", [&] { top->Activate(false); }, false},
+      {"the top on", [&] { top->Activate(true); }, true},
+      {"the parent off", [&] { mid->Activate(false); }, false},
+      {"moved from under the parent", [&] { leaf->transform()->SetParent(top->transform()); }, true},
+      {"moved under the inactive parent", [&] { leaf->transform()->SetParent(mid->transform()); }, false},
+      {"moved to the root", [&] { leaf->transform()->SetParent(nullptr); }, true},
+      {"copied under the inactive parent", [&] { leaf = Spawn(leaf, mid->transform()); }, false},
+      {"the parent on", [&] { mid->Activate(true); }, true},
+      {"the top off again", [&] { top->Activate(false); }, false},
+      {"the parent moved out from under the top", [&] { mid->transform()->SetParent(nullptr); }, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    (void)leaf->IsActive();
+    step.change();
+    EXPECT_EQ(leaf->IsActive(), step.leafActive);
+  }
+  EXPECT_EQ(leaf->name, "Leaf(Clone)");
+  EXPECT_TRUE(GameObject::Find("Leaf")->IsActive());  // the original, left at the root
 }
 
 // ---- dates ----
