@@ -445,12 +445,21 @@ void Animator::ApplyCurves(float clipTime) {
   }
   Transform* const self = transform();
   const AnimationClip& clip = c->clips[st.clip];
+  // A crowd's rigs are too many to stay in cache: each bone's placement is asked for a few curves ahead,
+  // so writing it does not wait on memory.
+  constexpr size_t kAhead = 4;
+  for (size_t k = 0; k < std::min(kAhead, curves.size()); ++k)
+    if (Transform* ahead = r.bindings[st.clip][k].target) __builtin_prefetch(&ahead->localRotation(), 1);
   for (size_t k = 0; k < curves.size(); ++k) {
     const AnimationCurve& curve = curves[k];
+    // (The bindings are looked up afresh: a curve before this one may have dropped some.)
+    const auto& known = r.bindings[st.clip];
+    if (k + kAhead < known.size())
+      if (Transform* ahead = known[k + kAhead].target) __builtin_prefetch(&ahead->localRotation(), 1);
     // The usual case inline: a target found before and still good.
-    const AnimatorRuntime::Binding& known = r.bindings[st.clip][k];
+    const AnimatorRuntime::Binding& bound = known[k];
     Transform* t = curve.path.empty()                      ? self
-                   : known.target && (!r.strayed || known.ref) ? known.target
+                   : bound.target && (!r.strayed || bound.ref) ? bound.target
                                                            : CurveTarget(st.clip, k, curve.path);
     if (!t) continue;
     // Asked again for each curve: what an earlier curve woke may have sampled the clip at another time.
