@@ -32,6 +32,7 @@ constexpr int kMaxPassesPerAdvance = 64;
 struct LiveAnimators {
   std::vector<Animator*> list;
   std::vector<Ref<Animator>> pass;  // storage for AdvanceAll's list, kept between frames
+  std::shared_ptr<const std::string> lastPath;  // the controller path last loaded, for the next to share
 };
 
 std::vector<Animator*>& Live() { return World::Get().LaunchState<LiveAnimators>().list; }
@@ -164,7 +165,9 @@ AnimatorBone FieldCodec<AnimatorBone>::Read(const DataValue& data, LoadContext& 
 
 struct AnimatorRuntime {
   std::shared_ptr<const AnimatorGraph> ctrl;
-  std::string loadedPath;  // what ctrl (or the failure) belongs to
+  // What ctrl (or the failure) belongs to. Animators of one controller share the text, so the check on
+  // each parameter write reads one copy that stays in cache rather than one per animator.
+  std::shared_ptr<const std::string> loadedPath;
   uint64_t loadedGeneration = 0;
   bool tried = false;
 
@@ -238,9 +241,11 @@ int Animator::StringToHash(const std::string& name) {
 
 const AnimatorGraph* Animator::Controller() const {
   AnimatorRuntime& r = *rt_;
-  if (r.tried && r.loadedPath == controller && r.loadedGeneration == Resources::Generation()) return r.ctrl.get();
+  if (r.tried && *r.loadedPath == controller && r.loadedGeneration == Resources::Generation()) return r.ctrl.get();
   r.tried = true;
-  r.loadedPath = controller;
+  std::shared_ptr<const std::string>& last = World::Get().LaunchState<LiveAnimators>().lastPath;
+  if (!last || *last != controller) last = std::make_shared<const std::string>(controller);
+  r.loadedPath = last;
   r.loadedGeneration = Resources::Generation();
   std::shared_ptr<const AnimatorGraph> next;
   if (!controller.empty()) {
@@ -445,12 +450,21 @@ void Animator::ApplyCurves(float clipTime) {
   }
   Transform* const self = transform();
   const AnimationClip& clip = c->clips[st.clip];
+  // A crowd's rigs are too many to stay in cache: each bone's placement is asked for a few curves ahead,
+  // so writing it does not wait on memory.
+  constexpr size_t kAhead = 8;
+  for (size_t k = 0; k < std::min(kAhead, curves.size()); ++k)
+    if (Transform* ahead = r.bindings[st.clip][k].target) __builtin_prefetch(&ahead->localRotation(), 1);
   for (size_t k = 0; k < curves.size(); ++k) {
     const AnimationCurve& curve = curves[k];
+    // (The bindings are looked up afresh: a curve before this one may have dropped some.)
+    const auto& known = r.bindings[st.clip];
+    if (k + kAhead < known.size())
+      if (Transform* ahead = known[k + kAhead].target) __builtin_prefetch(&ahead->localRotation(), 1);
     // The usual case inline: a target found before and still good.
-    const AnimatorRuntime::Binding& known = r.bindings[st.clip][k];
+    const AnimatorRuntime::Binding& bound = known[k];
     Transform* t = curve.path.empty()                      ? self
-                   : known.target && (!r.strayed || known.ref) ? known.target
+                   : bound.target && (!r.strayed || bound.ref) ? bound.target
                                                            : CurveTarget(st.clip, k, curve.path);
     if (!t) continue;
     // Asked again for each curve: what an earlier curve woke may have sampled the clip at another time.

@@ -299,6 +299,11 @@ template <class F>
 void World::ForEachListed(int list, F&& fn) {
   for (auto& [order, bucket] : frameListed_[list]) {
     for (size_t i = 0; i < bucket.size(); ++i) {
+      // A crowd's components and objects are asked for ahead: a frame's worth of them is far more than
+      // stays in cache.
+      if (i + 4 < bucket.size()) __builtin_prefetch(bucket[i + 4]);
+      if (i + 2 < bucket.size())
+        if (const Component* next = bucket[i + 2]) __builtin_prefetch(next->gameObject_);
       Component* c = bucket[i];
       if (c && c->started_ && c->IsEnabledAndActive()) fn(c);
     }
