@@ -1,8 +1,16 @@
+#include <malloc.h>
+
 #include <cstdio>
 
 #include "app/game_app.h"
 
 int main(int argc, char** argv) {
+  // Start-up allocates in large steps on several threads (the driver's set-up beside the scene load):
+  // the heap grows a lot at a time and large blocks come from it, so fewer address-space changes
+  // stall the other threads' page faults.
+  mallopt(M_TOP_PAD, 16 << 20);
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
   std::vector<std::string> args(argv + 1, argv + argc);
   app::Options options;
   std::string error;
