@@ -453,13 +453,15 @@ void Animator::ApplyCurves(float clipTime) {
   // A crowd's rigs are too many to stay in cache: each bone's placement is asked for a few curves ahead,
   // so writing it does not wait on memory.
   constexpr size_t kAhead = 8;
-  for (size_t k = 0; k < std::min(kAhead, curves.size()); ++k)
+  // (Only while no bone has left the rig: a stray binding may point at a destroyed bone.)
+  const bool ask = !r.strayed;
+  for (size_t k = 0; ask && k < std::min(kAhead, curves.size()); ++k)
     if (Transform* ahead = r.bindings[st.clip][k].target) __builtin_prefetch(&ahead->localRotation(), 1);
   for (size_t k = 0; k < curves.size(); ++k) {
     const AnimationCurve& curve = curves[k];
     // (The bindings are looked up afresh: a curve before this one may have dropped some.)
     const auto& known = r.bindings[st.clip];
-    if (k + kAhead < known.size())
+    if (ask && k + kAhead < known.size())
       if (Transform* ahead = known[k + kAhead].target) __builtin_prefetch(&ahead->localRotation(), 1);
     // The usual case inline: a target found before and still good.
     const AnimatorRuntime::Binding& bound = known[k];
