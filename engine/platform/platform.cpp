@@ -1,5 +1,3 @@
-#include <stb_image_write.h>
-
 #include <deque>
 
 #include "engine/core/launch.h"
@@ -7,6 +5,7 @@
 #include "engine/core/clock.h"
 #include "engine/core/world.h"
 #include "engine/platform/local_platform.h"
+#include "engine/platform/png.h"
 #include "engine/platform/ports.h"
 
 namespace engine {
@@ -55,16 +54,9 @@ int Base64Digit(char c) {
 }  // namespace
 
 std::vector<uint8_t> EncodePng(const Picture& picture) {
-  std::vector<uint8_t> png;
-  if (picture.empty()) return png;
-  auto append = [](void* context, void* data, int size) {
-    auto* out = static_cast<std::vector<uint8_t>*>(context);
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    out->insert(out->end(), bytes, bytes + size);
-  };
-  if (!stbi_write_png_to_func(append, &png, picture.width, picture.height, 3, picture.rgb.data(), picture.width * 3))
-    png.clear();
-  return png;
+  std::string png;
+  if (picture.empty() || !EncodePngColours(picture.width, picture.height, 3, picture.rgb.data(), png)) return {};
+  return {png.begin(), png.end()};
 }
 
 std::string EncodeBase64(const std::vector<uint8_t>& bytes) {
