@@ -199,10 +199,12 @@ int Run(const Options& o) {
   std::string windowError;
   const bool wantWindow = !o.headless || !o.screenshot.empty();
   // Takes the window being opened; false when it could not be (the reason in windowError).
+  bool windowRefused = false;
   auto takeWindow = [&] {
     if (opening) {
       window = opening->Take(windowError);
       opening.reset();
+      windowRefused = window == nullptr;
     }
     return window != nullptr;
   };
@@ -235,7 +237,7 @@ int Run(const Options& o) {
 #endif
   auto windowLost = [&] {
 #if VESKO_HAS_RENDER
-    return opening && opening->failed();
+    return windowRefused || (opening && opening->failed());
 #else
     return false;
 #endif

@@ -157,7 +157,10 @@ WindowOpening::WindowOpening(const WindowOptions& options) {
     contextMade_.notify_all();
     ok = ok && w.MakeRenderer(error_);
     // The context moves to the thread that takes the window (or closes it).
-    if (w.context_) SDL_GL_MakeCurrent(Sdl(w.window_), nullptr);
+    if (w.context_ && SDL_GL_MakeCurrent(Sdl(w.window_), nullptr) != 0 && ok) {
+      error_ = "cannot hand the OpenGL context over: " + SdlError();
+      ok = false;
+    }
     if (!ok) failed_ = true;
   };
   try {
@@ -190,7 +193,11 @@ std::unique_ptr<Window> WindowOpening::Take(std::string& error) {
     return nullptr;
   }
   taken_ = true;
-  SDL_GL_MakeCurrent(Sdl(window_->window_), static_cast<SDL_GLContext>(window_->context_));
+  if (SDL_GL_MakeCurrent(Sdl(window_->window_), static_cast<SDL_GLContext>(window_->context_)) != 0) {
+    error = "cannot make the OpenGL context current: " + SdlError();
+    window_.reset();
+    return nullptr;
+  }
   window_->UpdateScreenSize();
   window_->Finish();
   return std::move(window_);
