@@ -244,8 +244,11 @@ const mat4& Transform::WorldMatrix() const { return WorldMatrixAt(Version()); }
 // matrices is worked out without walking up again from each of them.
 const mat4& Transform::WorldMatrixAt(uint64_t version) const {
   if (worldEpoch_ == hierarchyEpoch_ && worldVersion_ == version) return world_;
-  mat4 local = glm::translate(mat4(1), localPosition_) * glm::mat4_cast(localRotation_) *
-                  glm::scale(mat4(1), localScale_);
+  // Translation * rotation * scale, written out: the two products with the mostly empty translation and
+  // scale matrices only ever added zeros.
+  const glm::mat3 r = glm::mat3_cast(localRotation_);
+  const mat4 local(vec4(r[0] * localScale_.x, 0), vec4(r[1] * localScale_.y, 0), vec4(r[2] * localScale_.z, 0),
+                   vec4(localPosition_, 1));
   world_ = parent_ ? parent_->WorldMatrixAt(version - version_) * local : local;
   worldEpoch_ = hierarchyEpoch_;
   worldVersion_ = version;

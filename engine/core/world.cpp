@@ -269,23 +269,33 @@ void World::Enlist(Component* c) {
 void World::Delist(Component* c) {
   if (c->listIndex_ < 0) return;
   const int order = c->ExecutionOrder();
+  auto holed = [this](int list, int order) {
+    const std::pair<int, int> bucket{list, order};
+    if (std::find(holed_.begin(), holed_.end(), bucket) == holed_.end()) holed_.push_back(bucket);
+  };
   Unslot(listed_[order], c->listIndex_, c);
+  holed(-1, order);
   for (int list = 0; list < kFrameLists; ++list)
-    if (c->frameIndex_[list] >= 0) Unslot(frameListed_[list][order], c->frameIndex_[list], c);
+    if (c->frameIndex_[list] >= 0) {
+      Unslot(frameListed_[list][order], c->frameIndex_[list], c);
+      holed(list, order);
+    }
   listDirty_ = true;
 }
 
 void World::Compact() {
   if (listDirty_) {
-    for (auto& [order, bucket] : listed_) {
+    // Only the buckets that lost a component: a race destroys a few objects a frame among hundreds listed.
+    for (auto [list, order] : holed_) {
+      auto& lists = list < 0 ? listed_ : frameListed_[list];
+      auto at = lists.find(order);
+      if (at == lists.end()) continue;
+      auto& bucket = at->second;
       bucket.erase(std::remove(bucket.begin(), bucket.end(), nullptr), bucket.end());
-      for (size_t i = 0; i < bucket.size(); ++i) bucket[i]->listIndex_ = static_cast<int>(i);
+      for (size_t i = 0; i < bucket.size(); ++i)
+        (list < 0 ? bucket[i]->listIndex_ : bucket[i]->frameIndex_[list]) = static_cast<int>(i);
     }
-    for (int list = 0; list < kFrameLists; ++list)
-      for (auto& [order, bucket] : frameListed_[list]) {
-        bucket.erase(std::remove(bucket.begin(), bucket.end(), nullptr), bucket.end());
-        for (size_t i = 0; i < bucket.size(); ++i) bucket[i]->frameIndex_[list] = static_cast<int>(i);
-      }
+    holed_.clear();
     listDirty_ = false;
   }
   if (routinesEnded_ > 0) {
@@ -571,6 +581,7 @@ void World::Reset() {
   inFrame_ = wasInFrame;
   listed_.clear();
   for (auto& lists : frameListed_) lists.clear();
+  holed_.clear();
   listDirty_ = false;
   pendingStart_.clear();
   for (auto& r : routines_) r->done = true;

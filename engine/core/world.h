@@ -187,6 +187,7 @@ class World {
   // components (renderers, colliders, bodies) have nothing to do each frame.
   std::map<int, std::vector<Component*>> frameListed_[kFrameLists];
   bool listDirty_ = false;
+  std::vector<std::pair<int, int>> holed_;  // (list, order) of buckets with holes; list -1 is listed_
   std::vector<Ref<Component>> pendingStart_;
   std::vector<std::shared_ptr<RoutineState>> routines_;
   int routinesEnded_ = 0;  // routines that ended since the last tidy (they leave routines_ there)

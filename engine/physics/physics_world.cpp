@@ -4,6 +4,7 @@
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -301,7 +302,40 @@ Rigidbody::Native* PhysicsWorld::ResolveBody(const Collider* c) const {
 
 // ---- shapes ----
 
+std::array<uint32_t, 8> PhysicsWorld::ShapeFieldsOf(const Collider::Native& n) {
+  std::array<uint32_t, 8> out{};
+  auto put = [&out](size_t at, float v) { out[at] = std::bit_cast<uint32_t>(v); };
+  auto putVector = [&put](size_t at, const vec3& v) {
+    for (int i = 0; i < 3; ++i) put(at + i, v[i]);
+  };
+  switch (n.kind) {
+    case ShapeKind::Box: {
+      const auto* box = static_cast<const BoxCollider*>(n.owner);
+      putVector(0, box->size);
+      putVector(3, box->center);
+      break;
+    }
+    case ShapeKind::Sphere: {
+      const auto* sphere = static_cast<const SphereCollider*>(n.owner);
+      put(0, sphere->radius);
+      putVector(3, sphere->center);
+      break;
+    }
+    case ShapeKind::Capsule: {
+      const auto* capsule = static_cast<const CapsuleCollider*>(n.owner);
+      put(0, capsule->radius);
+      put(1, capsule->height);
+      out[2] = static_cast<uint32_t>(capsule->direction);
+      putVector(3, capsule->center);
+      break;
+    }
+    default: break;
+  }
+  return out;
+}
+
 ShapeKey PhysicsWorld::KeyOf(Collider::Native& n) {
+  n.shapeFields = ShapeFieldsOf(n);
   ShapeKey k;
   k.kind = n.kind;
   const vec3 s = glm::abs(n.scale);
@@ -544,6 +578,8 @@ void PhysicsWorld::SyncColliders() {
       continue;
     }
     if (n.kind == ShapeKind::None) continue;
+    // Unmoved with the same fields: the same key, so nothing to do (most colliders, most steps).
+    if (!moved && ShapeFieldsOf(n) == n.shapeFields) continue;
     ShapeKey key = KeyOf(n);
     if (key == n.key && !moved) continue;
     const bool reshape = key.kind != n.key.kind || key.dims != n.key.dims;

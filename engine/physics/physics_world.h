@@ -4,6 +4,7 @@
 // Engine-internal; the game talks to physics.h only.
 #include <btBulletDynamicsCommon.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -39,6 +40,9 @@ struct Collider::Native {
   uint64_t seen = ~0ull;  // the transform version synced last
   vec3 scale{1};
   ShapeKey key;
+  // The owner's shape fields, bit for bit, as `key` was last worked out from them: while they and the
+  // transform stay as they were, the key would come out the same.
+  std::array<uint32_t, 8> shapeFields{};
   vec3 relPos{0};  // compound children: the pose in the body object's frame
   quat relRot{1, 0, 0, 0};
   std::unique_ptr<btCollisionShape> shape;
@@ -186,6 +190,8 @@ class PhysicsWorld {
   void Deliver(const PhysicsEvent& e, int side);
   Rigidbody::Native* ResolveBody(const Collider* c) const;
   ShapeKey KeyOf(Collider::Native& n);
+  // The owner's shape fields as KeyOf reads them, bit for bit.
+  static std::array<uint32_t, 8> ShapeFieldsOf(const Collider::Native& n);
   void BuildShape(Collider::Native& n);
   void ComputeRel(Collider::Native& n);
   btTransform OwnPose(const Collider::Native& n) const;
