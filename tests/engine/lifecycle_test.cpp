@@ -566,6 +566,34 @@ TEST_F(LifecycleTest, DestroyingOneComponentLeavesTheObject) {
   EXPECT_NE(go->transform(), nullptr);
 }
 
+// Each list is tidied where it lost a component; the slots of the others stay good for later removals.
+TEST_F(LifecycleTest, ComponentsGoneFromSomeOrdersLeaveEveryListRunningInOrder) {
+  GameObject* go = GameObject::Create("Go");
+  Add<EarlyRecorder>(go, "e1");
+  Add<EarlyRecorder>(go, "e2");
+  Recorder* r1 = Add(go, "r1");
+  Add(go, "r2");
+  Add<LateRecorder>(go, "l1");
+  Add<LateRecorder>(go, "l2");
+  Frames(1);
+  Destroy(go->Find<EarlyRecorder>());
+  Destroy(r1);
+  Take();
+  Frames(1);
+  EXPECT_EQ(Take(), Seq("e2:OnPhysicsStep r2:OnPhysicsStep l1:OnPhysicsStep l2:OnPhysicsStep e2:OnFrame r2:OnFrame "
+                        "l1:OnFrame l2:OnFrame e2:OnAfterFrame r2:OnAfterFrame l1:OnAfterFrame l2:OnAfterFrame"));
+
+  // Removals from a tidied list and from one left as it was, and a newcomer.
+  Destroy(go->Find<EarlyRecorder>());
+  Destroy(go->Find<LateRecorder>());
+  Add(go, "r3");
+  Take();
+  Frames(2);
+  const std::string frame = "r2:OnPhysicsStep r3:OnPhysicsStep l2:OnPhysicsStep r2:OnFrame r3:OnFrame l2:OnFrame "
+                            "r2:OnAfterFrame r3:OnAfterFrame l2:OnAfterFrame ";
+  EXPECT_EQ(Take(), Seq("r3:OnFirstFrame " + frame + frame));
+}
+
 // ---- references ----
 
 std::string MissingText(const std::function<void()>& reach) {

@@ -597,6 +597,49 @@ TEST_F(PhysicsTest, ShapesScaleWithTheTransform) {
   }
 }
 
+// A shape field written by a script reshapes the collider at the next step, though its transform stays.
+TEST_F(PhysicsTest, ShapeFieldsChangedAtRunTimeReshapeAStillCollider) {
+  struct Case {
+    const char* what;
+    std::function<Collider*(GameObject*)> add;
+    std::function<void(Collider*)> change;
+    float before, after;  // distance from the centre along -x where a ray from -x meets it
+  };
+  const std::vector<Case> cases = {
+      {"box size", [](GameObject* g) { return g->Add<BoxCollider>(); },
+       [](Collider* c) { static_cast<BoxCollider*>(c)->size = {3, 1, 1}; }, 0.5f, 1.5f},
+      {"box centre", [](GameObject* g) { return g->Add<BoxCollider>(); },
+       [](Collider* c) { static_cast<BoxCollider*>(c)->center = {-1, 0, 0}; }, 0.5f, 1.5f},
+      {"sphere radius", [](GameObject* g) { return g->Add<SphereCollider>(); },
+       [](Collider* c) { static_cast<SphereCollider*>(c)->radius = 2; }, 0.5f, 2},
+      {"capsule direction", [](GameObject* g) { return g->Add<CapsuleCollider>(); },
+       [](Collider* c) { static_cast<CapsuleCollider*>(c)->direction = 0; }, 0.5f, 1},
+      {"capsule height",
+       [](GameObject* g) {
+         auto* c = g->Add<CapsuleCollider>();
+         c->direction = 0;
+         return c;
+       },
+       [](Collider* c) { static_cast<CapsuleCollider*>(c)->height = 6; }, 1, 3},
+  };
+  for (bool onBody : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (onBody ? " on a body" : ""));
+      World::Get().Reset();
+      GameObject* go = GameObject::Create("Shape");
+      Collider* collider = c.add(go);
+      if (onBody) go->Add<Rigidbody>()->isKinematic = true;
+      Step(2);
+      RayHit hit;
+      ASSERT_TRUE(Physics::Raycast({-20, 0, 0}, {1, 0, 0}, hit));
+      EXPECT_NEAR(hit.point.x, -c.before, 1e-3f);
+      c.change(collider);
+      Step(1);
+      ASSERT_TRUE(Physics::Raycast({-20, 0, 0}, {1, 0, 0}, hit));
+      EXPECT_NEAR(hit.point.x, -c.after, 1e-3f);
+    }
+}
+
 // ---- bodies ----
 
 // More touching pairs than the world keeps room for up front: every one still touches, reports and holds.
