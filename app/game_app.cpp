@@ -21,6 +21,7 @@
 #include "engine/data/resources.h"
 #include "engine/data/scenes.h"
 #include "engine/engine.h"
+#include "engine/nav/nav_mesh.h"
 #include "engine/platform/local_platform.h"
 #include "engine/prefs/preferences.h"
 #include "game/foundation/global_data.h"
@@ -178,12 +179,15 @@ int Run(const Options& o) {
   const std::string dataDir = o.dataDir.empty() ? DefaultDataDir() : o.dataDir;
   Preferences::Open(dataDir);
   Platform::SetDataFolder(dataDir);
+  // Levels' navigation meshes baked in one launch are read back in the next.
+  NavMesh::SetStoreFolder(std::filesystem::path(dataDir) / "navigation");
   UseLocalPlatform(profile);
   // Runs in one process (the tests) must not leave each other their stand-ins or their data folder.
   struct ForgetPlatform {
     ~ForgetPlatform() {
       UseLocalPlatform(LocalProfile{});
       Platform::SetDataFolder({});
+      NavMesh::SetStoreFolder({});
     }
   } forgetPlatform;
   World& world = World::Get();

@@ -17,6 +17,7 @@
 
 #include "engine/core/world.h"
 #include "engine/nav/nav_crowd.h"
+#include "engine/nav/nav_store.h"
 #include "engine/physics/physics.h"
 
 namespace engine {
@@ -134,19 +135,16 @@ constexpr long long kMaxCells = 16LL * 1024 * 1024;
 // A finished mesh kept with everything its build read, so a reload of the same level skips Recast.
 struct KeptMesh {
   std::string key;
-  int layerMask = -1;
-  float settings[6] = {};
-  std::vector<float> verts;
-  std::vector<int> tris;
-  std::vector<unsigned char> data;  // Detour's tile data, copied for every use
-  int polygons = 0;
-  int boxes = 0;
+  nav_detail::BakeInput input;
+  nav_detail::StoredMesh mesh;  // Detour's tile data, copied for every use
 };
 
 // Kept by the world with the crowd, so surfaces may still build during static teardown.
 struct KeptMeshes {
   std::list<KeptMesh> list;  // most recently used first
   bool lastReused = false;
+  bool lastFromStore = false;
+  std::filesystem::path storeFolder;  // empty: nothing kept on disk
 };
 
 KeptMeshes& Cache() { return World::Get().LaunchState<KeptMeshes>(); }
@@ -155,6 +153,12 @@ std::list<KeptMesh>& Kept() { return Cache().list; }
 void SettingsOf(const NavMeshBaker& s, float out[6]) {
   const float values[6] = {s.agentRadius, s.agentHeight, s.maxSlope, s.stepHeight, s.cellSize, s.cellHeight};
   std::memcpy(out, values, sizeof(values));
+}
+
+void Keep(const std::string& key, nav_detail::BakeInput input, nav_detail::StoredMesh mesh) {
+  auto& kept = Kept();
+  kept.push_front(KeptMesh{key, std::move(input), std::move(mesh)});
+  while (static_cast<int>(kept.size()) > NavMesh::kCachedMeshes) kept.pop_back();
 }
 
 // Detour frees tile data with the mesh, so each mesh gets its own copy of the kept bytes.
@@ -181,6 +185,7 @@ void NavMeshBaker::BuildOrReuseNavMesh(const std::string& cacheKey) { Build(&cac
 
 void NavMeshBaker::Build(const std::string* cacheKey) {
   Cache().lastReused = false;
+  Cache().lastFromStore = false;
   auto& state = nav_detail::Crowd::Get();
   const std::string who = "NavMeshBaker '" + name() + "'";
   auto fail = [&](const std::string& why, bool warning = false) {
@@ -211,23 +216,50 @@ void NavMeshBaker::Build(const std::string* cacheKey) {
   for (float v : geometry.verts)
     if (!Finite(v)) return fail("a box under it has a position, size or scale that is not a finite number");
 
-  float settings[6];
-  SettingsOf(*this, settings);
+  nav_detail::BakeInput input;
+  input.layerMask = layerMask;
+  SettingsOf(*this, input.settings);
+  input.verts = std::move(geometry.verts);
+  input.tris = std::move(geometry.tris);
+  std::filesystem::path storeFile;
   if (cacheKey) {
     auto& kept = Kept();
     for (auto it = kept.begin(); it != kept.end(); ++it) {
-      if (it->key != *cacheKey || it->layerMask != layerMask ||
-          std::memcmp(it->settings, settings, sizeof(settings)) != 0 || it->verts != geometry.verts ||
-          it->tris != geometry.tris)
-        continue;
+      if (it->key != *cacheKey || !(it->input == input)) continue;
       kept.splice(kept.begin(), kept, it);
-      dtNavMesh* mesh = MeshFromData(it->data);
+      dtNavMesh* mesh = MeshFromData(it->mesh.data);
       if (!mesh) return fail("could not set up the kept navigation mesh of \"" + *cacheKey + "\"");
       Cache().lastReused = true;
-      Log::Info(who + ": navigation mesh of \"" + *cacheKey + "\" reused with " + std::to_string(it->polygons) +
-                " polygons from " + std::to_string(it->boxes) + " boxes");
-      state.SetMesh(mesh, this, it->polygons);
+      Log::Info(who + ": navigation mesh of \"" + *cacheKey + "\" reused with " + std::to_string(it->mesh.polygons) +
+                " polygons from " + std::to_string(it->mesh.boxes) + " boxes");
+      state.SetMesh(mesh, this, it->mesh.polygons);
       return;
+    }
+    // Then the one an earlier launch baked and kept on disk.
+    if (!Cache().storeFolder.empty()) {
+      storeFile = nav_detail::StoreFile(Cache().storeFolder, *cacheKey);
+      nav_detail::StoredMesh stored;
+      std::string why;
+      const nav_detail::StoreRead read = nav_detail::ReadStoredMesh(storeFile, input, stored, why);
+      dtNavMesh* mesh = read == nav_detail::StoreRead::Taken ? MeshFromData(stored.data) : nullptr;
+      if (mesh) {
+        Cache().lastFromStore = true;
+        Log::Info(who + ": navigation mesh of \"" + *cacheKey + "\" read from " + storeFile.string() + " with " +
+                  std::to_string(stored.polygons) + " polygons from " + std::to_string(stored.boxes) + " boxes");
+        const int polygons = stored.polygons;
+        Keep(*cacheKey, std::move(input), std::move(stored));
+        state.SetMesh(mesh, this, polygons);
+        return;
+      }
+      if (read == nav_detail::StoreRead::Taken)
+        Log::Warning(who + ": the navigation mesh kept in " + storeFile.string() +
+                     " does not set up as a mesh; baking it again");
+      else if (read == nav_detail::StoreRead::Damaged)
+        Log::Warning(who + ": the navigation mesh kept in " + storeFile.string() + " is damaged (" + why +
+                     "); baking it again");
+      else if (read == nav_detail::StoreRead::OtherInput)
+        Log::Warning(who + ": the navigation mesh kept in " + storeFile.string() +
+                     " was baked from other boxes or settings; baking it again");
     }
   }
 
@@ -245,9 +277,9 @@ void NavMeshBaker::Build(const std::string* cacheKey) {
   cfg.maxVertsPerPoly = 6;
   cfg.detailSampleDist = cellSize * 6;
   cfg.detailSampleMaxError = cellHeight;
-  const int nverts = static_cast<int>(geometry.verts.size() / 3);
-  const int ntris = static_cast<int>(geometry.tris.size() / 3);
-  rcCalcBounds(geometry.verts.data(), nverts, cfg.bmin, cfg.bmax);
+  const int nverts = static_cast<int>(input.verts.size() / 3);
+  const int ntris = static_cast<int>(input.tris.size() / 3);
+  rcCalcBounds(input.verts.data(), nverts, cfg.bmin, cfg.bmax);
   // A little room below, so a flat box's top never sits on the bounds' floor.
   cfg.bmin[1] -= cellHeight;
   cfg.bmax[1] += cellHeight;
@@ -269,9 +301,9 @@ void NavMeshBaker::Build(const std::string* cacheKey) {
   parts.solid = rcAllocHeightfield();
   if (!parts.solid || !rcCreateHeightfield(&ctx, *parts.solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
     return fail("out of memory for the height field");
-  rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, geometry.verts.data(), nverts, geometry.tris.data(), ntris,
+  rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, input.verts.data(), nverts, input.tris.data(), ntris,
                           areas.data());
-  if (!rcRasterizeTriangles(&ctx, geometry.verts.data(), nverts, geometry.tris.data(), areas.data(), ntris,
+  if (!rcRasterizeTriangles(&ctx, input.verts.data(), nverts, input.tris.data(), areas.data(), ntris,
                             *parts.solid, cfg.walkableClimb))
     return fail("could not rasterise the boxes");
   rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *parts.solid);
@@ -332,18 +364,14 @@ void NavMeshBaker::Build(const std::string* cacheKey) {
   int dataSize = 0;
   if (!dtCreateNavMeshData(&params, &data, &dataSize)) return fail("could not create the navigation mesh data");
   if (cacheKey) {
-    auto& kept = Kept();
-    KeptMesh entry;
-    entry.key = *cacheKey;
-    entry.layerMask = layerMask;
-    std::memcpy(entry.settings, settings, sizeof(settings));
-    entry.verts = std::move(geometry.verts);
-    entry.tris = std::move(geometry.tris);
-    entry.data.assign(data, data + dataSize);
-    entry.polygons = pm.npolys;
-    entry.boxes = geometry.boxes;
-    kept.push_front(std::move(entry));
-    while (static_cast<int>(kept.size()) > NavMesh::kCachedMeshes) kept.pop_back();
+    nav_detail::StoredMesh baked;
+    baked.data.assign(data, data + dataSize);
+    baked.polygons = pm.npolys;
+    baked.boxes = geometry.boxes;
+    std::string why;
+    if (!storeFile.empty() && !nav_detail::WriteStoredMesh(storeFile, input, baked, why))
+      Log::Warning(who + ": the navigation mesh is not kept on disk: " + why);
+    Keep(*cacheKey, std::move(input), std::move(baked));
   }
   dtNavMesh* mesh = dtAllocNavMesh();
   if (!mesh) {
@@ -458,6 +486,19 @@ int NavMesh::PolygonCount() { return nav_detail::Crowd::Get().polygons; }
 int NavMesh::CachedMeshCount() { return static_cast<int>(Kept().size()); }
 
 bool NavMesh::LastBuildReused() { return Cache().lastReused; }
+
+bool NavMesh::LastBuildFromStore() { return Cache().lastFromStore; }
+
+void NavMesh::SetStoreFolder(const std::filesystem::path& folder) { Cache().storeFolder = folder; }
+
+const std::filesystem::path& NavMesh::StoreFolder() { return Cache().storeFolder; }
+
+std::vector<unsigned char> NavMesh::ActiveMeshBytes() {
+  const dtNavMesh* mesh = nav_detail::Crowd::Get().mesh;
+  const dtMeshTile* tile = mesh && mesh->getMaxTiles() > 0 ? mesh->getTile(0) : nullptr;
+  if (!tile || !tile->data) return {};
+  return std::vector<unsigned char>(tile->data, tile->data + tile->dataSize);
+}
 
 void NavMesh::ClearCache() { Kept().clear(); }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The navigation mesh: surfaces that build it from level boxes, the queries on it, and the agents
 // that walk it (nav_mesh_agent.h). One mesh is active at a time; bots race on it.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,17 @@ class NavMesh {
   // Whether the latest build of any surface took a kept mesh rather than building one.
   static bool LastBuildReused();
   static void ClearCache();
+
+  // Where BuildOrReuseNavMesh keeps its meshes between launches (one file per key); empty, the default,
+  // keeps none on disk. A launch forgets it. A mesh kept there is taken only for exactly the boxes and
+  // settings it was baked from; a damaged file, or one baked from other input, is passed over with a
+  // warning and replaced by the new bake.
+  static void SetStoreFolder(const std::filesystem::path& folder);
+  static const std::filesystem::path& StoreFolder();
+  // Whether the latest build of any surface read its mesh from the store folder.
+  static bool LastBuildFromStore();
+  // Detour's data of the active mesh: what a build made, byte for byte; empty without a mesh.
+  static std::vector<unsigned char> ActiveMeshBytes();
 };
 
 }  // namespace engine

@@ -2,7 +2,10 @@
 // retry reloads the scene); another level, or other boxes or settings, get a mesh of their own.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -199,6 +202,125 @@ TEST_F(NavCacheKeyTest, KeepsOnlyTheMostRecentMeshes) {
   EXPECT_TRUE(NavMesh::LastBuildReused());
   surface->BuildOrReuseNavMesh("Prefabs/Levels/Level0");
   EXPECT_FALSE(NavMesh::LastBuildReused()) << "the oldest went to make room";
+}
+
+// ---- meshes kept on disk between launches ----
+
+namespace fs = std::filesystem;
+
+// The store folder of a test of its own; the meshes kept in memory are forgotten, as by a new launch.
+class NavStoreTest : public LevelNavCacheTest {
+ protected:
+  void SetUp() override {
+    LevelNavCacheTest::SetUp();
+    folder = fs::temp_directory_path() / ("vesko-nav-store-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    NavMesh::SetStoreFolder(folder);
+  }
+  void TearDown() override {
+    NavMesh::SetStoreFolder({});
+    fs::remove_all(folder);
+    LevelNavCacheTest::TearDown();
+  }
+  std::vector<fs::path> Files() const {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec)) out.push_back(e.path());
+    return out;
+  }
+  fs::path folder;
+};
+
+TEST_F(NavStoreTest, ALaterLaunchReadsTheMeshAnEarlierOneBakedByteForByte) {
+  Load(0);
+  ASSERT_FALSE(NavMesh::LastBuildFromStore());
+  const std::vector<unsigned char> baked = NavMesh::ActiveMeshBytes();
+  ASSERT_FALSE(baked.empty());
+  const Answers bakedAnswers = Ask();
+  ASSERT_EQ(Files().size(), 1u) << "one file for the level";
+
+  NavMesh::ClearCache();
+  Load(0);
+  EXPECT_TRUE(NavMesh::LastBuildFromStore());
+  EXPECT_FALSE(NavMesh::LastBuildReused());
+  EXPECT_EQ(NavMesh::ActiveMeshBytes(), baked);
+  EXPECT_EQ(Ask(), bakedAnswers);
+  EXPECT_EQ(NavMesh::CachedMeshCount(), 1) << "kept in memory for the next reload too";
+  EXPECT_EQ(log.Count(engine::LogLevel::Warning, "navigation mesh"), 0);
+
+  Load(0);
+  EXPECT_TRUE(NavMesh::LastBuildReused()) << "a reload in the same launch takes the mesh in memory";
+
+  // Another level gets a file of its own.
+  NavMesh::ClearCache();
+  Load(1);
+  EXPECT_FALSE(NavMesh::LastBuildFromStore());
+  EXPECT_EQ(Files().size(), 2u);
+}
+
+TEST_F(NavStoreTest, ADamagedOrStaleFileIsBakedAgainWithAWarningAndReplaced) {
+  struct Case {
+    const char* what;
+    const char* warning;
+    void (*damage)(std::string& bytes);  // nullptr: the file is baked from a wider agent instead
+  };
+  const Case cases[] = {
+      {"empty", "cut short", [](std::string& b) { b.clear(); }},
+      {"cut short", "does not match its header", [](std::string& b) { b.resize(b.size() / 2); }},
+      {"a byte of the mesh changed", "check sum", [](std::string& b) { b[b.size() - 40] ^= 0x20; }},
+      {"a byte of the boxes changed", "check sum", [](std::string& b) { b[100] ^= 0x01; }},
+      {"another kind of file", "not a navigation mesh file", [](std::string& b) { b.replace(0, 8, "{\"a\": 1}"); }},
+      {"baked from a wider agent", "other boxes or settings", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder);
+    NavMesh::ClearCache();
+    Load(0);
+    const std::vector<unsigned char> baked = NavMesh::ActiveMeshBytes();
+    ASSERT_EQ(Files().size(), 1u);
+    if (c.damage) {
+      std::string bytes;
+      {
+        std::ifstream in(Files()[0], std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+      }
+      c.damage(bytes);
+      std::ofstream(Files()[0], std::ios::binary | std::ios::trunc) << bytes;
+    } else {
+      engine::LogCapture quiet;
+      engine::NavMeshBaker& surface = LevelSurface();
+      const float radius = surface.agentRadius;
+      surface.agentRadius = radius * 2;
+      NavMesh::ClearCache();
+      surface.BuildOrReuseNavMesh("Prefabs/Levels/Level0");
+      surface.agentRadius = radius;
+    }
+
+    NavMesh::ClearCache();
+    log.Clear();
+    Load(0);
+    EXPECT_FALSE(NavMesh::LastBuildFromStore());
+    EXPECT_EQ(log.Count(engine::LogLevel::Warning, "baking it again"), 1);
+    EXPECT_EQ(log.Count(engine::LogLevel::Warning, c.warning), 1);
+    EXPECT_EQ(log.Count(engine::LogLevel::Error, ""), 0);
+    EXPECT_EQ(NavMesh::ActiveMeshBytes(), baked) << "the level's own mesh, baked again";
+
+    NavMesh::ClearCache();
+    Load(0);
+    EXPECT_TRUE(NavMesh::LastBuildFromStore()) << "the new bake replaced the file";
+    EXPECT_EQ(NavMesh::ActiveMeshBytes(), baked);
+  }
+}
+
+TEST_F(NavStoreTest, AFolderThatCannotBeWrittenOnlyCostsTheStore) {
+  fs::create_directories(folder.parent_path());
+  std::ofstream(folder) << "a file where the folder would be";
+  Load(0);
+  EXPECT_TRUE(NavMesh::HasMesh());
+  EXPECT_EQ(log.Count(engine::LogLevel::Warning, "not kept on disk"), 1);
+  EXPECT_EQ(log.Count(engine::LogLevel::Error, ""), 0);
+  fs::remove(folder);
 }
 
 }  // namespace
