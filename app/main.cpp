@@ -1,4 +1,5 @@
 #include <malloc.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -11,13 +12,24 @@ int main(int argc, char** argv) {
   mallopt(M_TOP_PAD, 16 << 20);
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
-  std::vector<std::string> args(argv + 1, argv + argc);
-  app::Options options;
-  std::string error;
-  if (!app::ParseOptions(args, options, error)) {
-    std::fprintf(stderr, "vesko: %s\n", error.c_str());
-    return app::kBadOption;
+  int code = app::kBadOption;
+  {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    app::Options options;
+    std::string error;
+    if (!app::ParseOptions(args, options, error)) {
+      std::fprintf(stderr, "vesko: %s\n", error.c_str());
+      return app::kBadOption;
+    }
+    options.processEndsAfterRun = true;
+    code = app::Run(options);
   }
-  options.processEndsAfterRun = true;
-  return app::Run(options);
+#if !defined(__SANITIZE_ADDRESS__)
+  // The run has closed every file it wrote and nothing else needs the process: what the exit would
+  // still take down (the driver's threads and caches, the libraries' statics) the system gives back
+  // faster. Sanitizer builds take the ordinary exit, which their leak check runs in.
+  std::fflush(nullptr);
+  _exit(code);
+#endif
+  return code;
 }
