@@ -270,6 +270,7 @@ struct GlRenderer::Impl {
   std::vector<GLuint> spriteTextures;  // by sprite index, 0 until made
   // Pictures made ahead by Prepare, taken when their textures are made.
   std::vector<SpriteImage> readySprites, readyMaterials;
+  std::vector<uint8_t> captureRoom;  // made ahead by Prepare, taken by the next capture of its size
   GLuint fontTexture = 0;
   int boundUiTexture = -2;
 
@@ -680,6 +681,7 @@ GlRenderer::PreparedFrame GlRenderer::Prepare() {
   };
   for (const DrawItem& item : list.items) material(item.texture);
   material(static_cast<size_t>(std::max(0, list.skyTexture)));
+  frame.captureRoom.resize(static_cast<size_t>(std::max(1, frame.width)) * std::max(1, frame.height) * 4);
   return frame;
 }
 
@@ -693,6 +695,7 @@ void GlRenderer::Render(PreparedFrame frame) {
     impl_->readySprites = std::move(frame.sprites);
     impl_->readyMaterials = std::move(frame.materials);
   }
+  impl_->captureRoom = std::move(frame.captureRoom);
   DrawGathered();
   // What this frame did not use is not kept.
   impl_->readySprites.clear();
@@ -910,12 +913,15 @@ void GlRenderer::Present(int width, int height) {
 }
 
 CapturedImage GlRenderer::Capture() const {
-  const Impl& g = *impl_;
+  Impl& g = *impl_;  // takes the room Prepare made
   CapturedImage image;
   if (!g.drawn) return image;
   image.width = g.width;
   image.height = g.height;
-  image.rgba.resize(static_cast<size_t>(g.width) * g.height * 4);
+  const size_t bytes = static_cast<size_t>(g.width) * g.height * 4;
+  if (g.captureRoom.size() == bytes) image.rgba = std::move(g.captureRoom);
+  g.captureRoom = {};
+  image.rgba.resize(bytes);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, g.fbo);
   glReadBuffer(GL_COLOR_ATTACHMENT0);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);

@@ -55,6 +55,9 @@ class GlRenderer {
     int width = 0, height = 0;            // the Screen it was gathered for
     std::vector<SpriteImage> sprites;     // by sprite index; size 0 where not made
     std::vector<SpriteImage> materials;   // by texture index, the same
+    // Room for the frame's capture, its pages already touched: reading back into fresh memory waits on
+    // a page fault every 4 KiB.
+    std::vector<uint8_t> captureRoom;
   };
   static PreparedFrame Prepare();
   // Draws `frame`, made by Prepare since the scene last changed: the same picture as Render. The scene
