@@ -1,15 +1,39 @@
 #include "engine/core/registry.h"
 
+#include <mutex>
 #include <unordered_map>
 
 namespace engine {
 
 namespace {
-std::unordered_map<std::string, const TypeInfo*>& Types() {
-  static std::unordered_map<std::string, const TypeInfo*> types;
-  return types;
+// The registry's one record; a type may be built on whichever thread first wants it.
+struct Registered {
+  std::recursive_mutex mutex;
+  std::unordered_map<std::string, const TypeInfo*> types;
+  std::vector<const TypeInfo& (*)()> declared;  // not built yet
+};
+
+Registered& State() {
+  static Registered state;
+  return state;
+}
+
+// Builds the declared types; a type's set-up that asks the registry sees the ones built so far.
+void BuildDeclared(Registered& r) {
+  while (!r.declared.empty()) {
+    std::vector<const TypeInfo& (*)()> build;
+    build.swap(r.declared);
+    for (auto type : build) type();
+  }
 }
 }  // namespace
+
+bool Registry::Declare(const TypeInfo& (*build)()) {
+  Registered& r = State();
+  std::lock_guard lock(r.mutex);
+  r.declared.push_back(build);
+  return true;
+}
 
 bool TypeInfo::IsA(const TypeInfo& other) const {
   for (const TypeInfo* t = this; t; t = t->base)
@@ -38,19 +62,27 @@ std::vector<const FieldInfo*> TypeInfo::AllFields() const {
 }
 
 void Registry::Add(TypeInfo* type) {
-  auto [it, inserted] = Types().emplace(type->name, type);
+  Registered& r = State();
+  std::lock_guard lock(r.mutex);
+  auto [it, inserted] = r.types.emplace(type->name, type);
   if (!inserted) Log::Error("component type '" + type->name + "' is registered twice");
 }
 
 const TypeInfo* Registry::Find(const std::string& name) {
   if (name == "Transform") return &Transform::StaticType();
-  auto it = Types().find(name);
-  return it == Types().end() ? nullptr : it->second;
+  Registered& r = State();
+  std::lock_guard lock(r.mutex);
+  BuildDeclared(r);
+  auto it = r.types.find(name);
+  return it == r.types.end() ? nullptr : it->second;
 }
 
 std::vector<const TypeInfo*> Registry::All() {
+  Registered& r = State();
+  std::lock_guard lock(r.mutex);
+  BuildDeclared(r);
   std::vector<const TypeInfo*> out;
-  for (const auto& [name, type] : Types()) out.push_back(type);
+  for (const auto& [name, type] : r.types) out.push_back(type);
   return out;
 }
 

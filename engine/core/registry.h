@@ -97,6 +97,9 @@ struct TypeInfo {
 class Registry {
  public:
   static void Add(TypeInfo* type);
+  // VESKO_REGISTER's static initialiser: `build` (the class's StaticType) runs when the registry is
+  // first asked (or the class's type first wanted), not in the program's start-up before main.
+  static bool Declare(const TypeInfo& (*build)());
   static const TypeInfo* Find(const std::string& name);
   static std::vector<const TypeInfo*> All();
 };
@@ -470,5 +473,5 @@ TypeInfo& MakeType(const char* name, void (*configure)(TypeBuilder<C>&)) {
     return type;                                                                                      \
   }                                                                                                   \
   namespace {                                                                                         \
-  [[maybe_unused]] const ::engine::TypeInfo& VESKO_CAT(vesko_registered_, __COUNTER__) = Class::StaticType(); \
+  [[maybe_unused]] const bool VESKO_CAT(vesko_registered_, __COUNTER__) = ::engine::Registry::Declare(&Class::StaticType); \
   }
