@@ -329,14 +329,17 @@ int Run(const Options& o) {
   // The picture is encoded while the scene and the window are taken down.
   std::thread writer;
 #if VESKO_HAS_RENDER
+  // Its threads ready themselves while the frame is drawn.
+  std::optional<PngEncoder> encoder;
   if (!o.screenshot.empty() && window) {
+    encoder.emplace();
     // The last frame (with --frames 0, the scene as loaded).
     if (o.headless && prepared)
       window->renderer().Render(std::move(*prepared));
     else if (o.headless)
       window->renderer().Render();
-    writer = std::thread([&o, &screenshotError, frame = window->renderer().Capture()] {
-      gl::WritePng(o.screenshot, frame, screenshotError);
+    writer = std::thread([&o, &screenshotError, &encoder, frame = window->renderer().Capture()] {
+      gl::WritePng(o.screenshot, frame, *encoder, screenshotError);
     });
   }
 #endif

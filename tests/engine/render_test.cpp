@@ -209,11 +209,13 @@ TEST(ScreenCaptureTest, WritePngNamesWhatStoppedIt) {
 }
 
 // The file holds exactly the frame's colours, whatever its size: a lone pixel, fewer rows than one band
-// takes, and a full frame of flat colour beside noise, deflated in bands.
+// takes, and a full frame of flat colour beside noise, deflated in bands; written on its own, through an
+// encoder made ready before the frame, and through that encoder again once its helpers are spent.
 TEST(ScreenCaptureTest, WritePngKeepsEveryPixel) {
   const std::pair<int, int> sizes[] = {{1, 1}, {5, 3}, {540, 960}, {333, 257}};
   uint32_t seed = 12345;
   for (auto [width, height] : sizes) {
+    engine::PngEncoder ahead;
     CapturedImage image;
     image.width = width;
     image.height = height;
@@ -225,17 +227,22 @@ TEST(ScreenCaptureTest, WritePngKeepsEveryPixel) {
       const bool flat = pixel < image.rgba.size() / 8;
       image.rgba[i] = i % 4 == 3 ? 255 : flat ? static_cast<uint8_t>(40 * (i % 4)) : static_cast<uint8_t>(seed >> 24);
     }
-    const fs::path png = OutputDir() / ("exact-" + std::to_string(width) + "x" + std::to_string(height) + ".png");
-    std::string error;
-    ASSERT_TRUE(engine::gl::WritePng(png.string(), image, error)) << error;
-    int w = 0, h = 0, channels = 0;
-    unsigned char* pixels = stbi_load(png.string().c_str(), &w, &h, &channels, 4);
-    ASSERT_TRUE(pixels) << png << ": " << stbi_failure_reason();
-    EXPECT_EQ(w, width);
-    EXPECT_EQ(h, height);
-    EXPECT_EQ(channels, 3) << "a frame is stored without alpha";
-    EXPECT_TRUE(std::equal(image.rgba.begin(), image.rgba.end(), pixels)) << png;
-    stbi_image_free(pixels);
+    for (const char* way : {"alone", "ahead", "spent"}) {
+      const fs::path png =
+          OutputDir() / ("exact-" + std::to_string(width) + "x" + std::to_string(height) + "-" + way + ".png");
+      std::string error;
+      const bool written = std::string(way) == "alone" ? engine::gl::WritePng(png.string(), image, error)
+                                                       : engine::gl::WritePng(png.string(), image, ahead, error);
+      ASSERT_TRUE(written) << error;
+      int w = 0, h = 0, channels = 0;
+      unsigned char* pixels = stbi_load(png.string().c_str(), &w, &h, &channels, 4);
+      ASSERT_TRUE(pixels) << png << ": " << stbi_failure_reason();
+      EXPECT_EQ(w, width);
+      EXPECT_EQ(h, height);
+      EXPECT_EQ(channels, 3) << "a frame is stored without alpha";
+      EXPECT_TRUE(std::equal(image.rgba.begin(), image.rgba.end(), pixels)) << png;
+      stbi_image_free(pixels);
+    }
   }
 }
 

@@ -30,6 +30,11 @@ Picture ToPicture(const CapturedImage& image) {
 }
 
 bool WritePng(const std::string& path, const CapturedImage& image, std::string& error) {
+  PngEncoder encoder;
+  return WritePng(path, image, encoder, error);
+}
+
+bool WritePng(const std::string& path, const CapturedImage& image, PngEncoder& encoder, std::string& error) {
   if (image.empty() || image.rgba.size() != static_cast<size_t>(image.width) * image.height * 4) {
     error = "no frame to write to '" + path + "'";
     return false;
@@ -39,7 +44,7 @@ bool WritePng(const std::string& path, const CapturedImage& image, std::string& 
   // first, then written with every step checked: a full disk or a device that refuses writes must not
   // pass for a written picture.
   std::string png;
-  if (!EncodePngColours(image.width, image.height, 4, image.rgba.data(), png)) {
+  if (!encoder.Encode(image.width, image.height, 4, image.rgba.data(), png)) {
     error = "cannot encode the frame for '" + path + "'";
     return false;
   }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/platform/png.h"
 #include "engine/platform/ports.h"
 
 namespace engine::gl {
@@ -26,5 +27,7 @@ Picture ToPicture(const CapturedImage& image);
 // Writes `image` as a PNG file of its colours (a frame is opaque: its alpha is not kept); false with a
 // one-line reason in `error`.
 bool WritePng(const std::string& path, const CapturedImage& image, std::string& error);
+// The same through `encoder`, made ready ahead of the frame.
+bool WritePng(const std::string& path, const CapturedImage& image, PngEncoder& encoder, std::string& error);
 
 }  // namespace engine::gl
