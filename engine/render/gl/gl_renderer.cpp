@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
 
 #include "engine/core/clock.h"
@@ -665,6 +667,16 @@ GlRenderer::PreparedFrame GlRenderer::Prepare() {
   PreparedFrame frame;
   frame.width = Screen::width;
   frame.height = Screen::height;
+  // The capture's room is touched on a thread of its own while the scene is gathered here.
+  auto makeRoom = [&frame] {
+    frame.captureRoom.resize(static_cast<size_t>(std::max(1, frame.width)) * std::max(1, frame.height) * 4);
+  };
+  std::thread room;
+  try {
+    room = std::thread(makeRoom);
+  } catch (const std::system_error&) {
+    makeRoom();  // no thread to be had: made here
+  }
   frame.list.Gather();
   const DrawList& list = frame.list;
   frame.sprites.resize(list.sprites().size());
@@ -681,7 +693,7 @@ GlRenderer::PreparedFrame GlRenderer::Prepare() {
   };
   for (const DrawItem& item : list.items) material(item.texture);
   material(static_cast<size_t>(std::max(0, list.skyTexture)));
-  frame.captureRoom.resize(static_cast<size_t>(std::max(1, frame.width)) * std::max(1, frame.height) * 4);
+  if (room.joinable()) room.join();
   return frame;
 }
 
