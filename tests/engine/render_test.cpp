@@ -24,6 +24,7 @@
 #include <tuple>
 
 #include "app/game_app.h"
+#include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/window/window.h"
@@ -426,6 +427,32 @@ TEST_F(RenderSceneTest, AFramePreparedAheadDrawsTheSamePicture) {
   EXPECT_GT(fresh->stats().ui, 0);
   EXPECT_EQ(fresh->stats().ui, window->renderer().stats().ui);
   EXPECT_EQ(fresh->stats().opaque, window->renderer().stats().opaque);
+}
+
+// A frame prepared for another screen size than the one drawn is gathered again, and what its data was
+// warned of is not warned of a second time.
+TEST_F(RenderSceneTest, AFramePreparedForAnotherSizeIsGatheredAgainWithoutRepeatingItsWarnings) {
+  OPEN_WINDOW_OR_SKIP(window);
+  LoadGame();
+  engine::Camera* main = engine::Camera::main();
+  ASSERT_TRUE(main);
+  engine::Transform* eye = main->transform();
+  Mesh("Odd", "teapot", eye->position() + eye->forward() * 6.0f, vec3(2), {0.9f, 0.6f, 0.3f, 1});
+  testing_support::Step(1);
+  engine::LogCapture log;
+  const int width = engine::Screen::width, height = engine::Screen::height;
+  engine::Screen::width = width / 2;
+  GlRenderer::PreparedFrame frame = GlRenderer::Prepare();
+  engine::Screen::width = width;
+  std::string error;
+  std::unique_ptr<GlRenderer> fresh = GlRenderer::Create(error);
+  ASSERT_TRUE(fresh) << error;
+  fresh->Render(std::move(frame));
+  EXPECT_EQ(log.Count(engine::LogLevel::Warning, "asks for mesh \"teapot\""), 1);
+  const CapturedImage drawn = fresh->Capture();
+  EXPECT_EQ(drawn.width, width);
+  EXPECT_EQ(drawn.height, height);
+  EXPECT_GT(fresh->stats().ui, 0);
 }
 
 TEST_F(RenderSceneTest, TransparentQuadsBlendBackToFrontAndMirroredSolidsShowTheirOutside) {

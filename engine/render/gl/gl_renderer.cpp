@@ -700,7 +700,11 @@ GlRenderer::PreparedFrame GlRenderer::Prepare() {
 void GlRenderer::Render(PreparedFrame frame) {
   EnsureTarget(Screen::width, Screen::height);
   // Pictures are kept by the indices of the renderer's own list: one that has drawn keeps its list.
-  if (frame.width != Screen::width || frame.height != Screen::height || stats_.frames > 0) {
+  if (stats_.frames > 0) {
+    list_.Gather();
+  } else if (frame.width != Screen::width || frame.height != Screen::height) {
+    // Gathered again for this size, in the prepared list, which remembers what it has already warned of.
+    list_ = std::move(frame.list);
     list_.Gather();
   } else {
     list_ = std::move(frame.list);
