@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/game_app.h"
+#include "engine/core/large_pages.h"
 
 int main(int argc, char** argv) {
   // Start-up allocates in large steps on several threads (the driver's set-up beside the scene load):
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
   mallopt(M_TOP_PAD, 16 << 20);
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  engine::BackMainHeapWithLargePages(30 << 20);  // a hint: without it the run is only slower
   int code = app::kBadOption;
   {
     std::vector<std::string> args(argv + 1, argv + argc);

@@ -7,6 +7,7 @@
 
 
 #include "engine/core/application.h"
+#include "engine/core/large_pages.h"
 #include "engine/core/world.h"
 #include "engine/render/gl/driver_allocations.h"
 #include "engine/ui/event_system.h"
@@ -147,6 +148,7 @@ WindowOpening::WindowOpening(const WindowOptions& options) {
     return;
   }
   auto open = [this, options] {
+    BackThreadHeapWithLargePages();  // the driver's set-up allocates some 20 MiB on this thread
     Window& w = *window_;
     bool ok = w.MakeSurface(options, error_);
     if (!ok) failed_ = true;
