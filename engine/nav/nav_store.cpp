@@ -8,6 +8,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "engine/core/files.h"
+
 namespace engine::nav_detail {
 
 namespace {
@@ -148,31 +150,7 @@ bool WriteStoredMesh(const std::filesystem::path& file, const BakeInput& input, 
   Append(bytes, mesh.data.data(), mesh.data.size());
   const uint32_t crc = Crc(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
   Append(bytes, &crc, 1);
-
-  std::error_code ec;
-  std::filesystem::create_directories(file.parent_path(), ec);
-  if (ec) {
-    why = "cannot make the folder " + file.parent_path().string() + ": " + ec.message();
-    return false;
-  }
-  std::filesystem::path temporary = file;
-  temporary += ".writing";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out || !out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !out.flush()) {
-      why = "cannot write " + temporary.string();
-      out.close();
-      std::filesystem::remove(temporary, ec);
-      return false;
-    }
-  }
-  std::filesystem::rename(temporary, file, ec);
-  if (ec) {
-    why = "cannot rename " + temporary.string() + " to " + file.filename().string() + ": " + ec.message();
-    std::filesystem::remove(temporary, ec);
-    return false;
-  }
-  return true;
+  return ReplaceFile(file, bytes, why);
 }
 
 }  // namespace engine::nav_detail

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "engine/core/application.h"
+#include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/platform/web_probe.h"
@@ -54,27 +55,13 @@ json ReadObject(const fs::path& path) {
   return value;
 }
 
-// Writes a temporary file and renames it over the old one, so a crash never leaves half a file.
+// A crash never leaves half a file.
 bool WriteWhole(const fs::path& path, const std::string& text) {
   if (path.empty()) return false;
-  std::error_code ec;
-  fs::create_directories(path.parent_path(), ec);
-  fs::path temp = path;
-  temp += ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out.flush()) {
-      Log::Warning("local platform: cannot write " + path.string());
-      return false;
-    }
-  }
-  fs::rename(temp, path, ec);
-  if (ec) {
-    Log::Warning("local platform: cannot replace " + path.string() + ": " + ec.message());
-    return false;
-  }
-  return true;
+  std::string why;
+  if (ReplaceFile(path, text, why)) return true;
+  Log::Warning("local platform: cannot replace " + path.string() + ": " + why);
+  return false;
 }
 
 // ---- simple pages drawn by the renderer ----
